@@ -1,0 +1,23 @@
+#pragma once
+// What the program needs of the terminal beyond cells, keys and tones: plain lines before
+// the full-screen interface starts, presenting frames, and handing the terminal to a child.
+#include <string_view>
+
+namespace zipnav {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // A plain line (fatal start-up messages, the -v listing), written where the cursor is.
+  virtual void WriteLine(std::string_view line) = 0;
+  // From here on the screen belongs to the full-screen interface.
+  virtual void EnterFullScreen() = 0;
+  virtual void LeaveFullScreen() = 0;
+  // Sends what changed in the video memory since the last frame.
+  virtual void Present() = 0;
+  // Around a child that uses the terminal: normal mode while it runs, a full repaint after.
+  virtual void Suspend() = 0;
+  virtual void Resume() = 0;
+};
+
+}  // namespace zipnav

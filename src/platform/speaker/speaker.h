@@ -1,0 +1,24 @@
+#pragma once
+// The PC speaker and the delay clock. A request of 18 Hz or less is ignored: the speaker
+// keeps doing what it did.
+#include <cstdint>
+
+namespace zipnav {
+
+class Speaker {
+ public:
+  virtual ~Speaker() = default;
+  virtual void Sound(unsigned hz) = 0;
+  virtual void NoSound() = 0;
+  // Waits ms milliseconds (the presenter sends the pending frame first, so effects show).
+  virtual void Delay(unsigned ms) = 0;
+};
+
+// The three tones of the dialogue.
+void KeyClick(Speaker& speaker);       // 220 Hz, 2 ms
+void AttentionTone(Speaker& speaker);  // 220 Hz, 200 ms
+void ErrorTone(Speaker& speaker);      // 200 Hz 200 ms, then 100 Hz 300 ms
+// The toolkit's error beep: 700 Hz, 100 ms.
+void ErrorBeep(Speaker& speaker);
+
+}  // namespace zipnav

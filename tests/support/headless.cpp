@@ -1,0 +1,95 @@
+#include "tests/support/headless.h"
+
+#include <fstream>
+#include <random>
+
+#include "platform/dos/cp437.h"
+#include "platform/keyboard/keys.h"
+
+namespace zipnav::test {
+
+void ScriptedKeyboard::Type(std::string_view text) {
+  for (char c : text) Press(BiosCodeOfChar(static_cast<uint8_t>(c)));
+}
+
+uint16_t ScriptedKeyboard::ReadKey() {
+  console_.Present();
+  ++waits_;
+  if (keys_.empty()) throw ScriptExhausted{};
+  uint16_t key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+void RecordingSpeaker::Sound(unsigned hz) {
+  if (hz <= 18) return;
+  tones_.push_back({clock_.now_ms(), hz});
+}
+
+void RecordingSpeaker::NoSound() { tones_.push_back({clock_.now_ms(), 0}); }
+
+void RecordingSpeaker::Delay(unsigned ms) {
+  console_.Present();
+  clock_.Advance(ms);
+}
+
+int RecordingSpeaker::Clicks() const {
+  int clicks = 0;
+  for (size_t i = 0; i + 1 < tones_.size(); ++i)
+    if (tones_[i].hz == 220 && tones_[i + 1].hz == 0 &&
+        tones_[i + 1].at_ms - tones_[i].at_ms == 2)
+      ++clicks;
+  return clicks;
+}
+
+TempDir::TempDir() {
+  std::random_device random;
+  for (;;) {
+    path_ = fs::temp_directory_path() / ("zipnav-test-" + std::to_string(random()));
+    std::error_code ec;
+    if (fs::create_directory(path_, ec)) break;
+  }
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+fs::path TempDir::Write(const fs::path& relative, std::string_view contents) const {
+  fs::path full = path_ / relative;
+  fs::create_directories(full.parent_path());
+  std::ofstream(full, std::ios::binary) << contents;
+  return full;
+}
+
+namespace {
+std::unique_ptr<dos::Machine> MakeMachine(dos::Config config, const fs::path& drive_c) {
+  if (!config.drives.count('C')) config.drives['C'] = drive_c;
+  return std::make_unique<dos::Machine>(std::move(config));
+}
+}  // namespace
+
+Headless::Headless() : Headless(dos::Config{}) {}
+
+Headless::Headless(dos::Config config)
+    : dos(MakeMachine(std::move(config), drive_c_.path())),
+      platform_{*dos, screen, keyboard, speaker, console} {}
+
+std::string ScreenText(const Screen& screen) {
+  std::string out;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    out += Cp437ToUtf8(RowText(screen, row));
+    out += '\n';
+  }
+  return out;
+}
+
+std::string RowText(const Screen& screen, int row, int col, int len) {
+  std::string out;
+  for (int c = col; c < col + len && c <= kScreenColumns; ++c)
+    out += static_cast<char>(screen.At(c, row).ch);
+  return out;
+}
+
+}  // namespace zipnav::test

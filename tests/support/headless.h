@@ -1,0 +1,132 @@
+#pragma once
+// The headless platform: the whole program runs on it in a test, with scripted keys, a
+// virtual clock, a recording speaker and console, and a real DOS machine over a temporary
+// directory.
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace zipnav::test {
+
+namespace fs = std::filesystem;
+
+// Thrown when the program waits for a key after the script has run out: the test then
+// looks at the state the program is in.
+struct ScriptExhausted {};
+
+class VirtualClock {
+ public:
+  uint64_t now_ms() const { return now_ms_; }
+  void Advance(uint64_t ms) { now_ms_ += ms; }
+
+ private:
+  uint64_t now_ms_ = 0;
+};
+
+class ScriptedKeyboard : public Keyboard {
+ public:
+  explicit ScriptedKeyboard(Console& console) : console_(console) {}
+  void Press(uint16_t code) { keys_.push_back(code); }
+  void Type(std::string_view text);  // each character with its US-layout scan code
+  size_t Pending() const { return keys_.size(); }
+  // The number of times the program waited for a key.
+  int waits() const { return waits_; }
+
+  uint16_t ReadKey() override;
+  bool KeyPressed() override { return !keys_.empty(); }
+
+ private:
+  Console& console_;
+  std::deque<uint16_t> keys_;
+  int waits_ = 0;
+};
+
+struct Tone {
+  uint64_t at_ms;
+  unsigned hz;  // 0: silence
+  bool operator==(const Tone&) const = default;
+};
+
+class RecordingSpeaker : public Speaker {
+ public:
+  RecordingSpeaker(VirtualClock& clock, Console& console) : clock_(clock), console_(console) {}
+  void Sound(unsigned hz) override;
+  void NoSound() override;
+  void Delay(unsigned ms) override;
+  const std::vector<Tone>& tones() const { return tones_; }
+  void Clear() { tones_.clear(); }
+  // How many KeyClick tones (220 Hz for 2 ms) were sounded.
+  int Clicks() const;
+
+ private:
+  VirtualClock& clock_;
+  Console& console_;
+  std::vector<Tone> tones_;
+};
+
+class RecordingConsole : public Console {
+ public:
+  void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  void EnterFullScreen() override { full_screen = true; }
+  void LeaveFullScreen() override { full_screen = false; }
+  void Present() override { ++frames; }
+  void Suspend() override { ++suspends; }
+  void Resume() override {}
+
+  std::vector<std::string> lines;
+  bool full_screen = false;
+  int frames = 0;
+  int suspends = 0;
+};
+
+// A temporary host directory, removed with everything in it.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  // Writes a file (parents created) and returns its path.
+  fs::path Write(const fs::path& relative, std::string_view contents) const;
+
+ private:
+  fs::path path_;
+};
+
+// Everything of a headless run. Drive C is a fresh temporary directory; more drives can be
+// mapped in the config before the machine is made.
+class Headless {
+ public:
+  Headless();
+  explicit Headless(dos::Config config);
+  Platform& platform() { return platform_; }
+  const fs::path& drive_c() const { return drive_c_.path(); }
+
+ private:
+  TempDir drive_c_;  // first: the machine is built over it
+
+ public:
+  VirtualClock clock;
+  RecordingConsole console;
+  Screen screen;
+  ScriptedKeyboard keyboard{console};
+  RecordingSpeaker speaker{clock, console};
+  std::unique_ptr<dos::Machine> dos;
+
+ private:
+  Platform platform_;
+};
+
+// A readable picture of the screen: one line per row, CP437 shown as UTF-8.
+std::string ScreenText(const Screen& screen);
+// One row's characters from col for len cells, as CP437 bytes.
+std::string RowText(const Screen& screen, int row, int col = 1, int len = kScreenColumns);
+
+}  // namespace zipnav::test
