@@ -1,0 +1,51 @@
+#pragma once
+// The program's state for the whole run, handed to every command handler as its one
+// argument: the platform, the dialogue state, the panel, what start-up located and the
+// main-screen state.
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+#include "ui/ui.h"
+
+namespace zipnav {
+
+class Panel;
+
+// Set once by start-up, each cut to 79 characters.
+struct LocatedPaths {
+  std::string logo_file;  // ZIPNAV.GRP
+  std::string id_file;    // ZIPNAV.SYS
+  std::string pkzip;
+  std::string pkzipfix;
+  std::string pkunzip;
+  std::string deltree;
+  std::string move;
+  std::string lha;
+};
+
+// Ends the program from anywhere inside it: thrown in the program layer and caught only by
+// RunProgram, which returns the code.
+struct ProgramExit {
+  int code = 0;
+};
+[[noreturn]] void EndProgram(int code);
+
+inline constexpr const char* kWorkFilePath = "c:\\file_id.diz";
+
+struct Context {
+  Platform& platform;
+  Ui& ui;
+  Panel* panel = nullptr;  // created at the end of start-up, released at exit
+
+  LocatedPaths paths;
+  std::string start_dir;  // drive and directory at start, e.g. "C:\BBS\FILES"
+  uint16_t dos_version = 0;
+  std::string work_file = kWorkFilePath;
+
+  bool exit_requested = false;
+  int logo_count = 0;   // LoadLogoList
+  std::string id_line;  // LoadIdLine
+};
+
+}  // namespace zipnav

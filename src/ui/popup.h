@@ -1,0 +1,45 @@
+#pragma once
+// Popups, the fixed messages, the yes/no prompt and the one-line input field. The tones
+// (KeyClick, AttentionTone, ErrorTone) are in platform/speaker/speaker.h.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/ui.h"
+
+namespace zipnav {
+
+// Opens a popup in the general slot: interior x1..x2, y1..y2 (the frame one cell around it
+// must lie on the screen), title drawn unchanged, colour set 0, 1 or 2. While open, the
+// interior is the screen's text window in the set's text attribute, cursor at (x1, y1).
+void OpenPopup(Ui& ui, int x1, int y1, int x2, int y2, std::string_view title, int colour_set);
+// Gives back everything the popup covered, empties the slot and clicks.
+void ClosePopup(Ui& ui);
+// The same on the second slot.
+void OpenSecondPopup(Ui& ui, int x1, int y1, int x2, int y2, std::string_view title,
+                     int colour_set);
+void CloseSecondPopup(Ui& ui);
+
+// A one-row popup centred on row 14 (interior 40 - half_width .. 40 + half_width) with text
+// written into it, cursor hidden. Does not wait; the caller closes it with ClosePopup.
+void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::string_view text,
+                         int colour_set);
+
+// "Error!": the selected file is not a ZIP. Waits for a key and closes.
+void ShowNotZipError(Ui& ui);
+// "Secret Help!": the Alt keys not shown on the main screen. Waits for a key and closes.
+void ShowHiddenHelp(Ui& ui);
+// "Sorry!": the key works only in modify mode. Returns with the popup open.
+void ShowModifyOnlyNotice(Ui& ui);
+
+// Reads characters until Y/y (true) or N/n (false), clicking after each one.
+bool AskYesNo(Ui& ui);
+
+enum class FieldEcho { kPlain, kAsterisks };
+// Edits the width cells from (col, row) in attr as they stand on the screen and returns
+// their text without trailing characters of code 0x20 or less. Enter and Esc both end it.
+// With kAsterisks the text is held in memory and each typed cell shows '*'.
+std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr,
+                       FieldEcho echo = FieldEcho::kPlain);
+
+}  // namespace zipnav
