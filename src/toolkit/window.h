@@ -4,6 +4,7 @@
 // interior is the screen's text window in the set's text attribute.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/screen/screen.h"
 #include "platform/speaker/speaker.h"

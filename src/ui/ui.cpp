@@ -1,0 +1,10 @@
+#include "ui/ui.h"
+
+#include "ui/colour_sets.h"
+
+namespace zipnav {
+
+Ui::Ui(Platform& platform)
+    : platform(platform), colour_sets{ColourSet0(), ColourSet1(), ColourSet2()} {}
+
+}  // namespace zipnav
