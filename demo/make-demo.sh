@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Makes the demo drive: BUILD/demo/drive_c with \COMMAND.COM, \DOS (the tools and the two
+# data files) and \FILES with sample archives of every kind the program handles.
+#   make-demo.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+src=$(cd "$2" && pwd)
+drive="$build/demo/drive_c"
+
+rm -rf "$drive"
+mkdir -p "$drive"
+"$build/bin/zipnav-seed" "$drive" "$build/bin" "$src/data"
+
+files="$drive/FILES"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$files/UPLOADS"
+
+# Text the archives carry.
+cat > "$work/README.TXT" <<'TXT'
+QUiLLAR demo archive.
+Press F2 on an archive to test it, F3 to list it, Enter to edit its FILE_ID.DIZ.
+TXT
+printf 'A small utility for sysops.\r\nVersion 1.0, freeware.\r\n' > "$work/FILE_ID.DIZ"
+printf 'Release notes\r\n=============\r\nFirst public release.\r\n' > "$work/NOTES.NFO"
+head -c 20000 /dev/urandom | base64 > "$work/DATA.DAT"
+
+( cd "$work" && zip -q -X "$files/UTILITY.ZIP" FILE_ID.DIZ README.TXT DATA.DAT )
+( cd "$work" && zip -q -X "$files/NODIZ.ZIP" README.TXT NOTES.NFO )
+
+# Nested folders and an archive comment.
+mkdir -p "$work/nested/DOCS/MORE"
+cp "$work/README.TXT" "$work/nested/DOCS/"
+cp "$work/NOTES.NFO" "$work/nested/DOCS/MORE/"
+cp "$work/FILE_ID.DIZ" "$work/nested/"
+( cd "$work/nested" && zip -q -X -r "$files/NESTED.ZIP" . &&
+  printf 'Uploaded to The Quill Pit BBS, 555-0142\n' | zip -q -z "$files/NESTED.ZIP" )
+
+# A damaged archive: a few bytes flipped inside the first member's data.
+cp "$files/UTILITY.ZIP" "$files/DAMAGED.ZIP"
+printf '\xde\xad\xbe\xef' | dd of="$files/DAMAGED.ZIP" bs=1 seek=120 conv=notrunc status=none
+
+# An LHA archive made by DOS LHA 2.13, and names the program refuses to convert.
+cp "$src/tests/fixtures/lzh/lha213_lh5.lzh" "$files/OLDTOOLS.LZH"
+printf 'ARJ\x60\xea' > "$files/PROGRAM.ARJ"
+printf '\x1a\x08' > "$files/MUSIC.ARC"
+
+cp "$work/README.TXT" "$files/README.TXT"
+cp "$work/NOTES.NFO" "$files/NOTES.NFO"
+( cd "$work" && zip -q -X "$files/UPLOADS/NEWFILE.ZIP" README.TXT FILE_ID.DIZ )
+
+echo "Demo drive C: $drive"

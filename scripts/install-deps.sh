@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a target needs, only those missing, quietly.
+#   install-deps.sh build|test|bench|fuzz
+set -euo pipefail
+
+build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+       libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev)
+test=(zip unzip p7zip-full tmux)
+bench=(hyperfine)
+
+want=("${build[@]}")
+case "${1:-build}" in
+  build) ;;
+  test) want+=("${test[@]}") ;;
+  bench) want+=("${test[@]}" "${bench[@]}") ;;
+  *) echo "install-deps.sh: unknown target $1" >&2; exit 2 ;;
+esac
+
+missing=()
+for pkg in "${want[@]}"; do
+  status=$(dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null || true)
+  [[ "$status" == "install ok installed" ]] || missing+=("$pkg")
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then
+  if command -v sudo >/dev/null; then sudo=(sudo); else
+    echo "Missing Debian packages (run as root to install): ${missing[*]}" >&2
+    exit 1
+  fi
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq >/dev/null
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
