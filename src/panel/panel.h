@@ -1,0 +1,37 @@
+#pragma once
+// The main directory panel: the toolkit's DirList in the main screen's configuration,
+// reading keys through PanelKeyTable.
+//
+// Its operations are DirList's: Process, LastCommand, CurrentName, CurrentPath,
+// CurrentDir, CurrentIndex, EntryName, EntryCount, MarkedCount, FirstMarked, NextMarked,
+// Reread, ReadNow, RemoveEntry, SetMasks, SetSortOrder, SetShowDrives.
+//
+// A drive entry is not a file: CurrentPath gives its bare letter. A command that acts on a
+// file checks CurrentIsFile() (or CurrentKind()) first and refuses anything else.
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "toolkit/colour_set.h"
+#include "toolkit/dir_list.h"
+
+namespace zipnav {
+
+// The main panel is a DirList; its own class so that handlers can name it ahead.
+class Panel : public DirList {
+ public:
+  using DirList::DirList;
+};
+
+// The archive masks the panel starts with.
+inline const std::array<std::string, 5> kArchiveMasks{"*.ZIP", "*.LHA", "*.LZH", "*.ARJ",
+                                                      "*.ARC"};
+
+// colour_set_0 is colour set 0 as start-up left it (frame pair 0x0E).
+DirListConfig MainPanelConfig(const ColourSet& colour_set_0);
+
+// The panel over the process's current directory; read and drawn by the first Process.
+std::unique_ptr<Panel> CreatePanel(Platform& platform, const ColourSet& colour_set_0);
+
+}  // namespace zipnav
