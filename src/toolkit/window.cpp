@@ -88,7 +88,11 @@ void Window::Open() {
   const uint8_t text = colours_.Colour(ColourSet::kText);
   screen_.Fill(interior_, Cell{' ', text});
   DrawFrame(screen_, interior_, colours_.Colour(ColourSet::kFrame));
-  DrawTitle(screen_, interior_, title_, colours_.Colour(ColourSet::kTitle));
+  // A title longer than the interior is cut there: beyond the frame it would land on cells
+  // the window never saved.
+  const size_t width = static_cast<size_t>(interior_.x2 - interior_.x1 + 1);
+  DrawTitle(screen_, interior_, std::string_view(title_).substr(0, width),
+            colours_.Colour(ColourSet::kTitle));
   if (options_.shadow) DrawShadow(screen_, interior_, colours_.Colour(ColourSet::kShadow));
   screen_.SetWindow(interior_);
   screen_.SetTextAttr(text);
