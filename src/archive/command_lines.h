@@ -1,0 +1,71 @@
+#pragma once
+// Every command line the program hands to the outside programs, one function per line
+// form, built by plain concatenation: operands are DOS 8.3 paths without blanks, so
+// nothing is quoted. The blanks and letter case of each form are part of it.
+#include <string>
+#include <string_view>
+
+namespace zipnav {
+
+// Fixed locations on drive C.
+inline constexpr std::string_view kWorkFile = "c:\\file_id.diz";
+inline constexpr std::string_view kTempDir = "c:\\zipnav.tmp";
+inline constexpr std::string_view kInfoFile = "c:\\vexor.nfo";
+inline constexpr std::string_view kCommentFile = "c:\\vexor.com";
+inline constexpr std::string_view kRepairedArchive = "c:\\dos\\pkfixed.zip";
+
+// Swap file names, one per group of call sites.
+inline constexpr std::string_view kSwapDescription = "c:\\temp0001.$$$";  // save, fetch, test, list
+inline constexpr std::string_view kSwapGeneral = "c:\\temp0003.$$$";
+inline constexpr std::string_view kSwapTextTempDir = "c:\\temp0011.$$$";
+inline constexpr std::string_view kSwapLhaExtract = "c:\\temp0014.$$$";
+inline constexpr std::string_view kSwapConversion = "c:\\temp0015.$$$";  // and ClearTempDir
+inline constexpr std::string_view kSwapRunProgram = "c:\\temp0020.$$$";
+inline constexpr std::string_view kSwapTextFiles = "c:\\temp1.$$$";
+
+// The characters before the first "." (a dot in a directory name cuts the path there).
+std::string StripExt(std::string_view text);
+// A typed name or path in DOS form: doubled backslashes collapsed (except at the start and
+// after a colon), every part cut to 8.3.
+std::string TidyPath(std::string_view text);
+// Directory, one backslash, name; in a root ("C:\") this gives two backslashes in a row.
+std::string JoinPath(std::string_view dir, std::string_view name);
+
+// Exit.
+std::string EraseWorkFileLine();
+// Clean-up of the temporary directory, also after an LHA conversion.
+std::string ClearTempDirLine(std::string_view deltree);
+// Select action.
+std::string RunProgramLine(std::string_view current_path);
+std::string LhaExtractLine(std::string_view lha, std::string_view current_path);
+std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path);
+std::string DeleteSourceLine(std::string_view deltree, std::string_view current_path);
+std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);
+// Test and repair.
+std::string TestLine(std::string_view pkunzip, std::string_view current_path);
+std::string RepairLine(std::string_view pkzipfix, std::string_view current_path);
+std::string ReplaceLine(std::string_view move, std::string_view current_path);
+// Contents and text-file views.
+std::string ListLine(std::string_view pkunzip, std::string_view current_path);
+std::string ExtractTextFilesLine(std::string_view pkunzip, std::string_view current_path);
+std::string RemoveTextTempDirLine(std::string_view deltree);
+// Maximum-compression repack.
+std::string UnpackLine(std::string_view pkunzip, std::string_view archive);
+std::string RepackLine(std::string_view pkzip, std::string_view archive);
+std::string RemoveRepackTempDirLine(std::string_view deltree);
+// Adding and creating.
+std::string AddInfoFileLine(std::string_view pkzip, std::string_view current_path);
+std::string SetCommentLine(std::string_view pkzip, std::string_view current_path);
+std::string AddMarkedLine(std::string_view pkzip, std::string_view current_path,
+                          std::string_view work_path);
+std::string CreateLine(std::string_view pkzip, std::string_view new_archive_path,
+                       std::string_view work_path);
+// File management.
+std::string DeleteMarkedLine(std::string_view deltree, std::string_view work_path);
+std::string DeleteOneLine(std::string_view deltree, std::string_view current_path);
+std::string MoveLine(std::string_view move, std::string_view current_path,
+                     std::string_view move_target);
+// Description screen.
+std::string SaveDescriptionLine(std::string_view pkzip, std::string_view current_path);
+
+}  // namespace zipnav

@@ -1,0 +1,31 @@
+#pragma once
+// The command runner: every archive and file operation is one command line handed to the
+// interpreter named by COMSPEC, while the program waits.
+#include <cstdint>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace zipnav {
+
+// The interpreter's parameter text is "/C " and the line, at most 127 characters.
+inline constexpr size_t kMaxCommandLine = 124;
+
+// RunCommand's status: 0 when the interpreter was started and ended, otherwise the DOS error
+// code of starting it, or kCommandTooLong.
+inline constexpr int16_t kCommandTooLong = -1;
+
+// Runs "COMSPEC /C line" and waits for it; the terminal is handed to the child and fully
+// repainted afterwards. A line over kMaxCommandLine characters is never run (a cut line can
+// name another file): the user is told in an "ERROR!" popup. swap_file names the swap
+// storage a DOS machine would need; nothing is swapped here.
+int16_t RunCommand(Platform& platform, std::string_view line, std::string_view swap_file);
+
+// Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
+// directory is not current; the current directory is kept.
+void ClearTempDir(Platform& platform, std::string_view start_dir, std::string_view deltree);
+
+// True only for an existing plain file (never a directory, never an empty path).
+bool FileExists(const dos::Machine& dos, std::string_view path);
+
+}  // namespace zipnav

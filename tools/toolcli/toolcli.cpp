@@ -1,0 +1,65 @@
+#include "tools/toolcli/toolcli.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace zipnav::tools {
+
+std::vector<std::string> Arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+std::vector<std::string> SplitWords(std::string_view text) {
+  std::vector<std::string> words;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] == ' ' || text[i] == '\t') {
+      ++i;
+      continue;
+    }
+    size_t end = text.find_first_of(" \t", i);
+    if (end == std::string_view::npos) end = text.size();
+    words.emplace_back(text.substr(i, end - i));
+    i = end;
+  }
+  return words;
+}
+
+std::string ParameterText(int argc, char** argv) {
+  std::vector<std::string> args = Arguments(argc, argv);
+  // A stale value inherited from an earlier exec does not match our own words.
+  if (const char* params = std::getenv("ZIPNAV_PARAMS"); params && SplitWords(params) == args)
+    return params;
+  std::string joined;
+  for (const std::string& arg : args) {
+    if (!joined.empty()) joined += ' ';
+    joined += arg;
+  }
+  return joined;
+}
+
+bool AsksForUsage(const std::vector<std::string>& args) {
+  for (const std::string& arg : args)
+    if (arg == "-h" || arg == "--help" || arg == "/?") return true;
+  return false;
+}
+
+std::optional<dos::Machine> OpenMachine(std::string_view tool) {
+  auto machine = dos::Machine::FromEnvironment();
+  if (auto* fault = std::get_if<std::string>(&machine)) {
+    std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), fault->c_str());
+    return std::nullopt;
+  }
+  return std::move(std::get<dos::Machine>(machine));
+}
+
+bool SameWord(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace zipnav::tools

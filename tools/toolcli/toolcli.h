@@ -1,0 +1,29 @@
+#pragma once
+// What every outside program does alike: its parameter text, the usage request, and the
+// DOS machine it resolves its paths through.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace zipnav::tools {
+
+// The parameter words, argv[1..] (the DOS machine splits the parameter text at blanks).
+std::vector<std::string> Arguments(int argc, char** argv);
+// The exact parameter text: ZIPNAV_PARAMS when the DOS machine started us with it (it agrees
+// with argv), otherwise the arguments joined by blanks, as from a shell.
+std::string ParameterText(int argc, char** argv);
+// "-h", "--help" or "/?" anywhere among the words.
+bool AsksForUsage(const std::vector<std::string>& args);
+// Splits at runs of blanks and tabs.
+std::vector<std::string> SplitWords(std::string_view text);
+
+// The machine this program runs on; on a bad configuration the fault is printed.
+std::optional<dos::Machine> OpenMachine(std::string_view tool);
+
+// Case-insensitive equality of ASCII words ("/Y" and "/y").
+bool SameWord(std::string_view a, std::string_view b);
+
+}  // namespace zipnav::tools
