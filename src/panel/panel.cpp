@@ -1,0 +1,35 @@
+#include "panel/panel.h"
+
+#include "app/panel_key_table.h"
+
+namespace zipnav {
+
+DirListConfig MainPanelConfig(const ColourSet& colour_set_0) {
+  DirListConfig config;
+  config.window = Rect{6, 4, 35, 22};
+  config.colours = colour_set_0;
+  config.masks = kArchiveMasks;
+  config.attr = 63;
+  config.sort = SortOrder::Name;
+  config.show_drives = false;
+  config.formats = DirListFormats{.names_only = false,
+                                  .directory_label = "<dir>",
+                                  .date_picture = "dd/mm/yy",
+                                  .time_picture = ""};
+  config.marker = 0x10;
+  config.margin_before = 0;
+  config.margin_after = 1;
+  config.header = PathHeader{.on = true, .max_length = 26, .padding = 1, .attr = 0x0F};
+  config.entry_colours = EntryColours{.file = 0x0A,
+                                      .file_selected = 0x7A,
+                                      .directory = 0x0B,
+                                      .directory_selected = 0x7B};
+  return config;
+}
+
+std::unique_ptr<Panel> CreatePanel(Platform& platform, const ColourSet& colour_set_0) {
+  return std::make_unique<Panel>(platform, PanelKeyTable(), MainPanelConfig(colour_set_0),
+                                 platform.dos.CurrentDir());
+}
+
+}  // namespace zipnav
