@@ -3,14 +3,15 @@
 // argument: the platform, the dialogue state, the panel, what start-up located and the
 // main-screen state.
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "panel/panel.h"
+#include "panel/status.h"
 #include "platform/platform.h"
 #include "ui/ui.h"
 
 namespace zipnav {
-
-class Panel;
 
 // Set once by start-up, each cut to 79 characters.
 struct LocatedPaths {
@@ -31,18 +32,17 @@ struct ProgramExit {
 };
 [[noreturn]] void EndProgram(int code);
 
-inline constexpr const char* kWorkFilePath = "c:\\file_id.diz";
-
 struct Context {
   Platform& platform;
   Ui& ui;
-  Panel* panel = nullptr;  // created at the end of start-up, released at exit
+  std::unique_ptr<Panel> panel;  // created at the end of start-up, released at exit
 
   LocatedPaths paths;
   std::string start_dir;  // drive and directory at start, e.g. "C:\BBS\FILES"
   uint16_t dos_version = 0;
-  std::string work_file = kWorkFilePath;
 
+  bool full_screen = false;  // the terminal is given back on every way out
+  MainScreenState main_screen;
   bool exit_requested = false;
   int logo_count = 0;   // LoadLogoList
   std::string id_line;  // LoadIdLine

@@ -1,21 +1,105 @@
 #include "app/program.h"
 
-#include "platform/keyboard/keys.h"
+#include <array>
+#include <string_view>
+
+#include "app/context.h"
+#include "app/find_on_path.h"
+#include "app/main_loop.h"
+#include "archive/runner.h"
+#include "panel/panel.h"
+#include "panel/status.h"
+#include "ui/ui.h"
 
 namespace zipnav {
 
-int RunProgram(Platform& platform, const std::vector<std::string>& /*args*/) {
-  Screen& screen = platform.screen;
+namespace {
+
+// Located paths longer than a DOS path can be are stored cut.
+constexpr size_t kMaxStoredPath = 79;
+
+// One plain line, the error tone, and the end (exit code 0, nothing cleaned up).
+[[noreturn]] void Fatal(Platform& platform, std::string_view line) {
+  platform.console.WriteLine(line);
+  ErrorTone(platform.speaker);
+  EndProgram(0);
+}
+
+std::string Locate(Platform& platform, std::string_view name) {
+  std::optional<std::string> full = FindOnPath(platform.dos, name);
+  if (!full) Fatal(platform, "Error: " + std::string(name) + " must be in current path!");
+  return full->substr(0, kMaxStoredPath);
+}
+
+// In search order; the first one missing ends the program.
+LocatedPaths LocateFiles(Platform& platform) {
+  LocatedPaths paths;
+  paths.logo_file = Locate(platform, "ZIPNAV.GRP");
+  paths.id_file = Locate(platform, "ZIPNAV.SYS");
+  paths.pkzip = Locate(platform, "PKZIP.EXE");
+  paths.pkzipfix = Locate(platform, "PKZIPFIX.EXE");
+  paths.pkunzip = Locate(platform, "PKUNZIP.EXE");
+  paths.deltree = Locate(platform, "DELTREE.EXE");
+  paths.move = Locate(platform, "MOVE.EXE");
+  paths.lha = Locate(platform, "LHA.EXE");
+  return paths;
+}
+
+void ListLocatedFiles(Platform& platform, const LocatedPaths& paths) {
+  Console& console = platform.console;
+  platform.screen.ClearWindow();
+  console.WriteLine("ZIPNAV.EXE will use the following files:-");
+  console.WriteLine("");
+  console.WriteLine("ZIPNAV.GRP  = " + paths.logo_file);
+  console.WriteLine("ZIPNAV.SYS  = " + paths.id_file);
+  console.WriteLine("PKZIP.EXE   = " + paths.pkzip);
+  console.WriteLine("PKUNZIP.EXE = " + paths.pkunzip);
+  console.WriteLine("PKZIPFIX.EXE= " + paths.pkzipfix);
+  console.WriteLine("LHA.EXE     = " + paths.lha);
+  console.WriteLine("MOVE.EXE    = " + paths.move);
+  console.WriteLine("DELTREE.EXE = " + paths.deltree);
+}
+
+// From the version check to the first pass of the main loop, in this order.
+void StartUp(Context& context, std::string_view first_arg) {
+  Platform& platform = context.platform;
+  context.dos_version = platform.dos.Version();
+  context.start_dir = platform.dos.CurrentDir();
+  if ((context.dos_version & 0xFF) < 6) Fatal(platform, "Error: Dos 6.x or better required!");
+
+  context.paths = LocateFiles(platform);
+  if (first_arg == "-v") {
+    ListLocatedFiles(platform, context.paths);
+    EndProgram(0);
+  }
+
+  ClearTempDir(platform, context.start_dir, context.paths.deltree);
+  context.main_screen = MainScreenState{};
+
   platform.console.EnterFullScreen();
-  screen.SetTextAttr(0x1F);
-  screen.ClearWindow();
-  screen.PutText(31, 12, "QUiLLAR v1", 0x1E);
-  screen.PutText(27, 14, "Press a key to leave.", 0x1F);
-  platform.keyboard.ReadKey();
-  screen.SetTextAttr(0x0E);
-  screen.ClearWindow();
-  platform.console.LeaveFullScreen();
-  return 0;
+  context.full_screen = true;
+  KeyClick(platform.speaker);
+  ShowStatusFields(platform.screen);
+  ShowFreeSpace(platform);
+  context.ui.colour_sets[0].SetPair(ColourSet::kFrame, 0x0E, 0x0E);
+  context.panel = CreatePanel(platform, context.ui.colour_sets[0]);
+}
+
+}  // namespace
+
+int RunProgram(Platform& platform, const std::vector<std::string>& args) {
+  const std::string_view first_arg = args.empty() ? std::string_view{} : args.front();
+  Ui ui(platform);
+  Context context{.platform = platform, .ui = ui};
+  int code = 0;
+  try {
+    StartUp(context, first_arg);
+    RunMainLoop(context);
+  } catch (const ProgramExit& exit) {
+    code = exit.code;
+  }
+  if (context.full_screen) platform.console.LeaveFullScreen();
+  return code;
 }
 
 }  // namespace zipnav

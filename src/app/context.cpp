@@ -1,0 +1,7 @@
+#include "app/context.h"
+
+namespace zipnav {
+
+void EndProgram(int code) { throw ProgramExit{code}; }
+
+}  // namespace zipnav

@@ -1,0 +1,63 @@
+#include "app/main_loop.h"
+
+#include "archive/command_lines.h"
+#include "archive/runner.h"
+#include "ui/popup.h"
+
+namespace zipnav {
+
+void RunMainLoop(Context& context) {
+  do {
+    context.panel->Process();
+    KeyClick(context.platform.speaker);
+    Dispatch(context, context.panel->LastCommand());
+  } while (!context.exit_requested);
+  ExitCleanup(context);
+}
+
+void Dispatch(Context& context, uint16_t code) {
+  Platform& platform = context.platform;
+  switch (code) {
+    case command::kQuit: ConfirmExit(context); break;
+    case command::kToggleMask:
+      ToggleMask(platform, context.main_screen, *context.panel);
+      break;
+    case command::kCycleSort:
+      CycleSort(platform, context.main_screen, *context.panel);
+      break;
+    case command::kToggleDrives:
+      ToggleDrives(platform, context.main_screen, *context.panel);
+      break;
+    case command::kHiddenHelp: ShowHiddenHelp(context.ui); break;
+    default: break;  // F10 and the commands whose handlers are not there
+  }
+}
+
+void ConfirmExit(Context& context) {
+  Screen& screen = context.platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+  ShowCenteredMessage(context.ui, 11, "Exit Program", " Are You Sure (Y/N) ?", 2);
+  screen.SetCursor(50, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  AttentionTone(context.platform.speaker);
+  const bool yes = AskYesNo(context.ui);
+  ClosePopup(context.ui);
+  screen.Restore(saved);
+  if (yes) context.exit_requested = true;
+}
+
+void ExitCleanup(Context& context) {
+  Platform& platform = context.platform;
+  Screen& screen = platform.screen;
+  if (context.panel) context.panel->Close();
+  context.panel.reset();
+  screen.ClearWindow();
+  if (FileExists(platform.dos, kWorkFile))
+    RunCommand(platform, EraseWorkFileLine(), kSwapGeneral);
+  platform.dos.ChangeDir(context.start_dir);
+  screen.SetTextAttr(0x0E);
+  screen.ClearWindow();
+  screen.SetCursorShape(CursorShape::Normal);
+}
+
+}  // namespace zipnav
