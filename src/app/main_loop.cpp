@@ -53,7 +53,7 @@ void ExitCleanup(Context& context) {
   context.panel.reset();
   screen.ClearWindow();
   if (FileExists(platform.dos, kWorkFile))
-    RunCommand(platform, EraseWorkFileLine(), kSwapGeneral);
+    RunCommand(context.ui, EraseWorkFileLine(), kSwapGeneral);
   platform.dos.ChangeDir(context.start_dir);
   screen.SetTextAttr(0x0E);
   screen.ClearWindow();

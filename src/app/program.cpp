@@ -73,7 +73,7 @@ void StartUp(Context& context, std::string_view first_arg) {
     EndProgram(0);
   }
 
-  ClearTempDir(platform, context.start_dir, context.paths.deltree);
+  ClearTempDir(context.ui, context.start_dir, context.paths.deltree);
   context.main_screen = MainScreenState{};
 
   platform.console.EnterFullScreen();

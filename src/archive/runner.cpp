@@ -3,11 +3,34 @@
 #include <string>
 
 #include "archive/command_lines.h"
+#include "toolkit/window.h"
 
 namespace zipnav {
 
-int16_t RunCommand(Platform& platform, std::string_view line, std::string_view /*swap_file*/) {
-  if (line.size() > kMaxCommandLine) return kCommandTooLong;
+namespace {
+
+// Its own window rather than the popup slot: the caller's step popup stays underneath.
+void ShowTooLong(Ui& ui) {
+  Platform& platform = ui.platform;
+  Window popup(platform.screen, platform.speaker, Rect{31, 14, 49, 14}, ui.colour_sets[2],
+               "ERROR!");
+  popup.Open();
+  platform.screen.Write(" Command Too Long!");
+  platform.screen.SetCursorShape(CursorShape::Hidden);
+  AttentionTone(platform.speaker);
+  platform.keyboard.ReadKey();
+  KeyClick(platform.speaker);
+  popup.Close();
+}
+
+}  // namespace
+
+int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/) {
+  Platform& platform = ui.platform;
+  if (line.size() > kMaxCommandLine) {
+    ShowTooLong(ui);
+    return kCommandTooLong;
+  }
   std::string comspec = platform.dos.GetEnv("COMSPEC");
   if (comspec.empty()) return static_cast<int16_t>(dos::Status::kFileNotFound);
   platform.console.Suspend();
@@ -16,12 +39,12 @@ int16_t RunCommand(Platform& platform, std::string_view line, std::string_view /
   return static_cast<int16_t>(status);
 }
 
-void ClearTempDir(Platform& platform, std::string_view start_dir, std::string_view deltree) {
-  dos::Machine& dos = platform.dos;
+void ClearTempDir(Ui& ui, std::string_view start_dir, std::string_view deltree) {
+  dos::Machine& dos = ui.platform.dos;
   std::string remembered = dos.CurrentDir();
   if (dos.ChangeDir(kTempDir) != dos::Status::kOk) return;
   dos.ChangeDir(start_dir);
-  RunCommand(platform, ClearTempDirLine(deltree), kSwapConversion);
+  RunCommand(ui, ClearTempDirLine(deltree), kSwapConversion);
   dos.ChangeDir(remembered);
 }
 

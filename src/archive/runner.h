@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/platform.h"
+#include "platform/dos/dos.h"
+#include "ui/ui.h"
 
 namespace zipnav {
 
@@ -19,11 +20,11 @@ inline constexpr int16_t kCommandTooLong = -1;
 // repainted afterwards. A line over kMaxCommandLine characters is never run (a cut line can
 // name another file): the user is told in an "ERROR!" popup. swap_file names the swap
 // storage a DOS machine would need; nothing is swapped here.
-int16_t RunCommand(Platform& platform, std::string_view line, std::string_view swap_file);
+int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file);
 
 // Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
 // directory is not current; the current directory is kept.
-void ClearTempDir(Platform& platform, std::string_view start_dir, std::string_view deltree);
+void ClearTempDir(Ui& ui, std::string_view start_dir, std::string_view deltree);
 
 // True only for an existing plain file (never a directory, never an empty path).
 bool FileExists(const dos::Machine& dos, std::string_view path);
