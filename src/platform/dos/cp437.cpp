@@ -116,3 +116,22 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
 }
 
 }  // namespace zipnav
+
+namespace zipnav {
+
+uint8_t Cp437Upper(uint8_t ch) {
+  if (ch >= 'a' && ch <= 'z') return static_cast<uint8_t>(ch - 'a' + 'A');
+  switch (ch) {
+    case 0x81: return 0x9A;  // ü
+    case 0x82: return 0x90;  // é
+    case 0x84: return 0x8E;  // ä
+    case 0x86: return 0x8F;  // å
+    case 0x87: return 0x80;  // ç
+    case 0x91: return 0x92;  // æ
+    case 0x94: return 0x99;  // ö
+    case 0xA4: return 0xA5;  // ñ
+    default: return ch;
+  }
+}
+
+}  // namespace zipnav

@@ -22,3 +22,11 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8);
 void AppendUtf8(std::string& out, char32_t cp);
 
 }  // namespace zipnav
+
+namespace zipnav {
+
+// The upper-case form of a CP437 byte as DOS folds file names: ASCII letters, and the
+// accented letters that have an upper-case letter of their own in CP437 (é -> É).
+uint8_t Cp437Upper(uint8_t ch);
+
+}  // namespace zipnav

@@ -4,6 +4,7 @@
 // directories, environment, version, free space and exec. The program and every tool reach
 // files and other programs only through this class.
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -59,12 +60,33 @@ struct Config {
   uint16_t version = 0x1606;                  // low byte major, high byte minor: 6.22
 };
 
+// Holds the one-instance lock of a drive C while it lives.
+class InstanceLock {
+ public:
+  explicit InstanceLock(int fd) : fd_(fd) {}
+  InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  InstanceLock& operator=(InstanceLock&&) = delete;
+  ~InstanceLock();
+
+ private:
+  int fd_;
+};
+
+// The longest directory path DOS keeps below a drive ("\A\B", leading backslash included).
+inline constexpr size_t kMaxDirLength = 64;
+
+// Drive C when ZIPNAV_DRIVES is unset: ${XDG_DATA_HOME:-$HOME/.local/share}/zipnav/drive_c;
+// nullopt when neither variable gives a place.
+std::optional<fs::path> DefaultDriveC();
+
 class Machine {
  public:
   // Builds the machine from ZIPNAV_DRIVES, ZIPNAV_PATH, ZIPNAV_COMSPEC, ZIPNAV_DOSVER and,
   // in a child, the state its parent passed on; the start directory is the host working
-  // directory seen through the longest mapped prefix. On a bad configuration, the one line
-  // that names the fault.
+  // directory seen through the longest mapped prefix (outside every drive, or too deep for
+  // DOS: the root of C). Without ZIPNAV_DRIVES the default drive C directory is created
+  // (seeding it is seed.h's job). On a bad configuration, the one line that names the fault,
+  // for the caller to print before it ends with a non-zero code.
   static std::variant<Machine, std::string> FromEnvironment();
   explicit Machine(Config config);
 
@@ -84,7 +106,9 @@ class Machine {
   Status ChangeDir(std::string_view path);
 
   // Paths. FullPath canonicalises (drive, "\", ".", "..", upper case) without touching the
-  // disk; nullopt for a path DOS would refuse.
+  // disk; nullopt for a path DOS would refuse: no such drive, a component that is not 8.3
+  // or holds a wildcard, ".." above the root, a directory part longer than kMaxDirLength.
+  // Repeated backslashes count as one.
   std::optional<std::string> FullPath(std::string_view path) const;
   // The host entry a DOS path names (through aliases, case-insensitively); nullopt when none.
   std::optional<fs::path> Resolve(std::string_view path) const;
@@ -96,27 +120,55 @@ class Machine {
   std::optional<std::string> DosPathOf(const fs::path& host) const;
   bool IsDevice(std::string_view path) const;  // NUL, CON, PRN, AUX, LPT1 in any directory
 
-  // Directory search, DOS wildcard rules, in a stable order. spec is "dir\mask" or a mask
-  // relative to the current directory. The visitor returns false to stop early.
+  // Directory search, DOS wildcard rules, in a stable order (".", ".." first in a non-root
+  // directory, then by host name). spec is "dir\mask" or a mask relative to the current
+  // directory. Plain files always match; hidden ones and directories only when attr asks for
+  // them. The visitor returns false to stop early. kOk when something was visited,
+  // kNoMoreFiles when nothing matched, kPathNotFound when the directory is not there.
   using Visitor = std::function<bool(const DirEntry&)>;
   Status FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const;
   Status GetAttr(std::string_view path, uint8_t& attr) const;
 
+  // As DOS: kAccessDenied when the name is taken (or, for Erase, read-only or a directory;
+  // for RemoveDir, not empty or current), kPathNotFound when the parent is missing. A link
+  // is removed itself, never what it points to.
   Status MakeDir(std::string_view path);
   Status RemoveDir(std::string_view path);
   Status Erase(std::string_view path);
-  Status Rename(std::string_view from, std::string_view to);  // within a drive; never onto an existing name
+  // A file or directory, within a drive (kNotSameDevice otherwise), never onto a name that
+  // already answers (kAccessDenied).
+  Status Rename(std::string_view from, std::string_view to);
 
-  // Free bytes of a drive as DOS reports them: a signed 32-bit count, clamped. 0 = current.
+  // Free bytes of a drive as DOS reports them: a signed 32-bit count, clamped; -1 for no
+  // such drive. 0 = current.
   int32_t FreeSpace(char drive = 0) const;
 
   // Runs a DOS program path with a parameter text and waits for it. Status kOk when it was
   // started and ended (its exit code in *exit_code), kFileNotFound when there is no such
   // program, kInvalidFormat for an MZ executable. The child runs in the host directory of
   // the current DOS directory and inherits this machine's state.
+  // A program path without extension is tried as .COM, then .EXE. The child gets argv[0] =
+  // the host path as resolved (links kept), argv[1..] = params split at blanks, and in its
+  // environment ZIPNAV_PARAMS (params as given), ZIPNAV_PROGRAM (the DOS path run) and the
+  // machine state that FromEnvironment reads back. Standard streams are inherited; Ctrl+C
+  // and Ctrl+\ reach only the child while it runs. A child killed by a signal gives 128 +
+  // the signal number.
   Status Exec(std::string_view program, std::string_view params, int* exit_code = nullptr);
 
+  // Takes the one-instance lock of drive C; nullopt and the line to show when another
+  // instance holds it or the lock cannot be made.
+  std::optional<InstanceLock> LockDriveC(std::string* error) const;
+
  private:
+  struct DosPath {
+    char drive = 'C';
+    std::vector<std::string> parts;  // upper-case components below the root
+    std::string Text() const;        // "C:\A\B"
+  };
+  std::optional<DosPath> Parse(std::string_view path) const;
+  std::optional<fs::path> ResolveParsed(const DosPath& path) const;
+  std::optional<fs::path> HostDirOf(const DosPath& path) const;  // only when a directory
+
   Config config_;
 };
 
@@ -124,7 +176,8 @@ class Machine {
 // extension, "*.*" matches all), in upper case.
 bool MatchesMask(std::string_view name, std::string_view mask);
 
-// Packs a host time as a DOS date-time in local time, clamped to 1980..2107.
+// Packs a host time as a DOS date-time in local time, clamped to 1980..2107: the date in
+// the high word, the time (2-second steps) in the low word.
 uint32_t PackDosTime(std::time_t t);
 
 }  // namespace zipnav::dos

@@ -1,7 +1,440 @@
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#include "platform/dos/directory.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 
 namespace zipnav::dos {
 
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+char UpperDrive(char letter) {
+  return letter >= 'a' && letter <= 'z' ? static_cast<char>(letter - 'a' + 'A') : letter;
+}
+
+bool HasDrive(std::string_view path) { return path.size() >= 2 && path[1] == ':'; }
+
+std::vector<std::string> SplitDir(std::string_view dir) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= dir.size()) {
+    size_t end = start;
+    while (end < dir.size() && !IsSeparator(dir[end])) ++end;
+    if (end > start) parts.emplace_back(dir.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+// Length of "\A\B" for the first count parts; the root is "\".
+size_t DirLength(const std::vector<std::string>& parts, size_t count) {
+  if (count == 0) return 1;
+  size_t length = 0;
+  for (size_t i = 0; i < count; ++i) length += 1 + parts[i].size();
+  return length;
+}
+
+// The 11-character FCB form DOS matches masks on: base padded to 8, extension to 3, "*"
+// filling the rest of its part with "?".
+std::string FcbForm(std::string_view name) {
+  std::string base = std::string(name), ext;
+  if (name != "." && name != "..") {
+    if (auto dot = name.find('.'); dot != std::string_view::npos) {
+      base = name.substr(0, dot);
+      ext = name.substr(dot + 1);
+      if (auto next = ext.find('.'); next != std::string::npos) ext.resize(next);
+    }
+  }
+  auto fill = [](std::string_view part, size_t width) {
+    std::string out;
+    for (char c : part) {
+      if (out.size() == width) break;
+      if (c == '*') {
+        out.resize(width, '?');
+        break;
+      }
+      out += c;
+    }
+    out.resize(width, ' ');
+    return out;
+  };
+  return fill(base, 8) + fill(ext, 3);
+}
+
+std::optional<uint8_t> AttrOf(std::string_view host_name, const struct stat& st) {
+  uint8_t attr;
+  if (S_ISDIR(st.st_mode)) attr = kDirectory;
+  else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) attr = kArchive;
+  else return std::nullopt;  // sockets, fifos, devices are not files to DOS
+  if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) attr |= kReadOnly;
+  if (!host_name.empty() && host_name[0] == '.') attr |= kHidden;
+  return attr;
+}
+
+uint32_t ClampedSize(const struct stat& st) {
+  if (S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
+  return st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+}
+
+// The entry a listing shows: links are followed; a dangling link shows as the link itself.
+bool StatForListing(int dirfd, const char* name, struct stat& st) {
+  if (fstatat(dirfd, name, &st, 0) == 0) return true;
+  return fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
+}
+
+Status FromErrno(int error, Status otherwise = Status::kAccessDenied) {
+  switch (error) {
+    case ENOENT: return Status::kFileNotFound;
+    case ENOTDIR: return Status::kPathNotFound;
+    case EXDEV: return Status::kNotSameDevice;
+    default: return otherwise;
+  }
+}
+
+}  // namespace
+
 Machine::Machine(Config config) : config_(std::move(config)) {}
+
+std::string Machine::DosPath::Text() const {
+  std::string text{drive, ':'};
+  if (parts.empty()) return text + "\\";
+  for (const auto& part : parts) text += "\\" + part;
+  return text;
+}
+
+std::string Machine::GetEnv(std::string_view name) const {
+  std::string upper = DosUpper(name);
+  if (upper == "PATH") return config_.path;
+  if (upper == "COMSPEC") return config_.comspec;
+  return {};
+}
+
+bool Machine::DriveExists(char letter) const { return config_.drives.count(UpperDrive(letter)) > 0; }
+
+bool Machine::SelectDrive(char letter) {
+  if (!DriveExists(letter)) return false;
+  config_.current_drive = UpperDrive(letter);
+  return true;
+}
+
+std::string Machine::CurrentDir(char drive) const {
+  drive = drive ? UpperDrive(drive) : config_.current_drive;
+  DosPath path{drive, {}};
+  if (auto it = config_.current_dirs.find(drive); it != config_.current_dirs.end())
+    path.parts = SplitDir(it->second);
+  return path.Text();
+}
+
+std::optional<Machine::DosPath> Machine::Parse(std::string_view text) const {
+  DosPath path{config_.current_drive, {}};
+  if (HasDrive(text)) {
+    path.drive = UpperDrive(text[0]);
+    text.remove_prefix(2);
+  }
+  if (!DriveExists(path.drive)) return std::nullopt;
+  if (text.empty() || !IsSeparator(text[0])) {
+    if (auto it = config_.current_dirs.find(path.drive); it != config_.current_dirs.end())
+      path.parts = SplitDir(it->second);
+  }
+  for (std::string& piece : SplitDir(text)) {
+    if (piece == ".") continue;
+    if (piece == "..") {
+      if (path.parts.empty()) return std::nullopt;
+      path.parts.pop_back();
+      continue;
+    }
+    std::string name = DosUpper(piece);
+    if (name.size() > 1 && name.back() == '.' && name.find('.') == name.size() - 1)
+      name.pop_back();  // "NAME." is NAME
+    if (!IsValidDosName(name)) return std::nullopt;
+    path.parts.push_back(std::move(name));
+  }
+  if (!path.parts.empty() && DirLength(path.parts, path.parts.size() - 1) > kMaxDirLength)
+    return std::nullopt;
+  return path;
+}
+
+std::optional<std::string> Machine::FullPath(std::string_view path) const {
+  auto parsed = Parse(path);
+  if (!parsed) return std::nullopt;
+  return parsed->Text();
+}
+
+std::optional<fs::path> Machine::ResolveParsed(const DosPath& path) const {
+  fs::path host = config_.drives.at(path.drive);
+  for (const auto& part : path.parts) {
+    if (IsDeviceName(part)) return std::nullopt;
+    auto name = FindHostName(host, part);
+    if (!name) return std::nullopt;
+    host /= *name;
+  }
+  struct stat st;
+  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+    return std::nullopt;
+  return host;
+}
+
+std::optional<fs::path> Machine::HostDirOf(const DosPath& path) const {
+  auto host = ResolveParsed(path);
+  struct stat st;
+  if (!host || stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  return host;
+}
+
+std::optional<fs::path> Machine::Resolve(std::string_view path) const {
+  auto parsed = Parse(path);
+  if (!parsed) return std::nullopt;
+  return ResolveParsed(*parsed);
+}
+
+std::optional<fs::path> Machine::ResolveForCreate(std::string_view path) const {
+  auto parsed = Parse(path);
+  if (!parsed || parsed->parts.empty() || IsDeviceName(parsed->parts.back())) return std::nullopt;
+  std::string name = parsed->parts.back();
+  parsed->parts.pop_back();
+  auto parent = HostDirOf(*parsed);
+  if (!parent) return std::nullopt;
+  if (auto existing = FindHostName(*parent, name)) return *parent / *existing;
+  return *parent / HostNameOf(name);
+}
+
+std::optional<std::string> Machine::DosPathOf(const fs::path& host) const {
+  std::error_code ec;
+  const fs::path target = fs::weakly_canonical(fs::absolute(host, ec), ec);
+  if (ec) return std::nullopt;
+  std::optional<char> best;
+  fs::path best_root;
+  size_t best_depth = 0;
+  for (const auto& [letter, root] : config_.drives) {
+    fs::path canonical_root = fs::weakly_canonical(root, ec);
+    if (ec) continue;
+    auto [root_end, target_it] = std::mismatch(canonical_root.begin(), canonical_root.end(),
+                                               target.begin(), target.end());
+    // A trailing separator of the root shows as one empty component.
+    if (root_end != canonical_root.end() && !(std::next(root_end) == canonical_root.end() &&
+                                              root_end->empty()))
+      continue;
+    size_t depth = std::distance(canonical_root.begin(), canonical_root.end());
+    if (!best || depth > best_depth) {
+      best = letter;
+      best_root = canonical_root;
+      best_depth = depth;
+    }
+  }
+  if (!best) return std::nullopt;
+  DosPath path{*best, {}};
+  fs::path dir = best_root;
+  for (const auto& component : target.lexically_relative(best_root)) {
+    if (component == "." || component.empty()) continue;
+    auto name = FindDosName(dir, component.string());
+    if (!name) return std::nullopt;
+    path.parts.push_back(std::move(*name));
+    dir /= component;
+  }
+  if (!path.parts.empty() && DirLength(path.parts, path.parts.size() - 1) > kMaxDirLength)
+    return std::nullopt;
+  return path.Text();
+}
+
+bool Machine::IsDevice(std::string_view path) const {
+  auto parsed = Parse(path);
+  return parsed && !parsed->parts.empty() && IsDeviceName(parsed->parts.back());
+}
+
+Status Machine::ChangeDir(std::string_view path) {
+  auto parsed = Parse(path);
+  if (!parsed || DirLength(parsed->parts, parsed->parts.size()) > kMaxDirLength ||
+      !HostDirOf(*parsed))
+    return Status::kPathNotFound;
+  std::string dir = parsed->Text().substr(2);
+  config_.current_dirs[parsed->drive] = dir;
+  if (HasDrive(path)) config_.current_drive = parsed->drive;
+  return Status::kOk;
+}
+
+Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const {
+  size_t split = spec.size();
+  while (split > 0 && !IsSeparator(spec[split - 1]) && !(split == 2 && spec[1] == ':')) --split;
+  const std::string mask = DosUpper(spec.substr(split));
+  std::string_view dir_text = spec.substr(0, split);
+  std::string dir_spec(dir_text);
+  if (dir_spec.empty() || (dir_spec.size() == 2 && dir_spec[1] == ':')) dir_spec += ".";
+  auto dir = Parse(dir_spec);
+  if (!dir) return Status::kPathNotFound;
+  auto host_dir = HostDirOf(*dir);
+  if (!host_dir) return Status::kPathNotFound;
+  auto names = ReadDirectoryNames(*host_dir);
+  if (!names) return Status::kPathNotFound;
+  int dirfd = open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd < 0) return Status::kPathNotFound;
+
+  bool visited = false;
+  bool go_on = true;
+  auto offer = [&](const std::string& dos, std::string_view host_name, const struct stat& st) {
+    auto entry_attr = AttrOf(host_name, st);
+    if (!entry_attr) return;
+    if ((*entry_attr & kDirectory) && !(attr & kDirectory)) return;
+    if ((*entry_attr & kHidden) && !(attr & kHidden)) return;
+    DirEntry entry{dos, *entry_attr, PackDosTime(st.st_mtime), ClampedSize(st)};
+    visited = true;
+    go_on = visit(entry);
+  };
+  struct stat st;
+  if (!dir->parts.empty() && (attr & kDirectory)) {
+    for (const char* dots : {".", ".."}) {
+      if (!go_on || !MatchesMask(dots, mask)) continue;
+      if (fstatat(dirfd, dots, &st, 0) == 0) offer(dots, "", st);
+    }
+  }
+  for (const auto& entry : *names) {
+    if (!go_on) break;
+    if (entry.dos.empty() || !MatchesMask(entry.dos, mask)) continue;
+    if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
+    if (StatForListing(dirfd, entry.host.c_str(), st)) offer(entry.dos, entry.host, st);
+  }
+  close(dirfd);
+  return visited ? Status::kOk : Status::kNoMoreFiles;
+}
+
+Status Machine::GetAttr(std::string_view path, uint8_t& attr) const {
+  auto parsed = Parse(path);
+  if (!parsed) return Status::kPathNotFound;
+  if (parsed->parts.empty()) {
+    attr = kDirectory;
+    return HostDirOf(*parsed) ? Status::kOk : Status::kPathNotFound;
+  }
+  auto host = ResolveParsed(*parsed);
+  struct stat st;
+  if (host && (stat(host->c_str(), &st) == 0 ||
+               (lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode)))) {
+    if (auto found = AttrOf(host->filename().string(), st)) {
+      attr = *found;
+      return Status::kOk;
+    }
+    return Status::kFileNotFound;
+  }
+  parsed->parts.pop_back();
+  return HostDirOf(*parsed) ? Status::kFileNotFound : Status::kPathNotFound;
+}
+
+Status Machine::MakeDir(std::string_view path) {
+  auto parsed = Parse(path);
+  if (!parsed || DirLength(parsed->parts, parsed->parts.size()) > kMaxDirLength)
+    return Status::kPathNotFound;
+  if (parsed->parts.empty() || IsDeviceName(parsed->parts.back())) return Status::kAccessDenied;
+  std::string name = parsed->parts.back();
+  parsed->parts.pop_back();
+  auto parent = HostDirOf(*parsed);
+  if (!parent) return Status::kPathNotFound;
+  if (FindHostName(*parent, name)) return Status::kAccessDenied;
+  if (mkdir((*parent / HostNameOf(name)).c_str(), 0777) != 0) return FromErrno(errno);
+  return Status::kOk;
+}
+
+Status Machine::RemoveDir(std::string_view path) {
+  auto parsed = Parse(path);
+  if (!parsed) return Status::kPathNotFound;
+  if (parsed->parts.empty()) return Status::kAccessDenied;
+  if (CurrentDir(parsed->drive) == parsed->Text()) return Status::kAccessDenied;
+  auto host = ResolveParsed(*parsed);
+  struct stat st;
+  if (!host || lstat(host->c_str(), &st) != 0) return Status::kPathNotFound;
+  if (S_ISLNK(st.st_mode)) {
+    struct stat target;
+    if (stat(host->c_str(), &target) != 0 || !S_ISDIR(target.st_mode)) return Status::kPathNotFound;
+    return unlink(host->c_str()) == 0 ? Status::kOk : FromErrno(errno);
+  }
+  if (!S_ISDIR(st.st_mode)) return Status::kPathNotFound;
+  if (rmdir(host->c_str()) != 0) return errno == ENOENT ? Status::kPathNotFound : Status::kAccessDenied;
+  return Status::kOk;
+}
+
+Status Machine::Erase(std::string_view path) {
+  auto parsed = Parse(path);
+  if (!parsed) return Status::kPathNotFound;
+  if (parsed->parts.empty() || IsDeviceName(parsed->parts.back())) return Status::kAccessDenied;
+  auto host = ResolveParsed(*parsed);
+  struct stat st;
+  if (!host || lstat(host->c_str(), &st) != 0) {
+    parsed->parts.pop_back();
+    return HostDirOf(*parsed) ? Status::kFileNotFound : Status::kPathNotFound;
+  }
+  if (S_ISDIR(st.st_mode)) return Status::kAccessDenied;
+  if (!S_ISLNK(st.st_mode)) {
+    if (!S_ISREG(st.st_mode)) return Status::kFileNotFound;
+    if (!(st.st_mode & S_IWUSR)) return Status::kAccessDenied;
+  }
+  return unlink(host->c_str()) == 0 ? Status::kOk : FromErrno(errno);
+}
+
+Status Machine::Rename(std::string_view from, std::string_view to) {
+  auto source = Parse(from);
+  auto target = Parse(to);
+  if (!source || !target) return Status::kPathNotFound;
+  if (source->drive != target->drive) return Status::kNotSameDevice;
+  if (source->parts.empty() || target->parts.empty() || IsDeviceName(source->parts.back()) ||
+      IsDeviceName(target->parts.back()))
+    return Status::kAccessDenied;
+  auto source_host = ResolveParsed(*source);
+  struct stat st;
+  if (!source_host || lstat(source_host->c_str(), &st) != 0) {
+    source->parts.pop_back();
+    return HostDirOf(*source) ? Status::kFileNotFound : Status::kPathNotFound;
+  }
+  struct stat followed;
+  bool is_dir = stat(source_host->c_str(), &followed) == 0 && S_ISDIR(followed.st_mode);
+  if (is_dir && DirLength(target->parts, target->parts.size()) > kMaxDirLength)
+    return Status::kPathNotFound;
+  std::string name = target->parts.back();
+  target->parts.pop_back();
+  auto parent = HostDirOf(*target);
+  if (!parent) return Status::kPathNotFound;
+  if (FindHostName(*parent, name)) return Status::kAccessDenied;
+  const fs::path destination = *parent / HostNameOf(name);
+  if (renameat2(AT_FDCWD, source_host->c_str(), AT_FDCWD, destination.c_str(), RENAME_NOREPLACE) == 0)
+    return Status::kOk;
+  if (errno != EINVAL && errno != ENOSYS) return FromErrno(errno);
+  // A file system without RENAME_NOREPLACE: the look-up above already found no such name.
+  if (rename(source_host->c_str(), destination.c_str()) != 0) return FromErrno(errno);
+  return Status::kOk;
+}
+
+int32_t Machine::FreeSpace(char drive) const {
+  drive = drive ? UpperDrive(drive) : config_.current_drive;
+  auto it = config_.drives.find(drive);
+  if (it == config_.drives.end()) return -1;
+  struct statvfs info;
+  if (statvfs(it->second.c_str(), &info) != 0) return -1;
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(info.f_bavail) * static_cast<unsigned long long>(info.f_frsize);
+  return bytes > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(bytes);
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+  const std::string fcb_name = FcbForm(DosUpper(name));
+  const std::string fcb_mask = FcbForm(DosUpper(mask));
+  for (size_t i = 0; i < fcb_name.size(); ++i)
+    if (fcb_mask[i] != '?' && fcb_mask[i] != fcb_name[i]) return false;
+  return true;
+}
+
+uint32_t PackDosTime(std::time_t t) {
+  struct tm local;
+  if (!localtime_r(&t, &local) || local.tm_year < 80) return (1u << 5 | 1u) << 16;  // 1980-01-01
+  if (local.tm_year > 207) return ((127u << 9 | 12u << 5 | 31u) << 16) | (23u << 11 | 59u << 5 | 29u);
+  const uint32_t date = static_cast<uint32_t>((local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday);
+  const uint32_t time = static_cast<uint32_t>(local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2);
+  return date << 16 | time;
+}
 
 }  // namespace zipnav::dos

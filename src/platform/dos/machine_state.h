@@ -1,0 +1,17 @@
+#pragma once
+// The machine state carried through the environment from a parent to its child.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/dos/dos.h"
+
+namespace zipnav::dos {
+
+// Variables that make Machine::FromEnvironment in a child give this machine back.
+std::vector<std::pair<std::string, std::string>> StateVariables(const Config& config);
+
+// "6.22" for the version word 0x1606.
+std::string VersionText(uint16_t version);
+
+}  // namespace zipnav::dos

@@ -1,0 +1,161 @@
+#include "platform/dos/names.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/dos/cp437.h"
+#include "platform/dos/dos.h"
+
+namespace zipnav::dos {
+
+namespace {
+
+constexpr std::string_view kDevices[] = {"NUL", "CON", "PRN", "AUX", "LPT1"};
+
+// A host name in CP437, each character that has no CP437 code (or malformed UTF-8) as '_';
+// exact is false when that happened.
+std::string HostToCp437(std::string_view host, bool& exact) {
+  exact = true;
+  std::string out;
+  for (size_t i = 0; i < host.size();) {
+    const auto lead = static_cast<uint8_t>(host[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3
+                        : (lead >> 3) == 0x1E ? 4 : 0;
+    std::optional<std::string> ch;
+    if (length > 0 && i + length <= host.size()) ch = Utf8ToCp437(host.substr(i, length));
+    if (ch && ch->size() == 1) {
+      out += *ch;
+      i += length;
+    } else {
+      exact = false;
+      out += '_';
+      ++i;
+      while (i < host.size() && (static_cast<uint8_t>(host[i]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return out;
+}
+
+struct Stem {
+  std::string base;  // name characters only, never empty
+  std::string ext;   // up to 3 name characters
+};
+
+Stem StemOf(std::string_view cp437_upper) {
+  std::string name;
+  for (unsigned char c : cp437_upper)
+    if (c != ' ') name += static_cast<char>(c);
+  name.erase(0, name.find_first_not_of('.'));
+  std::string base = name, ext;
+  if (auto dot = name.rfind('.'); dot != std::string::npos) {
+    base = name.substr(0, dot);
+    ext = name.substr(dot + 1);
+  }
+  auto clean = [](std::string_view part, size_t limit) {
+    std::string out;
+    for (unsigned char c : part) {
+      if (out.size() == limit) break;
+      if (c == '.') continue;
+      out += IsDosNameChar(c) ? static_cast<char>(c) : '_';
+    }
+    return out;
+  };
+  Stem stem{clean(base, 8), clean(ext, 3)};
+  if (stem.base.empty()) stem.base = "_";
+  return stem;
+}
+
+std::string AliasOf(const Stem& stem, unsigned n) {
+  std::string tail = "~" + std::to_string(n);
+  std::string alias = stem.base.substr(0, 8 - tail.size()) + tail;
+  if (!stem.ext.empty()) alias += "." + stem.ext;
+  return alias;
+}
+
+}  // namespace
+
+std::string DosUpper(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) c = static_cast<char>(Cp437Upper(static_cast<uint8_t>(c)));
+  return out;
+}
+
+bool IsDosNameChar(unsigned char ch) {
+  if (ch >= 0x80) return ch != 0xFF;  // 0xFF shows as a blank
+  if (ch >= 'A' && ch <= 'Z') return true;
+  if (ch >= 'a' && ch <= 'z') return true;
+  if (ch >= '0' && ch <= '9') return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(ch)) !=
+         std::string_view::npos;
+}
+
+bool IsValidDosName(std::string_view name) {
+  const size_t dot = name.find('.');
+  std::string_view base = name.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
+  if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
+  if (dot != std::string_view::npos && ext.empty()) return false;
+  for (std::string_view part : {base, ext})
+    for (unsigned char c : part)
+      if (!IsDosNameChar(c) || (c >= 'a' && c <= 'z')) return false;
+  return DosUpper(name) == name;
+}
+
+bool IsDeviceName(std::string_view name) {
+  std::string base = DosUpper(name.substr(0, name.find('.')));
+  return std::find(std::begin(kDevices), std::end(kDevices), base) != std::end(kDevices);
+}
+
+std::string HostNameOf(std::string_view dos_name) { return Cp437ToUtf8(dos_name); }
+
+std::optional<std::string> OwnDosName(std::string_view host_name) {
+  auto name = Utf8ToCp437(host_name);
+  if (!name || !IsValidDosName(*name) || IsDeviceName(*name)) return std::nullopt;
+  return name;
+}
+
+std::vector<NamedEntry> NameDirectory(std::vector<std::string> host_names) {
+  std::sort(host_names.begin(), host_names.end());
+  std::vector<NamedEntry> entries;
+  entries.reserve(host_names.size());
+
+  // First the names that stand as they are, so no alias can take one of them.
+  std::vector<std::string> folded(host_names.size());
+  std::vector<bool> plain(host_names.size());
+  std::unordered_map<std::string, int> fold_count;
+  fold_count.reserve(host_names.size());
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    bool exact = false;
+    folded[i] = DosUpper(HostToCp437(host_names[i], exact));
+    plain[i] = exact && IsValidDosName(folded[i]) && !IsDeviceName(folded[i]);
+    if (plain[i]) ++fold_count[folded[i]];
+  }
+  std::unordered_set<std::string> taken;
+  taken.reserve(host_names.size() * 2);
+  for (size_t i = 0; i < host_names.size(); ++i) {
+    bool keeps = plain[i] && (fold_count[folded[i]] == 1 || HostNameOf(folded[i]) == host_names[i]);
+    if (keeps) taken.insert(folded[i]);
+    entries.push_back({std::move(host_names[i]), keeps ? folded[i] : std::string()});
+  }
+
+  // Then the aliases, numbered per stem in host-name order.
+  std::unordered_map<std::string, unsigned> next_number;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!entries[i].dos.empty()) continue;
+    Stem stem = StemOf(folded[i]);
+    unsigned& n = next_number[stem.base.substr(0, 6) + "." + stem.ext];
+    for (;;) {
+      ++n;
+      if (n > 9'999'999) break;  // no room left for a number: the entry goes without a name
+      std::string alias = AliasOf(stem, n);
+      if (taken.insert(alias).second) {
+        entries[i].dos = std::move(alias);
+        break;
+      }
+    }
+  }
+  return entries;
+}
+
+}  // namespace zipnav::dos
