@@ -33,6 +33,8 @@ struct ProgramExit {
 [[noreturn]] void EndProgram(int code);
 
 struct Context {
+  Context(Platform& platform, Ui& ui) : platform(platform), ui(ui) {}
+
   Platform& platform;
   Ui& ui;
   std::unique_ptr<Panel> panel;  // created at the end of start-up, released at exit

@@ -90,7 +90,7 @@ void StartUp(Context& context, std::string_view first_arg) {
 int RunProgram(Platform& platform, const std::vector<std::string>& args) {
   const std::string_view first_arg = args.empty() ? std::string_view{} : args.front();
   Ui ui(platform);
-  Context context{.platform = platform, .ui = ui};
+  Context context(platform, ui);
   int code = 0;
   try {
     StartUp(context, first_arg);
