@@ -1,0 +1,83 @@
+#include "platform/dos/seed.h"
+
+#include <system_error>
+
+namespace zipnav::dos {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Link {
+  const char* dos_name;
+  const char* tool;
+};
+constexpr Link kToolLinks[] = {{"PKZIP.EXE", "pkzip"},       {"PKUNZIP.EXE", "pkunzip"},
+                               {"PKZIPFIX.EXE", "pkzipfix"}, {"LHA.EXE", "lha"},
+                               {"MOVE.EXE", "move"},         {"DELTREE.EXE", "deltree"}};
+constexpr const char* kDataFiles[] = {"ZIPNAV.GRP", "ZIPNAV.SYS"};
+
+bool Fail(std::string* error, const std::string& what, const std::error_code& ec) {
+  if (error) *error = what + ": " + ec.message();
+  return false;
+}
+
+// A link at `at` to `target`, put in place in one step so no moment lacks it.
+bool PlaceLink(const fs::path& at, const fs::path& target, std::string* error) {
+  std::error_code ec;
+  auto status = fs::symlink_status(at, ec);
+  if (fs::exists(status)) {
+    if (!fs::is_symlink(status)) return true;  // the user's own file
+    if (fs::read_symlink(at, ec) == target) return true;
+  }
+  fs::path fresh = at;
+  fresh += ".new";
+  fs::remove(fresh, ec);
+  fs::create_symlink(target, fresh, ec);
+  if (ec) return Fail(error, "cannot link " + at.string(), ec);
+  fs::rename(fresh, at, ec);
+  if (ec) {
+    fs::remove(fresh, ec);
+    return Fail(error, "cannot link " + at.string(), ec);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir, const fs::path& data_dir,
+                std::string* error) {
+  std::error_code ec;
+  const fs::path tools = fs::absolute(tools_dir, ec).lexically_normal();
+  const fs::path dos = drive_c / "DOS";
+  fs::create_directories(dos, ec);
+  if (ec) return Fail(error, "cannot make " + dos.string(), ec);
+  for (const auto& link : kToolLinks)
+    if (!PlaceLink(dos / link.dos_name, tools / link.tool, error)) return false;
+  if (!PlaceLink(drive_c / "COMMAND.COM", tools / "command", error)) return false;
+  for (const char* name : kDataFiles) {
+    const fs::path to = dos / name;
+    if (fs::exists(fs::symlink_status(to, ec))) continue;
+    fs::copy_file(data_dir / name, to, fs::copy_options::skip_existing, ec);
+    if (ec) return Fail(error, "cannot copy " + (data_dir / name).string(), ec);
+  }
+  return true;
+}
+
+fs::path ToolsDirOf(const fs::path& program) {
+  const fs::path bin = program.parent_path();
+  const fs::path installed = bin.parent_path() / "libexec" / "zipnav";
+  std::error_code ec;
+  if (bin.filename() == "bin" && fs::is_directory(installed, ec)) return installed;
+  return bin;
+}
+
+std::optional<fs::path> InstalledDataDirOf(const fs::path& program) {
+  const fs::path bin = program.parent_path();
+  const fs::path installed = bin.parent_path() / "share" / "zipnav";
+  std::error_code ec;
+  if (bin.filename() == "bin" && fs::is_directory(installed, ec)) return installed;
+  return std::nullopt;
+}
+
+}  // namespace zipnav::dos
