@@ -4,6 +4,7 @@
 // main-screen state.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "panel/panel.h"
@@ -43,6 +44,7 @@ struct Context {
   std::string start_dir;  // drive and directory at start, e.g. "C:\BBS\FILES"
   uint16_t dos_version = 0;
 
+  std::optional<dos::InstanceLock> instance_lock;  // drive C is ours while we run
   bool full_screen = false;  // the terminal is given back on every way out
   MainScreenState main_screen;
   bool exit_requested = false;

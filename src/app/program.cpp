@@ -73,6 +73,14 @@ void StartUp(Context& context, std::string_view first_arg) {
     EndProgram(0);
   }
 
+  std::string lock_error;
+  std::optional<dos::InstanceLock> lock = platform.dos.LockDriveC(&lock_error);
+  if (!lock) {
+    platform.console.WriteLine(lock_error);
+    EndProgram(0);
+  }
+  context.instance_lock.emplace(std::move(*lock));
+
   ClearTempDir(context.ui, context.start_dir, context.paths.deltree);
   context.main_screen = MainScreenState{};
 
