@@ -1,0 +1,288 @@
+// PKUNZIP: extract, test (-t), list (-v) or show (-c) the members of a ZIP archive.
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+
+#include "pkunzip/safe_target.h"
+#include "pkunzip/tester.h"
+#include "ziplib/archive.h"
+#include "ziplib/command_line.h"
+#include "ziplib/decode.h"
+#include "ziplib/report.h"
+#include "ziplib/wildcard.h"
+
+namespace zipnav::pkunzip {
+namespace {
+
+namespace fs = std::filesystem;
+using ziplib::Archive;
+using ziplib::Check;
+using ziplib::Member;
+using ziplib::PrintLine;
+
+constexpr const char* kUsage =
+    "Usage: PKUNZIP [options] zipfile [target\\] [file...]\n"
+    "  -o  overwrite existing files\n"
+    "  -t  test the archive\n"
+    "  -v  list the archive (with or without -c)\n"
+    "  -c  extract to the screen\n"
+    "  -h  this help";
+
+std::string Format(const char* format, auto... args) {
+  char buffer[512];
+  std::snprintf(buffer, sizeof buffer, format, args...);
+  return buffer;
+}
+
+// In a test report every name is shown in capitals, so the lower-case word that marks
+// damage can never come from a member's name.
+std::string TestName(const Member& m) {
+  std::string name = ziplib::ReportName(m.name);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+int Test(const Archive& archive, const std::string& shown) {
+  PrintLine("Testing ZIP: " + shown);
+  std::vector<Check> results = TestMembers(archive);
+  size_t damaged = 0;
+  for (size_t i = 0; i < results.size(); ++i) {
+    const Member& m = archive.members()[i];
+    const Check& check = results[i];
+    if (check.outcome == Check::kOk) {
+      PrintLine("  OK     " + TestName(m));
+    } else if (check.outcome == Check::kUnsupported) {
+      PrintLine("  SKIP   " + TestName(m) + " (" + check.text + ")");
+    } else {
+      ++damaged;
+      PrintLine("  error  " + TestName(m) + " (" + check.text + ")");
+    }
+  }
+  if (damaged) {
+    PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
+    return 1;
+  }
+  PrintLine(Format("%zu members tested, all OK", results.size()));
+  return 0;
+}
+
+std::string Ratio(uint64_t size, uint64_t packed) {
+  if (size == 0) return "  0%";
+  int saved = static_cast<int>(100 - (packed * 100 + size / 2) / size);
+  return Format("%3d%%", std::max(saved, 0));
+}
+
+int List(const Archive& archive, const std::string& shown) {
+  PrintLine("Searching ZIP: " + shown);
+  PrintLine();
+  PrintLine("    Length  Method        Size  Ratio    Date     Time    CRC-32  Name");
+  PrintLine("  --------  --------  --------  -----  --------  -----  --------  ----");
+  uint64_t total_size = 0, total_packed = 0;
+  for (const Member& m : archive.members()) {
+    struct tm t {};
+    localtime_r(&m.mtime, &t);
+    PrintLine(Format("%10llu  %-8s  %8llu  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
+                     static_cast<unsigned long long>(m.size), ziplib::MethodName(m.method).c_str(),
+                     static_cast<unsigned long long>(m.packed_size),
+                     Ratio(m.size, m.packed_size).c_str(), t.tm_mon + 1, t.tm_mday,
+                     t.tm_year % 100, t.tm_hour, t.tm_min, m.crc) +
+              ziplib::ReportName(m.name));
+    total_size += m.size;
+    total_packed += m.packed_size;
+  }
+  PrintLine("  --------            --------  -----                             ----");
+  PrintLine(Format("%10llu            %8llu  %5s                             %zu",
+                   static_cast<unsigned long long>(total_size),
+                   static_cast<unsigned long long>(total_packed),
+                   Ratio(total_size, total_packed).c_str(), archive.members().size()));
+  if (!archive.comment().empty()) {
+    PrintLine();
+    PrintLine(archive.comment());
+  }
+  return 0;
+}
+
+bool Selected(const Member& m, const std::vector<std::string>& patterns) {
+  if (patterns.empty()) return true;
+  for (const auto& pattern : patterns)
+    if (ziplib::MatchesPattern(m.name, pattern)) return true;
+  return false;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t n = write(fd, data, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+int ToConsole(const Archive& archive, const std::vector<std::string>& patterns) {
+  int status = 0;
+  std::fflush(stdout);
+  for (const Member& m : archive.members()) {
+    if (m.directory || m.symlink || !Selected(m, patterns)) continue;
+    Check check = ziplib::DecodeMember(archive.zip(), m, [](const uint8_t* data, size_t size) {
+      return WriteAll(STDOUT_FILENO, data, size);
+    });
+    if (!check.ok()) {
+      PrintLine("error: " + ziplib::ReportName(m.name) + " (" + check.text + ")");
+      status = 1;
+    }
+  }
+  return status;
+}
+
+uint64_t FreeBytes(const fs::path& dir) {
+  struct statvfs vfs {};
+  if (statvfs(dir.c_str(), &vfs) != 0) return UINT64_MAX;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+}
+
+int Extract(const Archive& archive, const fs::path& target, const std::string& target_shown,
+            const std::vector<std::string>& patterns, bool overwrite) {
+  std::vector<const Member*> chosen;
+  uint64_t needed = 0;
+  for (const Member& m : archive.members()) {
+    if (!Selected(m, patterns)) continue;
+    chosen.push_back(&m);
+    needed += m.size;
+  }
+  if (chosen.empty()) {
+    PrintLine("No files found to extract");
+    return 1;
+  }
+  if (needed > FreeBytes(target)) {
+    PrintLine(Format("Not enough disk space: %llu bytes needed on ",
+                     static_cast<unsigned long long>(needed)) + target_shown);
+    return 1;
+  }
+  SafeTarget out(target);
+  if (!out.ok()) {
+    PrintLine("Cannot open target directory " + target_shown);
+    return 1;
+  }
+  int status = 0;
+  for (const Member* m : chosen) {
+    std::string shown = ziplib::ReportName(m->name);
+    ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
+    if (safe.path.empty()) {
+      PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
+      status = 1;
+      continue;
+    }
+    if (m->symlink) {
+      PrintLine("  Refused: " + shown + " (symbolic link)");
+      status = 1;
+      continue;
+    }
+    std::string why;
+    if (m->directory) {
+      if (!out.MakeDirectories(safe.path, why)) {
+        PrintLine("  Failed: " + shown + " (" + why + ")");
+        status = 1;
+      }
+      continue;
+    }
+    Check check;
+    mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
+    auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
+      check = ziplib::DecodeMember(archive.zip(), *m, [fd](const uint8_t* data, size_t size) {
+        return WriteAll(fd, data, size);
+      });
+      return check.ok();
+    }, why);
+    switch (result) {
+      case SafeTarget::Result::kWritten:
+        PrintLine("  Extracting: " + shown);
+        break;
+      case SafeTarget::Result::kExists:
+        PrintLine("  Exists, not overwritten: " + shown);
+        break;
+      case SafeTarget::Result::kFailed:
+        status = 1;
+        if (check.outcome == Check::kDamaged) PrintLine("  error: " + shown + " (" + check.text + ")");
+        else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
+        else PrintLine("  Failed: " + shown + " (" + why + ")");
+        break;
+    }
+  }
+  return status;
+}
+
+bool IsTarget(const dos::Machine& dos, const std::string& operand) {
+  if (operand.back() == '\\' || operand.back() == ':') return true;
+  uint8_t attr = 0;
+  return dos.GetAttr(operand, attr) == dos::Status::kOk && (attr & dos::kDirectory);
+}
+
+// A zipfile named without extension is looked for with ".ZIP" too.
+std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name) {
+  if (auto found = dos.Resolve(name); found && fs::is_regular_file(*found)) return found;
+  std::string base = name.substr(name.find_last_of("\\:") == std::string::npos ? 0 : name.find_last_of("\\:") + 1);
+  if (base.find('.') == std::string::npos) {
+    if (auto found = dos.Resolve(name + ".ZIP"); found && fs::is_regular_file(*found)) return found;
+  }
+  return std::nullopt;
+}
+
+int Run(int argc, char** argv) {
+  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
+  const auto& o = line.options;
+  if (o.count("h") || o.count("?") || line.operands.empty()) {
+    PrintLine(kUsage);
+    return line.operands.empty() && !o.count("h") && !o.count("?") ? 2 : 0;
+  }
+  for (const auto& option : o) {
+    if (option != "o" && option != "t" && option != "v" && option != "c") {
+      PrintLine("PKUNZIP: unknown option -" + option);
+      return 2;
+    }
+  }
+  auto dos = ziplib::LoadMachine("PKUNZIP");
+  if (!dos) return 2;
+  const std::string& name = line.operands[0];
+  std::string shown = dos->FullPath(name).value_or(name);
+  auto path = FindArchive(*dos, name);
+  if (!path) {
+    PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
+    return 1;
+  }
+  Archive archive = Archive::Open(*path);
+  if (!archive.ok()) {
+    PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
+    return 1;
+  }
+  if (o.count("t")) return Test(archive, shown);
+  if (o.count("v")) return List(archive, shown);
+
+  std::string target_dos = dos->CurrentDir();
+  std::vector<std::string> patterns;
+  for (size_t i = 1; i < line.operands.size(); ++i) {
+    if (IsTarget(*dos, line.operands[i])) target_dos = line.operands[i];
+    else patterns.push_back(line.operands[i]);
+  }
+  if (o.count("c")) return ToConsole(archive, patterns);
+  auto target = dos->Resolve(target_dos);
+  std::string target_shown = dos->FullPath(target_dos).value_or(target_dos);
+  if (!target || !fs::is_directory(*target)) {
+    PrintLine("Target directory not found: " + target_shown);
+    return 1;
+  }
+  return Extract(archive, *target, target_shown, patterns, o.count("o") > 0);
+}
+
+}  // namespace
+}  // namespace zipnav::pkunzip
+
+int main(int argc, char** argv) {
+  int status = zipnav::pkunzip::Run(argc, argv);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,139 @@
+#include "pkunzip/safe_target.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "ziplib/names.h"
+
+namespace zipnav::pkunzip {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The entry of dir_fd answering to name as DOS would (ignoring case); name itself if none.
+std::string EntryAnswering(int dir_fd, const std::string& name) {
+  int fd = dup(dir_fd);
+  if (fd < 0) return name;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return name;
+  }
+  std::string found = name;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name == name) {
+      found = name;
+      break;
+    }
+    if (ziplib::SameNameIgnoringCase(entry->d_name, name)) found = entry->d_name;
+  }
+  closedir(dir);
+  return found;
+}
+
+std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+int OpenDirectoryBelow(int parent_fd, const std::string& part, bool create, std::string& why) {
+  std::string name = EntryAnswering(parent_fd, part);
+  int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT && create) {
+    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
+      why = Errno("cannot make directory " + name);
+      return -1;
+    }
+    fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    why = (errno == ELOOP || errno == ENOTDIR) ? name + " is a link or not a directory"
+                                              : Errno("cannot open directory " + name);
+  }
+  return fd;
+}
+
+}  // namespace
+
+SafeTarget::SafeTarget(const fs::path& root) {
+  root_fd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+SafeTarget::~SafeTarget() {
+  if (root_fd_ >= 0) close(root_fd_);
+}
+
+int SafeTarget::OpenParent(const fs::path& relative, std::string& why) {
+  int fd = dup(root_fd_);
+  fs::path parent = relative.parent_path();
+  for (const fs::path& part : parent) {
+    int next = OpenDirectoryBelow(fd, part.string(), true, why);
+    close(fd);
+    if (next < 0) return -1;
+    fd = next;
+  }
+  return fd;
+}
+
+bool SafeTarget::MakeDirectories(const fs::path& relative, std::string& why) {
+  int fd = OpenParent(relative / "x", why);
+  if (fd < 0) return false;
+  close(fd);
+  return true;
+}
+
+SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrite, mode_t mode,
+                                         time_t mtime, const std::function<bool(int fd)>& write,
+                                         std::string& why) {
+  int dir = OpenParent(relative, why);
+  if (dir < 0) return Result::kFailed;
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } dir_closer{dir};
+
+  std::string leaf = EntryAnswering(dir, relative.filename().string());
+  struct stat existing {};
+  if (fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) {
+      why = "a directory of that name exists";
+      return Result::kFailed;
+    }
+    if (!overwrite) return Result::kExists;
+  }
+
+  std::random_device random;
+  std::string temp = ".pkunzip." + std::to_string(random());
+  int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode & 0777);
+  if (fd < 0) {
+    why = Errno("cannot create " + leaf);
+    return Result::kFailed;
+  }
+  bool written = write(fd);
+  if (written) {
+    timespec times[2] = {{mtime, 0}, {mtime, 0}};
+    futimens(fd, times);
+  }
+  if (close(fd) != 0 && written) {
+    written = false;
+    why = Errno("cannot write " + leaf);
+  }
+  // rename replaces a link at the name itself, never what it points to.
+  if (written && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) {
+    written = false;
+    why = Errno("cannot put " + leaf + " in place");
+  }
+  if (!written) {
+    unlinkat(dir, temp.c_str(), 0);
+    if (why.empty()) why = "write failed";
+    return Result::kFailed;
+  }
+  return Result::kWritten;
+}
+
+}  // namespace zipnav::pkunzip

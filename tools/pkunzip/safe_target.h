@@ -1,0 +1,40 @@
+#pragma once
+// Writing extracted files below a target directory and nowhere else: every part of a path is
+// opened relative to the one before without following links, files are made under a fresh
+// name and renamed into place only when complete, and names are matched to existing entries
+// case-insensitively as DOS sees them.
+#include <sys/types.h>
+
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+namespace zipnav::pkunzip {
+
+class SafeTarget {
+ public:
+  explicit SafeTarget(const std::filesystem::path& root);
+  ~SafeTarget();
+  SafeTarget(const SafeTarget&) = delete;
+  SafeTarget& operator=(const SafeTarget&) = delete;
+
+  bool ok() const { return root_fd_ >= 0; }
+
+  enum class Result { kWritten, kExists, kFailed };
+  // Fills a file through write(fd) -> false on failure, then puts it in place at the relative
+  // path (replacing a file there only with overwrite). why says what failed.
+  Result WriteFile(const std::filesystem::path& relative, bool overwrite, mode_t mode, time_t mtime,
+                   const std::function<bool(int fd)>& write, std::string& why);
+  bool MakeDirectories(const std::filesystem::path& relative, std::string& why);
+
+ private:
+  // The directory holding the last part of relative, opened (created when missing); -1 on
+  // failure.
+  int OpenParent(const std::filesystem::path& relative, std::string& why);
+
+  int root_fd_ = -1;
+};
+
+}  // namespace zipnav::pkunzip

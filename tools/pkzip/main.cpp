@@ -1,0 +1,294 @@
+// PKZIP: add files to a ZIP archive or replace them (-a), at maximum compression (-ex),
+// through subdirectories (-r), or set the archive comment from standard input (-z).
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "ziplib/atomic_update.h"
+#include "ziplib/command_line.h"
+#include "ziplib/decode.h"
+#include "ziplib/names.h"
+#include "ziplib/pack.h"
+#include "ziplib/report.h"
+#include "ziplib/thread_pool.h"
+
+namespace zipnav::pkzip {
+namespace {
+
+namespace fs = std::filesystem;
+using ziplib::PrintLine;
+
+constexpr const char* kUsage =
+    "Usage: PKZIP [options] zipfile [file...]\n"
+    "  -a   add files, replacing members of the same name (the default)\n"
+    "  -ex  maximum compression\n"
+    "  -r   recurse into subdirectories, storing their paths\n"
+    "  -z   set the archive comment from standard input\n"
+    "  -h   this help";
+
+constexpr int kNormalLevel = 6;
+constexpr int kMaximumLevel = 12;
+constexpr int kZlibMaximum = 9;  // for members too big to pack in memory
+
+struct NewMember {
+  std::string name;  // stored name, host form, "/" between parts
+  fs::path host;
+  time_t mtime = 0;
+  mode_t mode = 0644;
+};
+
+bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
+
+// The DOS directory and mask of a file spec ("c:*.*", "C:\FILES\A.TXT", "DOCS").
+std::pair<std::string, std::string> SplitSpec(const dos::Machine& dos, const std::string& spec) {
+  size_t split = spec.find_last_of("\\:");
+  std::string dir = split == std::string::npos ? "" : spec.substr(0, split + 1);
+  std::string mask = split == std::string::npos ? spec : spec.substr(split + 1);
+  if (!HasWildcard(mask)) {
+    uint8_t attr = 0;
+    if (!mask.empty() && dos.GetAttr(spec, attr) == dos::Status::kOk && (attr & dos::kDirectory))
+      return {spec + "\\", "*.*"};
+  }
+  if (mask.empty()) mask = "*.*";
+  return {dir, mask};
+}
+
+std::string Join(const std::string& dir, const std::string& name) {
+  if (dir.empty() || dir.back() == '\\' || dir.back() == ':') return dir + name;
+  return dir + "\\" + name;
+}
+
+class Collector {
+ public:
+  Collector(const dos::Machine& dos, const fs::path& archive) : dos_(dos), archive_(archive) {}
+
+  void Collect(const std::string& dir, const std::string& mask, const std::string& prefix,
+               bool recurse) {
+    std::vector<dos::DirEntry> entries;
+    dos_.FindFiles(Join(dir, mask), dos::kHidden | dos::kSystem | dos::kReadOnly,
+                   [&](const dos::DirEntry& e) {
+                     entries.push_back(e);
+                     return true;
+                   });
+    for (const auto& e : entries) {
+      if (e.attr & dos::kDirectory) continue;
+      auto host = dos_.Resolve(Join(dir, e.name));
+      if (!host || IsArchive(*host)) continue;
+      struct stat st {};
+      if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      files.push_back({prefix + host->filename().string(), *host, st.st_mtime, st.st_mode & 0777});
+    }
+    if (!recurse) return;
+    std::vector<dos::DirEntry> dirs;
+    dos_.FindFiles(Join(dir, "*.*"), dos::kDirectory | dos::kHidden | dos::kSystem,
+                   [&](const dos::DirEntry& e) {
+                     if ((e.attr & dos::kDirectory) && e.name != "." && e.name != "..")
+                       dirs.push_back(e);
+                     return true;
+                   });
+    for (const auto& d : dirs) {
+      auto host = dos_.Resolve(Join(dir, d.name));
+      if (!host || fs::is_symlink(*host)) continue;  // a link could lead out of the tree or loop
+      Collect(Join(dir, d.name), mask, prefix + host->filename().string() + "/", true);
+    }
+  }
+
+  std::vector<NewMember> files;
+
+ private:
+  bool IsArchive(const fs::path& host) const {
+    std::error_code ec;
+    if (host.filename().string().starts_with("." + archive_.filename().string() + ".pk"))
+      return true;  // our own work file
+    return fs::equivalent(host, archive_, ec);
+  }
+
+  const dos::Machine& dos_;
+  fs::path archive_;
+};
+
+// A comment read from standard input ends at the DOS end-of-file mark.
+std::string ReadComment() {
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = read(STDIN_FILENO, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  if (auto eof = text.find('\x1A'); eof != std::string::npos) text.resize(eof);
+  return text;
+}
+
+std::string WithZipExtension(const std::string& name) {
+  size_t split = name.find_last_of("\\:");
+  std::string last = split == std::string::npos ? name : name.substr(split + 1);
+  return last.find('.') == std::string::npos ? name + ".ZIP" : name;
+}
+
+// Members whose names differ only in case are the same file to DOS.
+std::vector<zip_uint64_t> MembersNamed(const ziplib::Archive& archive, const std::string& name) {
+  std::vector<zip_uint64_t> found;
+  for (const auto& m : archive.members()) {
+    std::string stored = m.name;
+    for (char& c : stored)
+      if (c == '\\') c = '/';
+    if (ziplib::SameNameIgnoringCase(stored, name)) found.push_back(m.index);
+  }
+  return found;
+}
+
+struct Planned {
+  const NewMember* file;
+  std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
+};
+
+std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned& plan, int level,
+                      bool& replaced) {
+  const NewMember& file = *plan.file;
+  ziplib::StoredName stored = ziplib::StoreName(file.name);
+  zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
+  zip_source_t* source =
+      plan.packed ? ziplib::PackedSource(zip, plan.packed, file.mtime)
+                  : zip_source_file(zip, file.host.c_str(), 0, -1);
+  if (!source) return zip_strerror(zip);
+  std::vector<zip_uint64_t> same = MembersNamed(archive, file.name);
+  zip_int64_t index;
+  replaced = !same.empty();
+  if (replaced) {
+    index = static_cast<zip_int64_t>(same[0]);
+    for (size_t i = 1; i < same.size(); ++i) zip_delete(zip, same[i]);
+    if (zip_file_replace(zip, same[0], source, 0) != 0) {
+      zip_source_free(source);
+      return zip_strerror(zip);
+    }
+    // The old member's extra fields (times, sizes) no longer describe the data.
+    zip_file_extra_field_delete(zip, same[0], ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+    const char* old_name = zip_get_name(zip, same[0], ZIP_FL_ENC_RAW);
+    if ((!old_name || stored.bytes != old_name) &&
+        zip_file_rename(zip, same[0], stored.bytes.c_str(), name_flags) != 0)
+      return zip_strerror(zip);
+  } else {
+    index = zip_file_add(zip, stored.bytes.c_str(), source, name_flags);
+    if (index < 0) {
+      zip_source_free(source);
+      return zip_strerror(zip);
+    }
+  }
+  auto i = static_cast<zip_uint64_t>(index);
+  int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
+  int method_level = plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level);
+  if (zip_set_file_compression(zip, i, method, static_cast<zip_uint32_t>(method_level)) != 0 ||
+      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX,
+                                       static_cast<zip_uint32_t>(S_IFREG | file.mode) << 16) != 0)
+    return zip_strerror(zip);
+  return {};
+}
+
+std::string Ratio(const ziplib::Packed* packed) {
+  if (!packed || packed->size == 0) return "";
+  long saved = 100 - static_cast<long>((packed->data.size() * 100 + packed->size / 2) / packed->size);
+  return " (" + std::to_string(std::max(saved, 0L)) + "%)";
+}
+
+int Run(int argc, char** argv) {
+  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
+  const auto& o = line.options;
+  if (o.count("h") || o.count("?")) {
+    PrintLine(kUsage);
+    return 0;
+  }
+  for (const auto& option : o) {
+    if (option != "a" && option != "ex" && option != "r" && option != "z") {
+      PrintLine("PKZIP: unknown option -" + option);
+      return 2;
+    }
+  }
+  if (line.operands.empty()) {
+    PrintLine(kUsage);
+    return 2;
+  }
+  bool set_comment = o.count("z") > 0;
+  if (line.operands.size() < 2 && !set_comment) {
+    PrintLine("Nothing to do!");
+    return 1;
+  }
+  auto dos = ziplib::LoadMachine("PKZIP");
+  if (!dos) return 2;
+  std::string zip_name = WithZipExtension(line.operands[0]);
+  std::string shown = dos->FullPath(zip_name).value_or(zip_name);
+  auto target = dos->ResolveForCreate(zip_name);
+  if (!target) {
+    PrintLine("Cannot create " + shown + ": path not found");
+    return 1;
+  }
+  bool existed = fs::exists(*target);
+
+  Collector collector(*dos, *target);
+  for (size_t i = 1; i < line.operands.size(); ++i) {
+    auto [dir, mask] = SplitSpec(*dos, line.operands[i]);
+    size_t before = collector.files.size();
+    collector.Collect(dir, mask, "", o.count("r") > 0);
+    if (collector.files.size() == before) PrintLine("  No files match " + line.operands[i]);
+  }
+  if (collector.files.empty() && !set_comment) {
+    PrintLine("Nothing to do!");
+    return 1;
+  }
+
+  ziplib::AtomicUpdate update(*target);
+  if (!update.ok()) {
+    PrintLine("Cannot open " + shown + ": " + update.error());
+    return 1;
+  }
+  PrintLine((existed ? "Updating ZIP: " : "Creating ZIP: ") + shown);
+
+  int level = o.count("ex") ? kMaximumLevel : kNormalLevel;
+  std::vector<Planned> plans;
+  {
+    ziplib::ThreadPool pool;
+    for (const auto& file : collector.files) {
+      Planned plan{&file, nullptr};
+      std::error_code ec;
+      if (fs::file_size(file.host, ec) <= ziplib::kInMemoryLimit) {
+        plan.packed = std::make_shared<ziplib::Packed>();
+        pool.Submit([packed = plan.packed, &file, level] { *packed = ziplib::PackFile(file.host, level); });
+      }
+      plans.push_back(plan);
+    }
+    pool.Wait();
+  }
+  ziplib::Archive& archive = update.archive();
+  for (const auto& plan : plans) {
+    std::string shown_name = ziplib::ReportName(plan.file->name);
+    if (plan.packed && !plan.packed->error.empty()) {
+      PrintLine("Failed: " + plan.packed->error + "; " + shown + " left as it was");
+      return 1;
+    }
+    bool replaced = false;
+    std::string failure = AddMember(archive.zip(), archive, plan, level, replaced);
+    if (!failure.empty()) {
+      PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
+      return 1;
+    }
+    const char* how = !plan.packed || plan.packed->method == ZIP_CM_DEFLATE ? "Deflating" : "Storing";
+    PrintLine(std::string(replaced ? "  Updating: " : "    Adding: ") + shown_name + "  " + how +
+              Ratio(plan.packed.get()) + ", done.");
+  }
+  std::string comment = set_comment ? ReadComment() : archive.comment();
+  std::string failure = update.Commit(comment);
+  if (!failure.empty()) {
+    PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
+    return 1;
+  }
+  if (set_comment) PrintLine("Comment set.");
+  return 0;
+}
+
+}  // namespace
+}  // namespace zipnav::pkzip
+
+int main(int argc, char** argv) {
+  int status = zipnav::pkzip::Run(argc, argv);
+  std::fflush(stdout);
+  return status;
+}

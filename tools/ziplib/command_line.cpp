@@ -1,0 +1,33 @@
+#include "ziplib/command_line.h"
+
+#include <cctype>
+
+#include "ziplib/report.h"
+
+namespace zipnav::ziplib {
+
+CommandLine SplitCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg.size() > 1 && arg[0] == '-') {
+      std::string option = arg.substr(1);
+      for (char& c : option) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      line.options.insert(option);
+    } else if (!arg.empty()) {
+      line.operands.push_back(arg);
+    }
+  }
+  return line;
+}
+
+std::optional<dos::Machine> LoadMachine(const char* tool) {
+  auto machine = dos::Machine::FromEnvironment();
+  if (auto* why = std::get_if<std::string>(&machine)) {
+    PrintLine(std::string(tool) + ": " + *why);
+    return std::nullopt;
+  }
+  return std::move(std::get<dos::Machine>(machine));
+}
+
+}  // namespace zipnav::ziplib

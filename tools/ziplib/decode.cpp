@@ -1,0 +1,176 @@
+#include "ziplib/decode.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <memory>
+
+namespace zipnav::ziplib {
+
+namespace {
+
+constexpr size_t kChunk = 1 << 18;
+
+Check Damaged(std::string text) { return {Check::kDamaged, std::move(text)}; }
+
+struct ZipFileCloser {
+  void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using ZipFile = std::unique_ptr<zip_file_t, ZipFileCloser>;
+
+libdeflate_decompressor* ThreadDecompressor() {
+  struct Holder {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Holder() { libdeflate_free_decompressor(d); }
+  };
+  thread_local Holder holder;
+  return holder.d;
+}
+
+bool IsOldMethod(uint16_t method) { return method >= 1 && method <= 6; }
+
+Check Supported(const Member& member) {
+  if (member.encrypted) return {Check::kUnsupported, "encrypted, not checked"};
+  if (member.method == ZIP_CM_STORE || member.method == ZIP_CM_DEFLATE) return {};
+  if (!IsOldMethod(member.method) && zip_compression_method_supported(member.method, 0))
+    return {};
+  return {Check::kUnsupported, "method " + MethodName(member.method) + " not supported"};
+}
+
+Check CheckResult(const Member& member, uint64_t size, uint32_t crc) {
+  if (size != member.size) return Damaged("wrong size");
+  if (crc != member.crc) return Damaged("bad CRC");
+  return {};
+}
+
+ZipFile OpenMember(zip_t* zip, const Member& member, zip_flags_t flags) {
+  return ZipFile(zip_fopen_index(zip, member.index, flags));
+}
+
+// Inflates or copies the stored bytes as they are read, in bounded memory.
+Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
+  ZipFile file = OpenMember(zip, member, ZIP_FL_COMPRESSED);
+  if (!file) return Damaged(zip_strerror(zip));
+  std::vector<uint8_t> in(kChunk), out(kChunk);
+  z_stream z{};
+  bool deflated = member.method == ZIP_CM_DEFLATE;
+  if (deflated && inflateInit2(&z, -MAX_WBITS) != Z_OK) return Damaged("out of memory");
+  struct End {
+    z_stream* z;
+    bool active;
+    ~End() { if (active) inflateEnd(z); }
+  } end{&z, deflated};
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  bool finished = !deflated;
+  for (;;) {
+    zip_int64_t got = zip_fread(file.get(), in.data(), in.size());
+    if (got < 0) return Damaged("cannot read data");
+    if (got == 0) break;
+    if (!deflated) {
+      crc = libdeflate_crc32(crc, in.data(), static_cast<size_t>(got));
+      size += static_cast<uint64_t>(got);
+      if (!sink(in.data(), static_cast<size_t>(got))) return Damaged("write failed");
+      continue;
+    }
+    if (finished) continue;  // bytes past the end of the deflate stream are ignored
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    while (z.avail_in > 0 && !finished) {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      int rc = inflate(&z, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END) return Damaged("data damaged");
+      size_t produced = out.size() - z.avail_out;
+      crc = libdeflate_crc32(crc, out.data(), produced);
+      size += produced;
+      if (produced && !sink(out.data(), produced)) return Damaged("write failed");
+      if (rc == Z_STREAM_END) finished = true;
+    }
+  }
+  if (!finished) return Damaged("data ends early");
+  return CheckResult(member, size, crc);
+}
+
+// Other methods libzip decodes itself (bzip2, LZMA, ...).
+Check StreamDecoded(zip_t* zip, const Member& member, const Sink& sink) {
+  ZipFile file = OpenMember(zip, member, 0);
+  if (!file) return Damaged(zip_strerror(zip));
+  std::vector<uint8_t> buffer(kChunk);
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  for (;;) {
+    zip_int64_t got = zip_fread(file.get(), buffer.data(), buffer.size());
+    if (got < 0) return Damaged("data damaged");
+    if (got == 0) break;
+    crc = libdeflate_crc32(crc, buffer.data(), static_cast<size_t>(got));
+    size += static_cast<uint64_t>(got);
+    if (!sink(buffer.data(), static_cast<size_t>(got))) return Damaged("write failed");
+  }
+  return CheckResult(member, size, crc);
+}
+
+}  // namespace
+
+bool FitsInMemory(const Member& member) {
+  return member.size <= kInMemoryLimit && member.packed_size <= kInMemoryLimit;
+}
+
+std::string MethodName(uint16_t method) {
+  switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: case 3: case 4: case 5: return "Reduced" + std::to_string(method - 1);
+    case 6: return "Imploded";
+    case 8: return "Deflated";
+    case 9: return "Deflat64";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 93: return "Zstd";
+    case 95: return "XZ";
+    default: return "Method" + std::to_string(method);
+  }
+}
+
+Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed) {
+  if (Check supported = Supported(member); !supported.ok()) return supported;
+  ZipFile file = OpenMember(zip, member, ZIP_FL_COMPRESSED);
+  if (!file) return Damaged(zip_strerror(zip));
+  packed.resize(member.packed_size);
+  zip_int64_t got = packed.empty() ? 0 : zip_fread(file.get(), packed.data(), packed.size());
+  if (got < 0 || static_cast<uint64_t>(got) != member.packed_size)
+    return Damaged("data cut short");
+  return {};
+}
+
+Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
+                   std::vector<uint8_t>* out) {
+  thread_local std::vector<uint8_t> scratch;
+  std::vector<uint8_t>& data = out ? *out : scratch;
+  if (member.method == ZIP_CM_STORE) {
+    if (packed.size() != member.size) return Damaged("wrong size");
+    if (out) data = packed;
+    return CheckResult(member, packed.size(), libdeflate_crc32(0, packed.data(), packed.size()));
+  }
+  data.resize(member.size);
+  size_t produced = 0;
+  libdeflate_result rc = libdeflate_deflate_decompress(
+      ThreadDecompressor(), packed.data(), packed.size(), data.data(), data.size(), &produced);
+  if (rc == LIBDEFLATE_INSUFFICIENT_SPACE) return Damaged("wrong size");
+  if (rc != LIBDEFLATE_SUCCESS) return Damaged("data damaged");
+  return CheckResult(member, produced, libdeflate_crc32(0, data.data(), produced));
+}
+
+Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink) {
+  if (Check supported = Supported(member); !supported.ok()) return supported;
+  if (member.method != ZIP_CM_STORE && member.method != ZIP_CM_DEFLATE)
+    return StreamDecoded(zip, member, sink);
+  if (!FitsInMemory(member)) return StreamRaw(zip, member, sink);
+  std::vector<uint8_t> packed, data;
+  if (Check read = ReadPacked(zip, member, packed); !read.ok()) return read;
+  if (Check decoded = DecodePacked(member, packed, &data); !decoded.ok()) return decoded;
+  if (!data.empty() && !sink(data.data(), data.size())) return Damaged("write failed");
+  return {};
+}
+
+}  // namespace zipnav::ziplib

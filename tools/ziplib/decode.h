@@ -1,0 +1,36 @@
+#pragma once
+// Decoding members and checking them (size and CRC-32). Members that fit a bounded buffer
+// are decoded in memory with libdeflate; bigger ones are streamed through zlib.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ziplib/archive.h"
+
+namespace zipnav::ziplib {
+
+struct Check {
+  enum Outcome { kOk, kDamaged, kUnsupported } outcome = kOk;
+  std::string text;  // what is wrong, in a few words
+  bool ok() const { return outcome == kOk; }
+};
+
+// Receives decoded bytes; returns false to stop (a failed write).
+using Sink = std::function<bool(const uint8_t* data, size_t size)>;
+
+constexpr uint64_t kInMemoryLimit = uint64_t{64} << 20;
+bool FitsInMemory(const Member& member);
+
+// The method's name as a listing shows it.
+std::string MethodName(uint16_t method);
+
+// Reads a member's stored bytes as they are in the archive.
+Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed);
+// Decodes stored bytes in memory; out may be null when only the check is wanted.
+Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
+                   std::vector<uint8_t>* out);
+// Passes the whole decoded member to sink, in memory or streamed, checking it.
+Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink);
+
+}  // namespace zipnav::ziplib

@@ -1,0 +1,36 @@
+#pragma once
+// Member names: stored bytes (CP437, or UTF-8 with the flag), host names, and the check that
+// a name stays inside an extraction target.
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zipnav::ziplib {
+
+struct StoredName {
+  std::string bytes;  // as in the archive
+  bool utf8 = false;  // general purpose flag bit 11
+};
+
+// The host (UTF-8) form of a stored name.
+std::string HostName(const StoredName& name);
+// How a host name is stored: CP437 without the flag when every character has a CP437 code,
+// so names keep their bytes through a repack; UTF-8 with the flag otherwise.
+StoredName StoreName(std::string_view host_name);
+// The name as a report shows it, in CP437 ('?' for what CP437 cannot show).
+std::string ReportName(std::string_view host_name);
+
+// Equal ignoring ASCII letter case, as DOS compares names.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
+// The relative host path a member name extracts to, or the reason it is refused: absolute
+// names, drive letters, ".." parts and empty names never leave the target. Both "/" and "\"
+// separate parts (DOS archivers wrote either).
+struct SafePath {
+  std::filesystem::path path;  // empty when refused
+  std::string refusal;
+};
+SafePath SafeMemberPath(std::string_view host_name);
+
+}  // namespace zipnav::ziplib

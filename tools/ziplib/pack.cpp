@@ -1,0 +1,134 @@
+#include "ziplib/pack.h"
+
+#include <libdeflate.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace zipnav::ziplib {
+
+Packed PackData(std::vector<uint8_t> data, int level) {
+  Packed packed;
+  packed.size = data.size();
+  packed.crc = libdeflate_crc32(0, data.data(), data.size());
+  if (!data.empty()) {
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
+    std::vector<uint8_t> out(data.size());  // deflate must come out smaller to pay
+    size_t size = compressor ? libdeflate_deflate_compress(compressor, data.data(), data.size(),
+                                                           out.data(), out.size())
+                             : 0;
+    libdeflate_free_compressor(compressor);
+    if (size > 0 && size < data.size()) {
+      out.resize(size);
+      packed.method = ZIP_CM_DEFLATE;
+      packed.data = std::move(out);
+      return packed;
+    }
+  }
+  packed.data = std::move(data);
+  return packed;
+}
+
+Packed PackFile(const std::filesystem::path& path, int level) {
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(path, data)) {
+    Packed failed;
+    failed.error = "cannot read " + path.string();
+    return failed;
+  }
+  return PackData(std::move(data), level);
+}
+
+bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0;
+  data.clear();
+  data.reserve(ok ? static_cast<size_t>(st.st_size) : 0);
+  uint8_t buffer[1 << 16];
+  while (ok) {
+    ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    data.insert(data.end(), buffer, buffer + got);
+  }
+  close(fd);
+  return ok;
+}
+
+namespace {
+
+struct SourceState {
+  std::shared_ptr<const Packed> packed;
+  time_t mtime;
+  size_t offset = 0;
+  zip_error_t error;
+};
+
+zip_int64_t ServePacked(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto* state = static_cast<SourceState*>(userdata);
+  const Packed& packed = *state->packed;
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      state->offset = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      size_t n = std::min<size_t>(len, packed.data.size() - state->offset);
+      if (n) std::memcpy(data, packed.data.data() + state->offset, n);
+      state->offset += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &state->error);
+      if (!st) return -1;
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                  ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
+      st->size = packed.size;
+      st->comp_size = packed.data.size();
+      st->comp_method = packed.method;
+      st->crc = packed.crc;
+      st->mtime = state->mtime;
+      st->encryption_method = ZIP_EM_NONE;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&state->error, data, len);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&state->error);
+      delete state;
+      return 0;
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                            -1);
+    default:
+      zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+}  // namespace
+
+zip_source_t* PackedSource(zip_t* zip, std::shared_ptr<const Packed> packed, time_t mtime) {
+  auto* state = new SourceState{std::move(packed), mtime, 0, {}};
+  zip_error_init(&state->error);
+  zip_source_t* source = zip_source_function(zip, ServePacked, state);
+  if (!source) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return source;
+}
+
+}  // namespace zipnav::ziplib
