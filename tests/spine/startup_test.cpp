@@ -168,3 +168,27 @@ TEST_F(FindOnPathTest, SearchOrderAndPathEntryForms) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {
+  Session s;
+  std::string error;
+  std::optional<dos::InstanceLock> first = s.h.dos->LockDriveC(&error);
+  ASSERT_TRUE(first) << error;
+  EXPECT_EQ(s.Run(), 0);
+  ASSERT_EQ(s.h.console.lines.size(), 1u);
+  EXPECT_NE(s.h.console.lines[0].find("already running"), std::string::npos);
+  EXPECT_FALSE(s.h.console.full_screen);
+  EXPECT_EQ(s.h.keyboard.waits(), 0);
+
+  first.reset();  // the first instance ended: the next one starts
+  s.h.console.lines.clear();
+  EXPECT_EQ(s.Run(), std::nullopt);
+  EXPECT_TRUE(s.h.console.lines.empty());
+  EXPECT_TRUE(s.h.console.full_screen);
+}
+
+}  // namespace
+}  // namespace zipnav::test
