@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "archive/command_lines.h"
 #include "panel/panel.h"
 #include "panel/status.h"
 #include "platform/platform.h"
@@ -32,6 +33,9 @@ struct ProgramExit {
   int code = 0;
 };
 [[noreturn]] void EndProgram(int code);
+
+// The description work file (also where tool reports are captured).
+inline constexpr std::string_view kWorkFilePath = kWorkFile;
 
 struct Context {
   Context(Platform& platform, Ui& ui) : platform(platform), ui(ui) {}

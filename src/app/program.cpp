@@ -9,6 +9,8 @@
 #include "archive/runner.h"
 #include "panel/panel.h"
 #include "panel/status.h"
+#include "ui/images.h"
+#include "ui/packed_image.h"
 #include "ui/ui.h"
 
 namespace zipnav {
@@ -86,6 +88,8 @@ void StartUp(Context& context, std::string_view first_arg) {
 
   platform.console.EnterFullScreen();
   context.full_screen = true;
+  const std::span<const uint8_t> main_screen = MainScreenImage();
+  DrawPackedImage(platform.screen, main_screen, main_screen.size(), 0);
   KeyClick(platform.speaker);
   ShowStatusFields(platform.screen);
   ShowFreeSpace(platform);

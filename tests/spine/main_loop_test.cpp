@@ -5,6 +5,8 @@
 
 #include "platform/keyboard/keys.h"
 #include "tests/spine/session.h"
+#include "ui/images.h"
+#include "ui/packed_image.h"
 
 namespace zipnav::test {
 namespace {
@@ -37,6 +39,13 @@ TEST(MainLoop, StartUpDrawsThePanelWithAYellowFrameAndWaits) {
   EXPECT_EQ(s.h.screen.At(5, 3), (Cell{0xD5, 0x0E}));
   EXPECT_EQ(s.h.screen.At(36, 23), (Cell{0xBE, 0x0E}));
   EXPECT_EQ(w.clicks, 1);  // the start-up click
+
+  // The main screen image is under everything start-up adds (the key reference box on the
+  // right half is its own).
+  Screen image;
+  DrawPackedImage(image, MainScreenImage(), MainScreenImage().size(), 0);
+  for (int row = 2; row <= 10; ++row)
+    EXPECT_EQ(RowText(s.h.screen, row, 38, 43), RowText(image, row, 38, 43)) << "row " << row;
 }
 
 TEST(MainLoop, EscThenNoLeavesEveryCellAsBefore) {
