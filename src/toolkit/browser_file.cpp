@@ -1,0 +1,78 @@
+#include "toolkit/browser_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace zipnav {
+
+PagedFile::PagedFile(size_t capacity) : buffer_(capacity) {}
+
+PagedFile::~PagedFile() { Close(); }
+
+PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host) {
+  Close();
+  // O_NONBLOCK so that a fifo cannot hang the open; it is refused just below.
+  const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno == EACCES ? OpenResult::kAccessDenied : OpenResult::kNotFound;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return OpenResult::kNotFound;
+  }
+  fd_ = fd;
+  size_ = static_cast<uint64_t>(st.st_size);
+  posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return OpenResult::kOk;
+}
+
+void PagedFile::Close() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = 0;
+  base_ = 0;
+  length_ = 0;
+  failed_ = false;
+}
+
+bool PagedFile::Load(uint64_t base) {
+  length_ = 0;
+  base_ = base;
+  if (failed_ || fd_ < 0) return false;
+  const size_t want = static_cast<size_t>(std::min<uint64_t>(buffer_.size(), size_ - base));
+  while (length_ < want) {
+    const ssize_t n = pread(fd_, buffer_.data() + length_, want - length_,
+                            static_cast<off_t>(base + length_));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      length_ = 0;
+      return false;
+    }
+    length_ += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::span<const uint8_t> PagedFile::Ahead(uint64_t offset, size_t want) {
+  if (offset >= size_ || failed_) return {};
+  want = static_cast<size_t>(std::min<uint64_t>({want, buffer_.size(), size_ - offset}));
+  if (!Holds(offset, offset + want) && !Load(offset)) return {};
+  return {buffer_.data() + (offset - base_), want};
+}
+
+std::span<const uint8_t> PagedFile::Behind(uint64_t end, size_t want) {
+  end = std::min(end, size_);
+  if (end == 0 || failed_) return {};
+  want = static_cast<size_t>(std::min<uint64_t>({want, buffer_.size(), end}));
+  if (!Holds(end - want, end)) {
+    const uint64_t base = end - std::min<uint64_t>(buffer_.size(), end);
+    if (!Load(base)) return {};
+  }
+  return {buffer_.data() + (end - want - base_), want};
+}
+
+}  // namespace zipnav

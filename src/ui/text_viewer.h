@@ -1,0 +1,21 @@
+#pragma once
+// The text viewer: one text file, read-only, in a browser window that fills the screen
+// below the status line on row 1.
+#include <string>
+#include <string_view>
+
+#include "ui/ui.h"
+
+namespace zipnav {
+
+// Shows the file until the user leaves; the whole screen is left cleared (the caller saves
+// and restores it). Captured tool reports in the work file "c:\file_id.diz" show in colour
+// set 1, every other file in colour set 0. When the browser cannot be created the program
+// ends with "Failed to init Browser. Status = " and the status.
+void OpenTextViewer(Ui& ui, std::string_view path);
+
+// The 80-character status line for a file name, busy flag, line number and horizontal
+// position (0 at the left).
+std::string ViewerStatusLine(std::string_view name, bool busy, uint64_t line, uint64_t column);
+
+}  // namespace zipnav
