@@ -4,7 +4,7 @@
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-       libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev)
+       libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev libasound2-dev)
 test=(zip unzip p7zip-full tmux)
 bench=(hyperfine)
 

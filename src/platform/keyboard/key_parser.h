@@ -1,0 +1,60 @@
+#pragma once
+// Terminal bytes -> keys. A pure parser over a small get/unget input, so it runs on a
+// string as well as on a tty: xterm and VT220 (CSI n~, CSI 1;m X, SS3), rxvt and PuTTY
+// (CSI 11~.., $ ^ @ suffixes), the Linux console (CSI [A..E), tmux and screen,
+// modifyOtherKeys (CSI 27;m;k~), the kitty protocol (CSI code;m u), ESC as Alt, UTF-8.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace zipnav {
+
+// One canonical form for every key, whatever the terminal sent.
+enum class Key : uint8_t {
+  Char,  // a character: KeyEvent::ch
+  Esc, Enter, Tab, Backspace,
+  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+  Up, Down, Left, Right, Home, End, PgUp, PgDn, Ins, Del,
+  Center,  // keypad 5 without Num Lock
+  // The keypad, where the terminal tells it apart from the main keys.
+  Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
+  KpDecimal, KpDivide, KpMultiply, KpMinus, KpPlus, KpEnter,
+};
+
+inline constexpr uint8_t kModShift = 1, kModAlt = 2, kModCtrl = 4;
+
+struct KeyEvent {
+  Key key = Key::Char;
+  uint8_t mods = 0;
+  char32_t ch = 0;  // Key::Char only
+  bool operator==(const KeyEvent&) const = default;
+};
+
+class ByteInput {
+ public:
+  virtual ~ByteInput() = default;
+  // The next byte, or -1 when none arrives within the escape delay.
+  virtual int Get() = 0;
+  // Puts a byte back: the next Get returns it.
+  virtual void Unget(uint8_t byte) = 0;
+};
+
+// Bytes from a string: the end of the string reads as the escape delay passing.
+class StringInput : public ByteInput {
+ public:
+  explicit StringInput(std::string_view bytes) : bytes_(bytes) {}
+  int Get() override { return pos_ < bytes_.size() ? static_cast<uint8_t>(bytes_[pos_++]) : -1; }
+  void Unget(uint8_t byte) override;
+  bool AtEnd() const { return pos_ >= bytes_.size(); }
+
+ private:
+  std::string bytes_;
+  size_t pos_ = 0;
+};
+
+// Reads one key. nullopt when nothing is waiting, or when the bytes read make no key (an
+// unknown or cut-off sequence, malformed UTF-8): those are consumed whole, never typed.
+std::optional<KeyEvent> ParseKey(ByteInput& input);
+
+}  // namespace zipnav

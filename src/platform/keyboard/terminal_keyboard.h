@@ -1,0 +1,49 @@
+#pragma once
+// The BIOS keyboard over the terminal: bytes from the tty, parsed into keys, turned into
+// BIOS codes. A lone ESC is Esc once ZIPNAV_ESCDELAY milliseconds (default 25) pass with
+// nothing after it; ESC then a key is Alt+key.
+#include <deque>
+#include <string>
+
+#include "platform/keyboard/key_parser.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/screen/terminal.h"
+
+namespace zipnav {
+
+class TerminalKeyboard : public Keyboard {
+ public:
+  explicit TerminalKeyboard(Terminal& terminal);
+  // Presents the pending frame, then waits.
+  uint16_t ReadKey() override;
+  bool KeyPressed() override;
+
+ private:
+  // The tty's bytes; Get waits the escape delay when none are buffered.
+  class TtyInput : public ByteInput {
+   public:
+    TtyInput(Terminal& terminal, int escape_delay_ms)
+        : terminal_(terminal), escape_delay_ms_(escape_delay_ms) {}
+    int Get() override;
+    void Unget(uint8_t byte) override;
+    bool Buffered() const { return pos_ < bytes_.size(); }
+    // Reads what the tty has once it has something within timeout_ms (-1: no limit).
+    bool Fill(int timeout_ms);
+    bool closed() const { return closed_; }
+
+   private:
+    Terminal& terminal_;
+    int escape_delay_ms_;
+    std::string bytes_;
+    size_t pos_ = 0;
+    bool closed_ = false;
+  };
+
+  void ParseOne();
+
+  Terminal& terminal_;
+  TtyInput input_;
+  std::deque<uint16_t> keys_;
+};
+
+}  // namespace zipnav

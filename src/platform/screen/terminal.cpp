@@ -1,0 +1,333 @@
+#include "platform/screen/terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos/cp437.h"
+
+namespace zipnav {
+
+namespace {
+
+// Alternate screen, no autowrap (the last column must not scroll), then the key reporting
+// modes: xterm's modifyOtherKeys 2 and the kitty protocol's "disambiguate" flag. Given
+// back in reverse order, with colours, cursor and its shape reset.
+constexpr std::string_view kTakeSequence = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u";
+constexpr std::string_view kReleaseSequence =
+    "\x1b[<u\x1b[>4;0m\x1b[?7h\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
+
+// What the signal handlers need to put the terminal back. There is one terminal per
+// process, and a handler can reach nothing else.
+struct SignalState {
+  volatile sig_atomic_t taken = 0;          // raw mode and the alternate screen are on
+  volatile sig_atomic_t child_running = 0;  // handed over to a child (Suspend)
+  volatile sig_atomic_t left_for_stop = 0;  // given back by SIGTSTP, to retake on SIGCONT
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  int in = -1, out = -1;
+  termios saved{}, raw{};
+  int wake[2] = {-1, -1};  // wakes the key wait after a signal
+};
+SignalState signal_state;
+
+void WriteFromHandler(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(signal_state.out, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;
+    }
+  }
+}
+
+// Async-signal-safe: only write() and tcsetattr().
+void GiveBack() {
+  if (!signal_state.taken) return;
+  signal_state.taken = 0;
+  WriteFromHandler(kReleaseSequence);
+  tcsetattr(signal_state.in, TCSANOW, &signal_state.saved);
+}
+
+void Wake() {
+  const char byte = 0;
+  if (write(signal_state.wake[1], &byte, 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
+}
+
+void OnTerminate(int sig) {
+  // Ctrl+C in a child reaches us too: it is the child's to act on, as with system().
+  if ((sig == SIGINT || sig == SIGQUIT) && signal_state.child_running) return;
+  GiveBack();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnCrash(int sig) {
+  GiveBack();
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnStop(int) {
+  const int saved_errno = errno;
+  if (signal_state.taken) {
+    GiveBack();
+    signal_state.left_for_stop = 1;
+  }
+  signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(SIGTSTP);  // stopped here until SIGCONT
+  struct sigaction action {};
+  action.sa_handler = OnStop;
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGTSTP, &action, nullptr);
+  errno = saved_errno;
+}
+
+void OnContinue(int) {
+  const int saved_errno = errno;
+  if (signal_state.left_for_stop) {
+    signal_state.left_for_stop = 0;
+    tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);
+    WriteFromHandler(kTakeSequence);
+    signal_state.taken = 1;
+  } else if (signal_state.taken) {
+    tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);  // a shell may have changed it
+  }
+  signal_state.continued = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void OnResize(int) {
+  const int saved_errno = errno;
+  signal_state.resized = 1;
+  Wake();
+  errno = saved_errno;
+}
+
+void Install(int sig, void (*handler)(int), bool unless_ignored) {
+  struct sigaction old {};
+  sigaction(sig, nullptr, &old);
+  if (unless_ignored && old.sa_handler == SIG_IGN) return;  // nohup and the like
+  struct sigaction action {};
+  action.sa_handler = handler;
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void InstallSignalHandlers() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  if (pipe2(signal_state.wake, O_NONBLOCK | O_CLOEXEC) != 0) signal_state.wake[0] = -1;
+  std::atexit(GiveBack);
+  for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) Install(sig, OnTerminate, true);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnCrash, false);
+  Install(SIGTSTP, OnStop, true);
+  Install(SIGCONT, OnContinue, false);
+  Install(SIGWINCH, OnResize, false);
+}
+
+ColourMode ColourModeFromEnvironment() {
+  const char* colorterm = std::getenv("COLORTERM");
+  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+    return ColourMode::TrueColor;
+  return ColourMode::Indexed;
+}
+
+}  // namespace
+
+Terminal::Terminal(Screen& screen, int in_fd, int out_fd)
+    : screen_(screen), in_(in_fd), out_(out_fd), writer_(ColourModeFromEnvironment()) {}
+
+Terminal::~Terminal() { LeaveFullScreen(); }
+
+void Terminal::WriteLine(std::string_view line) {
+  if (full_screen_ && !suspended_) {
+    screen_.Write(line);
+    screen_.Write("\n");
+    return;
+  }
+  WriteAll(Cp437ToUtf8(line) + "\n");
+}
+
+void Terminal::EnterFullScreen() {
+  if (full_screen_) return;
+  if (!isatty(in_) || !isatty(out_) || tcgetattr(in_, &saved_) != 0) {
+    std::fputs("zipnav: the full screen needs a terminal: standard input and output must be a tty\n",
+               stderr);
+    std::exit(1);
+  }
+  signal_state.in = in_;
+  signal_state.out = out_;
+  signal_state.saved = saved_;
+  InstallSignalHandlers();
+  TakeTerminal();
+  full_screen_ = true;
+}
+
+void Terminal::LeaveFullScreen() {
+  if (!full_screen_) return;
+  if (!suspended_) ReleaseTerminal();
+  full_screen_ = false;
+  suspended_ = false;
+  signal_state.child_running = 0;
+}
+
+void Terminal::Suspend() {
+  if (!full_screen_ || suspended_) return;
+  ReleaseTerminal();
+  suspended_ = true;
+  signal_state.child_running = 1;
+}
+
+void Terminal::Resume() {
+  if (!suspended_) return;
+  suspended_ = false;
+  signal_state.child_running = 0;
+  TakeTerminal();
+  Present();
+}
+
+void Terminal::TakeTerminal() {
+  termios raw = saved_;
+  cfmakeraw(&raw);  // also no signals from Ctrl+C / Ctrl+Z / Ctrl+S: they are keys here
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  signal_state.raw = raw;
+  tcsetattr(in_, TCSANOW, &raw);
+  WriteAll(kTakeSequence);
+  signal_state.taken = 1;
+  writer_.Invalidate();
+  notice_shown_ = false;
+  QuerySize();
+}
+
+void Terminal::ReleaseTerminal() {
+  signal_state.taken = 0;
+  WriteAll(kReleaseSequence);
+  tcdrain(out_);
+  // Keys typed ahead and replies still on their way belong to no one now.
+  char discard[256];
+  pollfd input{in_, POLLIN, 0};
+  while (poll(&input, 1, 30) > 0 && read(in_, discard, sizeof discard) > 0) {
+  }
+  tcsetattr(in_, TCSAFLUSH, &saved_);
+}
+
+void Terminal::QuerySize() {
+  winsize size{};
+  if (ioctl(out_, TIOCGWINSZ, &size) == 0 && size.ws_col > 0 && size.ws_row > 0) {
+    cols_ = size.ws_col;
+    rows_ = size.ws_row;
+  } else {
+    cols_ = kScreenColumns;
+    rows_ = kScreenRows;
+  }
+}
+
+void Terminal::CheckSignals() {
+  if (signal_state.continued) {
+    signal_state.continued = 0;
+    writer_.Invalidate();
+    notice_shown_ = false;
+    QuerySize();
+  }
+  if (signal_state.resized) {
+    signal_state.resized = 0;
+    QuerySize();
+    // Terminals reflow or clear on a resize: what they show is no longer known.
+    writer_.Invalidate();
+    notice_shown_ = false;
+  }
+}
+
+void Terminal::ShowTooSmallNotice() {
+  std::string notice = "QUiLLAR needs an 80x25 screen; this one is " + std::to_string(cols_) + "x" +
+                       std::to_string(rows_) + ". Please enlarge it.";
+  if (notice.size() > static_cast<size_t>(cols_)) notice.resize(static_cast<size_t>(cols_));
+  WriteAll("\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + notice);
+  notice_shown_ = true;
+  writer_.Invalidate();
+}
+
+void Terminal::Present() {
+  CheckSignals();
+  if (!full_screen_ || suspended_) return;
+  if (cols_ < kScreenColumns || rows_ < kScreenRows) {
+    if (!notice_shown_) ShowTooSmallNotice();
+    return;
+  }
+  const std::string bytes = writer_.Update(screen_);
+  if (!bytes.empty()) WriteAll(bytes);
+}
+
+bool Terminal::WaitForInput(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
+  for (;;) {
+    if (signal_state.resized || signal_state.continued) Present();
+    int wait = -1;
+    if (timeout_ms >= 0) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+      wait = left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+    pollfd fds[2] = {{in_, POLLIN, 0}, {signal_state.wake[0], POLLIN, 0}};
+    const int n = poll(fds, signal_state.wake[0] >= 0 ? 2 : 1, wait);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return true;  // the read reports what is wrong
+    }
+    if (signal_state.wake[0] >= 0 && fds[1].revents) {
+      char drained[64];
+      while (read(signal_state.wake[0], drained, sizeof drained) > 0) {
+      }
+      continue;
+    }
+    if (fds[0].revents) return true;
+    if (n == 0) return false;
+  }
+}
+
+void Terminal::InputClosed() {
+  LeaveFullScreen();
+  std::fputs("zipnav: the terminal has closed\n", stderr);
+  std::exit(1);
+}
+
+void Terminal::WriteAll(std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd output{out_, POLLOUT, 0};
+      poll(&output, 1, -1);
+    } else {
+      return;  // the terminal has gone; the input side will say so
+    }
+  }
+}
+
+}  // namespace zipnav

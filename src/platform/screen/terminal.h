@@ -1,0 +1,63 @@
+#pragma once
+// The real terminal: raw mode and the alternate screen while full-screen, the presenter
+// (only what changed since the last frame, one write per frame), plain lines before it,
+// handing the terminal to a child, and putting the terminal back on every way out
+// (normal exit, exit(), SIGINT, SIGTERM, SIGHUP, crash signals; SIGTSTP stops and SIGCONT
+// takes it back). A terminal smaller than 80x25 shows a one-line notice instead of the
+// screen; the program goes on and the screen comes back when it is large enough.
+#include <termios.h>
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "platform/console.h"
+#include "platform/screen/ansi_writer.h"
+#include "platform/screen/screen.h"
+
+namespace zipnav {
+
+class Terminal : public Console {
+ public:
+  // Presents the given video memory. Truecolor when COLORTERM says truecolor or 24bit.
+  explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO);
+  ~Terminal() override;
+  Terminal(const Terminal&) = delete;
+  Terminal& operator=(const Terminal&) = delete;
+
+  // Before full-screen: to standard output. While full-screen: into the text window.
+  void WriteLine(std::string_view line) override;
+  // Needs a tty on both sides: otherwise one line on standard error and exit code 1.
+  void EnterFullScreen() override;
+  void LeaveFullScreen() override;
+  void Present() override;
+  void Suspend() override;
+  void Resume() override;
+
+  int input_fd() const { return in_; }
+  // Waits until input can be read or timeout_ms have passed (-1: no limit), presenting
+  // meanwhile after a resize or a continue. True when input is waiting.
+  bool WaitForInput(int timeout_ms);
+  // The input has gone (the terminal closed): the terminal is put back and the program
+  // ends with exit code 1.
+  [[noreturn]] void InputClosed();
+
+ private:
+  void TakeTerminal();    // raw mode, alternate screen, key modes on
+  void ReleaseTerminal();  // the reverse, with leftover input drained
+  void CheckSignals();
+  void QuerySize();
+  void ShowTooSmallNotice();
+  void WriteAll(std::string_view bytes);
+
+  Screen& screen_;
+  int in_, out_;
+  AnsiWriter writer_;
+  termios saved_{};
+  bool full_screen_ = false;
+  bool suspended_ = false;
+  bool notice_shown_ = false;
+  int cols_ = kScreenColumns, rows_ = kScreenRows;
+};
+
+}  // namespace zipnav
