@@ -1,0 +1,151 @@
+// The program in a real pseudo-terminal: start-up with -n to its first complete frame,
+// next to Midnight Commander (mc -u) to its first frame in the same harness, and one Down
+// key to its frame, with the bytes sent against the cells that changed.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/headless.h"
+
+namespace zipnav {
+namespace {
+
+namespace fs = std::filesystem;
+using e2e::Key;
+using e2e::Options;
+using e2e::PtyTerminal;
+using e2e::Terminal;
+
+// A seeded drive C with a directory of archives to start in, made once.
+struct Drive {
+  Drive() {
+    const std::string seed = e2e::BinPath("zipnav-seed") + " " + dir.path().string() + " " +
+                             std::string(ZIPNAV_BIN_DIR) + " " + ZIPNAV_SOURCE_DIR "/data";
+    if (std::system(seed.c_str()) != 0) ok = false;
+    for (int i = 0; i < 40; ++i)
+      std::ofstream(dir.path() / "FILES" / ("ARC" + std::to_string(i) + ".ZIP")) << "";
+  }
+  test::TempDir dir;
+  bool ok = true;
+};
+
+Drive& TheDrive() {
+  static Drive drive;
+  return drive;
+}
+
+Options ZipnavOptions() {
+  Drive& drive = TheDrive();
+  return Options{{e2e::BinPath("zipnav"), "-n"},
+                 {{"ZIPNAV_DRIVES", "C=" + drive.dir.path().string()},
+                  {"ZIPNAV_SOUND", "off"},
+                  {"TERM", "xterm-256color"}},
+                 (drive.dir.path() / "FILES").string(),
+                 80,
+                 25};
+}
+
+// The panel's bottom frame corner and the free-space line are among the last cells
+// start-up draws.
+bool FirstFrameDone(const PtyTerminal& term) {
+  return term.Cell(36, 23).ch == U'╛' && term.Contains("Free Space:");
+}
+
+void BM_ZipnavStartUpToFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    PtyTerminal term(ZipnavOptions());
+    if (!term.WaitFor([&] { return FirstFrameDone(term); })) {
+      state.SkipWithError("no first frame");
+      return;
+    }
+    state.PauseTiming();
+    term.Send(e2e::Encode(Terminal::kXterm, Key::kEsc));
+    term.Send("y");
+    term.WaitExit();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ZipnavStartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_McStartUpToFirstFrame(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/mc")) {
+    state.SkipWithError("mc is not installed");
+    return;
+  }
+  test::TempDir home;
+  for (auto _ : state) {
+    PtyTerminal term(Options{{"/usr/bin/mc", "-u"},
+                             {{"HOME", home.path().string()}, {"TERM", "xterm-256color"}},
+                             home.path().string(),
+                             80,
+                             25});
+    // The button bar is the last line mc paints.
+    if (!term.WaitFor([&] { return term.RowText(25).find("Quit") != std::string::npos; })) {
+      state.SkipWithError("no first frame from mc");
+      return;
+    }
+    state.PauseTiming();
+    term.Send(e2e::Encode(Terminal::kXterm, Key::kF10));
+    term.WaitExit(std::chrono::seconds(2));
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_McStartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::vector<e2e::CellView> Cells(const PtyTerminal& term) {
+  std::vector<e2e::CellView> cells;
+  for (int row = 1; row <= 25; ++row)
+    for (int col = 1; col <= 80; ++col) cells.push_back(term.Cell(col, row));
+  return cells;
+}
+
+bool SameCell(const e2e::CellView& a, const e2e::CellView& b) {
+  return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.bold == b.bold;
+}
+
+// One Down key to its frame. Counters: the bytes the program sent for it, the cells that
+// changed, and the ratio of the bytes to those cells' own bytes (character and attribute).
+void BM_ZipnavDownKeyFrame(benchmark::State& state) {
+  PtyTerminal term(ZipnavOptions());
+  if (!term.WaitFor([&] { return FirstFrameDone(term); })) {
+    state.SkipWithError("no first frame");
+    return;
+  }
+  term.Drain(std::chrono::milliseconds(200));
+  double bytes = 0, cells = 0;
+  int row = 4;  // the highlight starts on the first entry row
+  for (auto _ : state) {
+    const std::vector<e2e::CellView> before = Cells(term);
+    const size_t received = term.BytesReceived();
+    const Key key = row < 22 ? Key::kDown : Key::kHome;
+    const int next = row < 22 ? row + 1 : 4;
+    term.Send(e2e::Encode(Terminal::kXterm, key));
+    // The highlight bar has reached the next row when its colour differs from the row left.
+    if (!term.WaitFor([&] { return term.Cell(7, next).Attr() != before[(next - 1) * 80 + 6].Attr(); })) {
+      state.SkipWithError("the highlight did not move");
+      return;
+    }
+    state.PauseTiming();
+    term.Drain(std::chrono::milliseconds(20));
+    const std::vector<e2e::CellView> after = Cells(term);
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += !SameCell(before[i], after[i]);
+    bytes += static_cast<double>(term.BytesReceived() - received);
+    cells += changed;
+    row = next;
+    state.ResumeTiming();
+  }
+  state.counters["bytes_sent"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
+  state.counters["cells_changed"] = benchmark::Counter(cells, benchmark::Counter::kAvgIterations);
+  state.counters["bytes_per_cell_byte"] = cells > 0 ? bytes / (2 * cells) : 0;
+}
+BENCHMARK(BM_ZipnavDownKeyFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
+
+}  // namespace
+}  // namespace zipnav
