@@ -1,0 +1,361 @@
+// LHA: extracts (x with paths, e flat), lists (l) and tests (t) LHA/LZH archives, on
+// liblhasa's reader with our own file creation and CRC check.
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <lhasa.h>
+}
+
+#include "platform/dos/cp437.h"
+#include "tools/lha/crc16.h"
+#include "tools/lha/member_name.h"
+#include "tools/lha/safe_tree.h"
+#include "tools/toolcli/toolcli.h"
+
+namespace zipnav::lha {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: lha command archive[.LZH] [target\\]\n"
+    "  x  extract with the stored directories (into the current directory or target)\n"
+    "  e  extract without directories\n"
+    "  l  list the members\n"
+    "  t  test every member's CRC\n";
+
+// The archive file as liblhasa reads it. The reader ends at the end mark (a header size of
+// 0, perhaps followed by download padding), at the end of the file, or at a header it
+// cannot read; the first byte of its last read tells which.
+struct Input {
+  FILE* file = nullptr;
+  bool last_read_ended_cleanly = true;
+};
+
+int ReadInput(void* handle, void* buf, size_t len) {
+  auto* input = static_cast<Input*>(handle);
+  size_t got = std::fread(buf, 1, len, input->file);
+  input->last_read_ended_cleanly = got == 0 || static_cast<uint8_t*>(buf)[0] == 0;
+  return std::ferror(input->file) ? -1 : static_cast<int>(got);
+}
+
+int SkipInput(void* handle, size_t bytes) {
+  auto* input = static_cast<Input*>(handle);
+  return fseeko(input->file, static_cast<off_t>(bytes), SEEK_CUR) == 0 ? 1 : 0;
+}
+
+void CloseInput(void*) {}
+
+const LHAInputStreamType kInputType = {ReadInput, SkipInput, CloseInput};
+
+class Archive {
+ public:
+  static std::unique_ptr<Archive> Open(const fs::path& path) {
+    auto archive = std::unique_ptr<Archive>(new Archive);
+    archive->input_.file = std::fopen(path.c_str(), "rb");
+    if (!archive->input_.file) return nullptr;
+    archive->stream_ = lha_input_stream_new(&kInputType, &archive->input_);
+    archive->reader_ = archive->stream_ ? lha_reader_new(archive->stream_) : nullptr;
+    if (!archive->reader_) return nullptr;
+    lha_reader_set_dir_policy(archive->reader_, LHA_READER_DIR_PLAIN);
+    return archive;
+  }
+  ~Archive() {
+    if (reader_) lha_reader_free(reader_);
+    if (stream_) lha_input_stream_free(stream_);
+    if (input_.file) std::fclose(input_.file);
+  }
+
+  LHAFileHeader* Next() { return lha_reader_next_file(reader_); }
+  size_t Read(void* buf, size_t len) { return lha_reader_read(reader_, buf, len); }
+  // After the last member: true when the reader stopped at a header it could not read.
+  bool EndsDamaged() const { return !input_.last_read_ended_cleanly; }
+
+ private:
+  Archive() = default;
+  Input input_;
+  LHAInputStream* stream_ = nullptr;
+  LHAReader* reader_ = nullptr;
+};
+
+std::string RawName(const LHAFileHeader& header) {
+  std::string raw = header.path ? header.path : "";
+  if (!raw.empty() && raw.back() != '/' && header.filename) raw += '/';
+  if (header.filename) raw += header.filename;
+  return raw;
+}
+
+bool IsDirectory(const LHAFileHeader& header) {
+  return std::strcmp(header.compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+}
+
+std::string Shown(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "\\") + part;
+  return out;
+}
+
+// The stored name for messages, mapped as a host name would be, whatever it holds.
+std::string ShownRaw(const LHAFileHeader& header) {
+  std::string raw = RawName(header);
+  std::string shown = header.os_type == LHA_OS_TYPE_UNIX && IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw);
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  return shown;
+}
+
+struct Decoded {
+  uint64_t length = 0;
+  uint16_t crc = 0;
+  bool write_failed = false;
+};
+
+// Decodes the current member, handing each block to out (nullptr only checks).
+Decoded Decode(Archive& archive, int out) {
+  Decoded result;
+  std::vector<uint8_t> buf(64 * 1024);
+  for (;;) {
+    size_t got = archive.Read(buf.data(), buf.size());
+    if (got == 0) break;
+    result.crc = UpdateCrc16(result.crc, buf.data(), got);
+    result.length += got;
+    for (size_t done = 0; out >= 0 && done < got;) {
+      ssize_t wrote = write(out, buf.data() + done, got - done);
+      if (wrote <= 0) {
+        result.write_failed = true;
+        return result;
+      }
+      done += static_cast<size_t>(wrote);
+    }
+  }
+  return result;
+}
+
+bool Intact(const LHAFileHeader& header, const Decoded& decoded) {
+  return decoded.length == header.length && decoded.crc == header.crc;
+}
+
+std::string DamageOf(const LHAFileHeader& header, const Decoded& decoded) {
+  if (decoded.length != header.length) return "error: data damaged or cut short";
+  return "CRC error";
+}
+
+bool KnownMethod(LHAFileHeader& header) {
+  return lha_decoder_for_name(header.compress_method) != nullptr;
+}
+
+int List(Archive& archive) {
+  std::printf(" Name                      Original   Packed  Ratio   Date     Time    Method CRC\n");
+  std::printf(" ------------------------ --------- -------- ------ -------- -------- ------ ----\n");
+  uint64_t total_length = 0, total_packed = 0;
+  int count = 0;
+  while (LHAFileHeader* header = archive.Next()) {
+    std::time_t when = header->timestamp;
+    char date[32] = "";
+    std::strftime(date, sizeof date, "%y-%m-%d %H:%M:%S", std::localtime(&when));
+    double ratio = header->length ? 100.0 * header->compressed_length / header->length : 0.0;
+    std::printf(" %-24s %9zu %8zu %5.1f%% %s %-6s %04X\n", ShownRaw(*header).c_str(),
+                header->length, header->compressed_length, ratio, date,
+                header->compress_method, header->crc);
+    total_length += header->length;
+    total_packed += header->compressed_length;
+    ++count;
+  }
+  std::printf(" ------------------------ --------- -------- ------\n");
+  double ratio = total_length ? 100.0 * total_packed / total_length : 0.0;
+  std::printf(" %4d files                %9" PRIu64 " %8" PRIu64 " %5.1f%%\n", count, total_length,
+              total_packed, ratio);
+  if (archive.EndsDamaged()) {
+    std::printf(" error: damaged header, the members after it cannot be read\n");
+    return 1;
+  }
+  return 0;
+}
+
+int Test(Archive& archive) {
+  int count = 0, damaged = 0;
+  while (LHAFileHeader* header = archive.Next()) {
+    if (IsDirectory(*header)) continue;
+    ++count;
+    std::string verdict = "OK";
+    if (!KnownMethod(*header)) {
+      verdict = std::string("error: unknown method ") + header->compress_method;
+    } else if (Decoded decoded = Decode(archive, -1); !Intact(*header, decoded)) {
+      verdict = DamageOf(*header, decoded);
+    }
+    if (verdict != "OK") ++damaged;
+    std::printf(" Testing  %-24s %s\n", ShownRaw(*header).c_str(), verdict.c_str());
+  }
+  if (archive.EndsDamaged()) {
+    std::printf(" error: damaged header, the members after it cannot be read\n");
+    ++damaged;
+  }
+  if (damaged) {
+    std::printf(" %d files tested, %d damaged\n", count, damaged);
+    return 1;
+  }
+  std::printf(" %d files tested, all OK\n", count);
+  return 0;
+}
+
+// Sum of the declared sizes, read from the headers alone.
+uint64_t DeclaredSize(const fs::path& path) {
+  uint64_t total = 0;
+  if (auto archive = Archive::Open(path))
+    while (LHAFileHeader* header = archive->Next()) total += header->length;
+  return total;
+}
+
+void SetTime(int fd, unsigned int timestamp) {
+  struct timespec times[2] = {{static_cast<time_t>(timestamp), 0},
+                              {static_cast<time_t>(timestamp), 0}};
+  futimens(fd, times);
+}
+
+int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
+  bool failed = false;
+  struct DatedDir {
+    std::vector<std::string> parts;
+    unsigned int timestamp;
+  };
+  std::vector<DatedDir> dirs;
+  while (LHAFileHeader* header = archive.Next()) {
+    auto parts_or_why = HostParts(RawName(*header), header->os_type == LHA_OS_TYPE_UNIX);
+    std::string refusal;
+    if (auto* why = std::get_if<std::string>(&parts_or_why)) refusal = *why;
+    else if (header->symlink_target) refusal = "a link";
+    if (!refusal.empty()) {
+      std::printf(" Refused  %-24s %s\n", ShownRaw(*header).c_str(), refusal.c_str());
+      failed = true;
+      continue;
+    }
+    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    if (IsDirectory(*header)) {
+      if (!with_paths) continue;
+      Opened dir = tree.Directory(parts);
+      if (!dir.fd) {
+        std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), dir.error.c_str());
+        failed = true;
+      } else {
+        dirs.push_back({parts, header->timestamp});
+      }
+      continue;
+    }
+    if (!with_paths) parts = {parts.back()};
+    if (!KnownMethod(*header)) {
+      std::printf(" Skipped  %-24s error: unknown method %s\n", Shown(parts).c_str(),
+                  header->compress_method);
+      failed = true;
+      continue;
+    }
+    mode_t mode = LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS) ? header->unix_perms : 0666;
+    Opened file = tree.NewFile(parts, mode);
+    if (!file.fd) {
+      std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.error.c_str());
+      failed = true;
+      continue;
+    }
+    Decoded decoded = Decode(archive, file.fd.get());
+    std::string problem = decoded.write_failed             ? "write error, disk full?"
+                          : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
+                                                           : "";
+    if (!problem.empty()) {
+      tree.Remove(parts);
+      std::printf(" Failed   %-24s %s\n", Shown(parts).c_str(), problem.c_str());
+      failed = true;
+      continue;
+    }
+    SetTime(file.fd.get(), header->timestamp);
+    std::printf(" Extracted %s\n", Shown(parts).c_str());
+  }
+  // Last, as writing into a directory changes its time.
+  for (const DatedDir& dir : dirs)
+    if (Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.timestamp);
+  if (archive.EndsDamaged()) {
+    std::printf(" error: damaged header, the members after it cannot be read\n");
+    failed = true;
+  }
+  return failed ? 1 : 0;
+}
+
+std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name) {
+  if (auto host = dos.Resolve(name); host && fs::is_regular_file(*host)) return host;
+  bool has_ext = name.substr(name.find_last_of("\\:") + 1).find('.') != std::string::npos;
+  if (!has_ext)
+    if (auto host = dos.Resolve(name + ".LZH"); host && fs::is_regular_file(*host)) return host;
+  return std::nullopt;
+}
+
+std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
+  if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
+  auto host = dos.Resolve(name);
+  if (host && fs::is_directory(*host)) return host;
+  return std::nullopt;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args = tools::Arguments(argc, argv);
+  if (tools::AsksForUsage(args)) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (args.size() < 2 || args.size() > 3 || args[0].size() != 1 ||
+      std::string("xXeElLvVtT").find(args[0][0]) == std::string::npos) {
+    std::fputs(kUsage, stdout);
+    return 1;
+  }
+  const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][0])));
+  std::optional<dos::Machine> dos = tools::OpenMachine("lha");
+  if (!dos) return 1;
+  std::optional<fs::path> archive_path = FindArchive(*dos, args[1]);
+  if (!archive_path) {
+    std::printf("Archive not found: %s\n", args[1].c_str());
+    return 1;
+  }
+  auto archive = Archive::Open(*archive_path);
+  if (!archive) {
+    std::printf("Cannot read %s\n", args[1].c_str());
+    return 1;
+  }
+  if (command == 'l' || command == 'v') return List(*archive);
+  if (command == 't') return Test(*archive);
+
+  std::optional<fs::path> target =
+      args.size() == 3 ? FindTarget(*dos, args[2]) : dos->Resolve(dos->CurrentDir());
+  if (!target) {
+    std::printf("Target directory not found: %s\n", args.size() == 3 ? args[2].c_str() : ".");
+    return 1;
+  }
+  struct statvfs fs_info {};
+  if (statvfs(target->c_str(), &fs_info) == 0) {
+    uint64_t free_bytes = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
+    uint64_t needed = DeclaredSize(*archive_path);
+    if (needed > free_bytes) {
+      std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
+                  free_bytes);
+      return 1;
+    }
+  }
+  Opened root = SafeTree::OpenRoot(*target);
+  if (!root.fd) {
+    std::printf("Cannot open the target: %s\n", root.error.c_str());
+    return 1;
+  }
+  SafeTree tree(std::move(root.fd));
+  return Extract(*archive, tree, command == 'x');
+}
+
+}  // namespace
+}  // namespace zipnav::lha
+
+int main(int argc, char** argv) { return zipnav::lha::Main(argc, argv); }

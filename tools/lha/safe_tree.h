@@ -1,0 +1,49 @@
+#pragma once
+// Creating files and directories below one root only: every part is opened without
+// following links, and a file is always new (O_EXCL), so nothing an archive names can
+// reach outside the root or overwrite what is there.
+#include <sys/types.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace zipnav::lha {
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  ~Fd();
+  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Fd& operator=(Fd&& other) noexcept;
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+struct Opened {
+  Fd fd;
+  std::string error;  // empty on success
+};
+
+class SafeTree {
+ public:
+  // The root itself is the target the user named, so a link there is followed.
+  static Opened OpenRoot(const std::filesystem::path& root);
+  explicit SafeTree(Fd root) : root_(std::move(root)) {}
+
+  // The directory the parts name below the root, each made where missing.
+  Opened Directory(std::span<const std::string> parts);
+  // A new plain file (directories made as needed); mode is masked to 0777 and the umask.
+  Opened NewFile(const std::vector<std::string>& parts, mode_t mode);
+  // Removes a file made by NewFile (after a failed write or a bad CRC).
+  void Remove(const std::vector<std::string>& parts);
+
+ private:
+  Fd root_;
+};
+
+}  // namespace zipnav::lha
