@@ -148,7 +148,10 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
   zip_source_t* source =
-      plan.packed ? ziplib::PackedSource(zip, plan.packed, file.mtime)
+      plan.packed ? ziplib::RawSource(zip,
+                                      {plan.packed->data, plan.packed->method, plan.packed->size,
+                                       plan.packed->crc, file.mtime},
+                                      plan.packed)
                   : zip_source_file(zip, file.host.c_str(), 0, -1);
   if (!source) return zip_strerror(zip);
   std::vector<zip_uint64_t> same = MembersNamed(archive, file.name);

@@ -105,11 +105,10 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
   return ok ? std::string() : SystemError("cannot write " + path.string());
 }
 
-AtomicUpdate::AtomicUpdate(const fs::path& target) : target_(target) {
+AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
   std::error_code ec;
-  existed_ = fs::exists(target, ec);
   work_ = WorkPathFor(target);
-  if (existed_) {
+  if (!start_empty && fs::exists(target, ec)) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
         !fs::copy_file(target, work_, fs::copy_options::none, ec)) {

@@ -11,8 +11,9 @@ namespace zipnav::ziplib {
 
 class AtomicUpdate {
  public:
-  // Opens target (created when it does not exist yet) for changes through archive().
-  explicit AtomicUpdate(const std::filesystem::path& target);
+  // Opens target for changes through archive(): its members when it exists, or, with
+  // start_empty (and when it does not exist yet), a new archive that replaces it.
+  explicit AtomicUpdate(const std::filesystem::path& target, bool start_empty = false);
   ~AtomicUpdate();  // removes the work files unless committed
   AtomicUpdate(const AtomicUpdate&) = delete;
   AtomicUpdate& operator=(const AtomicUpdate&) = delete;
@@ -28,7 +29,6 @@ class AtomicUpdate {
  private:
   std::filesystem::path target_;
   std::filesystem::path work_;
-  bool existed_ = false;
   bool committed_ = false;
   Archive archive_;
   std::string error_;

@@ -67,22 +67,22 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
 namespace {
 
 struct SourceState {
-  std::shared_ptr<const Packed> packed;
-  time_t mtime;
+  RawMember raw;
+  std::shared_ptr<const void> owner;
   size_t offset = 0;
   zip_error_t error;
 };
 
-zip_int64_t ServePacked(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
   auto* state = static_cast<SourceState*>(userdata);
-  const Packed& packed = *state->packed;
+  const RawMember& raw = state->raw;
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
       state->offset = 0;
       return 0;
     case ZIP_SOURCE_READ: {
-      size_t n = std::min<size_t>(len, packed.data.size() - state->offset);
-      if (n) std::memcpy(data, packed.data.data() + state->offset, n);
+      size_t n = std::min<size_t>(len, raw.data.size() - state->offset);
+      if (n) std::memcpy(data, raw.data.data() + state->offset, n);
       state->offset += n;
       return static_cast<zip_int64_t>(n);
     }
@@ -94,11 +94,11 @@ zip_int64_t ServePacked(void* userdata, void* data, zip_uint64_t len, zip_source
       zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
                   ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = packed.size;
-      st->comp_size = packed.data.size();
-      st->comp_method = packed.method;
-      st->crc = packed.crc;
-      st->mtime = state->mtime;
+      st->size = raw.size;
+      st->comp_size = raw.data.size();
+      st->comp_method = raw.method;
+      st->crc = raw.crc;
+      st->mtime = raw.mtime;
       st->encryption_method = ZIP_EM_NONE;
       return sizeof(*st);
     }
@@ -120,10 +120,10 @@ zip_int64_t ServePacked(void* userdata, void* data, zip_uint64_t len, zip_source
 
 }  // namespace
 
-zip_source_t* PackedSource(zip_t* zip, std::shared_ptr<const Packed> packed, time_t mtime) {
-  auto* state = new SourceState{std::move(packed), mtime, 0, {}};
+zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner) {
+  auto* state = new SourceState{raw, std::move(owner), 0, {}};
   zip_error_init(&state->error);
-  zip_source_t* source = zip_source_function(zip, ServePacked, state);
+  zip_source_t* source = zip_source_function(zip, ServeRaw, state);
   if (!source) {
     zip_error_fini(&state->error);
     delete state;

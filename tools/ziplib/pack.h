@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,8 +26,17 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
 // Reads a whole file and packs it.
 Packed PackFile(const std::filesystem::path& path, int level);
 
-// A libzip source serving packed data; the entry must get the same compression method
-// (zip_set_file_compression) so that libzip writes the data as it is.
-zip_source_t* PackedSource(zip_t* zip, std::shared_ptr<const Packed> packed, time_t mtime);
+// A member's stored bytes with what libzip needs to write them as they are: the entry keeps
+// the default compression (or is set to Stored for stored data), and libzip takes method,
+// sizes and CRC from here instead of compressing.
+struct RawMember {
+  std::span<const uint8_t> data;
+  uint16_t method = ZIP_CM_STORE;
+  uint64_t size = 0;
+  uint32_t crc = 0;
+  time_t mtime = 0;
+};
+// owner keeps the bytes alive as long as libzip holds the source.
+zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner);
 
 }  // namespace zipnav::ziplib

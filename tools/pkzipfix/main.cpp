@@ -1,0 +1,192 @@
+// PKZIPFIX: salvage every intact member of a damaged ZIP archive into PKFIXED.ZIP, in the
+// directory the program was started from.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "ziplib/atomic_update.h"
+#include "ziplib/command_line.h"
+#include "ziplib/pack.h"
+#include "ziplib/report.h"
+#include "ziplib/salvage.h"
+
+namespace zipnav::pkzipfix {
+namespace {
+
+namespace fs = std::filesystem;
+using ziplib::PrintLine;
+
+constexpr const char* kUsage =
+    "Usage: PKZIPFIX zipfile\n"
+    "  Writes every intact member, with its name, date and the archive comment, to\n"
+    "  PKFIXED.ZIP in the directory PKZIPFIX was started from.\n"
+    "  -h  this help";
+constexpr const char* kFixedName = "PKFIXED.ZIP";
+
+// The archive's bytes, mapped for as long as libzip needs them.
+class Mapping {
+ public:
+  explicit Mapping(const fs::path& path) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        data_ = static_cast<const uint8_t*>(p);
+        size_ = static_cast<size_t>(st.st_size);
+      }
+    } else if (fstat(fd, &st) == 0) {
+      opened_empty_ = true;
+    }
+    close(fd);
+  }
+  ~Mapping() {
+    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  bool ok() const { return data_ || opened_empty_; }
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+  bool opened_empty_ = false;
+};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string WithZipExtension(const std::string& name) {
+  size_t split = name.find_last_of("\\:");
+  std::string last = split == std::string::npos ? name : name.substr(split + 1);
+  return last.find('.') == std::string::npos ? name + ".ZIP" : name;
+}
+
+// Where PKFIXED.ZIP goes: the DOS directory of the program as invoked, or from a shell the
+// directory of argv[0] as typed.
+std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& dos,
+                                                          const char* argv0) {
+  if (const char* program = std::getenv("ZIPNAV_PROGRAM"); program && *program) {
+    std::string text = program;
+    size_t split = text.find_last_of("\\:");
+    std::string dir = split == std::string::npos ? "" : text.substr(0, split + 1);
+    std::string dos_path = dir + kFixedName;
+    auto host = dos.ResolveForCreate(dos_path);
+    if (!host) return std::nullopt;
+    return std::pair{*host, dos.FullPath(dos_path).value_or(dos_path)};
+  }
+  fs::path host = fs::path(argv0).parent_path() / kFixedName;
+  return std::pair{host, host.string()};
+}
+
+int Run(int argc, char** argv) {
+  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
+  if (line.options.count("h") || line.options.count("?")) {
+    PrintLine(kUsage);
+    return 0;
+  }
+  if (line.operands.size() != 1 || !line.options.empty()) {
+    PrintLine(kUsage);
+    return 2;
+  }
+  auto dos = ziplib::LoadMachine("PKZIPFIX");
+  if (!dos) return 2;
+  std::string name = line.operands[0];
+  auto source = dos->Resolve(name);
+  if (!source || !fs::is_regular_file(*source)) {
+    name = WithZipExtension(name);
+    source = dos->Resolve(name);
+  }
+  std::string shown = dos->FullPath(name).value_or(name);
+  if (!source || !fs::is_regular_file(*source)) {
+    PrintLine("ZIP file not found: " + shown);
+    return 1;
+  }
+  auto fixed = FixedPath(*dos, argv[0]);
+  if (!fixed) {
+    PrintLine("Cannot create PKFIXED.ZIP: directory not found");
+    return 1;
+  }
+  auto& [fixed_host, fixed_shown] = *fixed;
+  // A PKFIXED.ZIP left from an earlier repair must never pass for this one's result.
+  std::error_code ec;
+  fs::remove(fixed_host, ec);
+
+  auto mapping = std::make_shared<Mapping>(*source);
+  if (!mapping->ok()) {
+    PrintLine("Cannot read " + shown);
+    return 1;
+  }
+  PrintLine("Fixing ZIP: " + shown);
+  ziplib::Salvage salvage = ziplib::ScanLocalHeaders(mapping->bytes());
+  size_t recovered = 0;
+  for (const auto& m : salvage.members) recovered += m.intact;
+
+  if (recovered > 0) {
+    ziplib::AtomicUpdate update(fixed_host, true);
+    if (!update.ok()) {
+      PrintLine("Cannot create " + fixed_shown + ": " + update.error());
+      return 1;
+    }
+    zip_t* zip = update.archive().zip();
+    for (const auto& m : salvage.members) {
+      if (!m.intact) continue;
+      zip_source_t* src = ziplib::RawSource(zip, {m.packed, m.method, m.size, m.crc, 0}, mapping);
+      zip_int64_t index =
+          src ? zip_file_add(zip, m.stored.bytes.c_str(), src,
+                             ZIP_FL_OVERWRITE | (m.stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS))
+              : -1;
+      if (index < 0) {
+        if (src) zip_source_free(src);
+        PrintLine("Cannot write " + fixed_shown + ": " + zip_strerror(zip));
+        return 1;
+      }
+      auto i = static_cast<zip_uint64_t>(index);
+      if ((m.method == ZIP_CM_STORE && zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) != 0) ||
+          zip_file_set_dostime(zip, i, m.dos_time, m.dos_date, 0) != 0) {
+        PrintLine("Cannot write " + fixed_shown + ": " + zip_strerror(zip));
+        return 1;
+      }
+    }
+    std::string failure = update.Commit(salvage.comment.value_or(""));
+    if (!failure.empty()) {
+      PrintLine("Cannot write " + fixed_shown + ": " + failure);
+      return 1;
+    }
+  }
+
+  // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
+  for (const auto& m : salvage.members) {
+    std::string member = Upper(ziplib::ReportName(m.name));
+    if (m.intact) PrintLine("  recovered  " + member);
+    else PrintLine("  error      " + member + " (" + m.problem + ")");
+  }
+  size_t lost = salvage.members.size() - recovered;
+  if (recovered == 0) {
+    PrintLine("error: no intact member found; nothing written");
+    return 1;
+  }
+  PrintLine(std::to_string(recovered) + " member(s) recovered to " + fixed_shown);
+  if (lost) {
+    PrintLine("error: " + std::to_string(lost) + " member(s) lost");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace zipnav::pkzipfix
+
+int main(int argc, char** argv) {
+  int status = zipnav::pkzipfix::Run(argc, argv);
+  std::fflush(stdout);
+  return status;
+}

@@ -1,0 +1,252 @@
+#include "ziplib/salvage.h"
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <cstring>
+
+#include "ziplib/decode.h"
+
+namespace zipnav::ziplib {
+
+namespace {
+
+constexpr size_t kLocalHeaderSize = 30;
+constexpr size_t kEndRecordSize = 22;
+constexpr uint16_t kEncryptedFlag = 0x0001;
+constexpr uint16_t kDescriptorFlag = 0x0008;
+constexpr uint16_t kUtf8Flag = 0x0800;
+
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
+uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+
+size_t FindSignature(std::span<const uint8_t> file, size_t from, const char* signature) {
+  for (size_t i = from; i + 4 <= file.size(); ++i) {
+    const void* hit = std::memchr(file.data() + i, 'P', file.size() - i);
+    if (!hit) break;
+    i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - file.data());
+    if (i + 4 <= file.size() && std::memcmp(file.data() + i, signature, 4) == 0) return i;
+  }
+  return std::string::npos;
+}
+
+bool KnownMethod(uint16_t method) {
+  return method <= 9 || method == 12 || method == 14 || method == 93 || method == 95;
+}
+
+// Sizes from the ZIP64 extra field where the header says 0xFFFFFFFF.
+void ApplyZip64(std::span<const uint8_t> extra, uint64_t& size, uint64_t& packed) {
+  size_t at = 0;
+  while (at + 4 <= extra.size()) {
+    uint16_t id = Get16(&extra[at]);
+    uint16_t length = Get16(&extra[at + 2]);
+    if (at + 4 + length > extra.size()) return;
+    if (id == 0x0001) {
+      size_t field = at + 4;
+      if (size == 0xFFFFFFFF && field + 8 <= at + 4 + length) {
+        size = Get64(&extra[field]);
+        field += 8;
+      }
+      if (packed == 0xFFFFFFFF && field + 8 <= at + 4 + length) packed = Get64(&extra[field]);
+      return;
+    }
+    at += 4 + length;
+  }
+}
+
+// Inflates from data onwards to the end of the deflate stream: its length, the decoded size
+// and CRC. False when the stream is damaged or cut short.
+bool InflateToEnd(std::span<const uint8_t> data, uint64_t& packed, uint64_t& size, uint32_t& crc) {
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  std::vector<uint8_t> out(1 << 18);
+  size = 0;
+  crc = 0;
+  size_t fed = 0;
+  bool ended = false;
+  for (;;) {
+    if (z.avail_in == 0 && fed < data.size()) {
+      // zlib counts in 32 bits; a large member is fed piece by piece.
+      size_t piece = std::min<size_t>(data.size() - fed, size_t{1} << 30);
+      z.next_in = const_cast<uint8_t*>(data.data() + fed);
+      z.avail_in = static_cast<uInt>(piece);
+      fed += piece;
+    }
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = inflate(&z, Z_NO_FLUSH);
+    size_t produced = out.size() - z.avail_out;
+    crc = libdeflate_crc32(crc, out.data(), produced);
+    size += produced;
+    if (rc == Z_STREAM_END) {
+      ended = true;
+      break;
+    }
+    bool starved = rc == Z_BUF_ERROR && z.avail_in == 0 && fed < data.size();
+    if (rc != Z_OK && !starved) break;
+  }
+  packed = fed - z.avail_in;
+  inflateEnd(&z);
+  return ended;
+}
+
+// The data descriptor after the data: with or without its signature, 32- or 64-bit sizes.
+// Returns its length when one matches what the data gave, 0 when none does.
+size_t MatchDescriptor(std::span<const uint8_t> after, uint32_t crc, uint64_t packed,
+                       uint64_t size) {
+  for (bool signature : {true, false}) {
+    size_t at = signature ? 4 : 0;
+    if (signature && (after.size() < 4 || std::memcmp(after.data(), "PK\x07\x08", 4) != 0))
+      continue;
+    if (after.size() >= at + 12 && Get32(&after[at]) == crc && Get32(&after[at + 4]) == packed &&
+        Get32(&after[at + 8]) == static_cast<uint32_t>(size) && size <= 0xFFFFFFFF)
+      return at + 12;
+    if (after.size() >= at + 20 && Get32(&after[at]) == crc && Get64(&after[at + 4]) == packed &&
+        Get64(&after[at + 12]) == size)
+      return at + 20;
+  }
+  return 0;
+}
+
+// A stored member with a descriptor: the data ends where a signed descriptor describes it.
+bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& crc,
+                   size_t& descriptor) {
+  for (size_t at = FindSignature(data, 0, "PK\x07\x08"); at != std::string::npos;
+       at = FindSignature(data, at + 1, "PK\x07\x08")) {
+    uint32_t candidate = libdeflate_crc32(0, data.data(), at);
+    size_t length = MatchDescriptor(data.subspan(at), candidate, at, at);
+    if (length) {
+      packed = at;
+      crc = candidate;
+      descriptor = length;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Decodes a member whose sizes are known and checks it.
+std::string Verify(const Found& f) {
+  Member m;
+  m.method = f.method;
+  m.size = f.size;
+  m.packed_size = f.packed.size();
+  m.crc = f.crc;
+  if (f.method != 0 && f.method != 8) return "method " + MethodName(f.method) + " not supported";
+  if (!FitsInMemory(m)) {
+    uint64_t packed = 0, size = 0;
+    uint32_t crc = 0;
+    if (f.method == 0) {
+      crc = libdeflate_crc32(0, f.packed.data(), f.packed.size());
+      size = f.packed.size();
+    } else if (!InflateToEnd(f.packed, packed, size, crc)) {
+      return "data damaged";
+    }
+    if (size != f.size) return "wrong size";
+    return crc == f.crc ? "" : "bad CRC";
+  }
+  std::vector<uint8_t> packed(f.packed.begin(), f.packed.end());
+  Check check = DecodePacked(m, packed, nullptr);
+  return check.ok() ? "" : check.text;
+}
+
+// Reads the member at offset; next is where scanning goes on.
+Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) {
+  Found f;
+  f.offset = offset;
+  next = offset + 4;
+  const uint8_t* h = file.data() + offset;
+  uint16_t flags = Get16(h + 6);
+  f.method = Get16(h + 8);
+  f.dos_time = Get16(h + 10);
+  f.dos_date = Get16(h + 12);
+  f.crc = Get32(h + 14);
+  uint64_t packed = Get32(h + 18);
+  f.size = Get32(h + 22);
+  size_t name_length = Get16(h + 26);
+  size_t extra_length = Get16(h + 28);
+  size_t data_start = offset + kLocalHeaderSize + name_length + extra_length;
+  if (data_start > file.size()) {
+    f.problem = "header cut short";
+    return f;
+  }
+  f.stored.bytes.assign(reinterpret_cast<const char*>(h + kLocalHeaderSize), name_length);
+  f.stored.utf8 = (flags & kUtf8Flag) != 0;
+  f.name = HostName(f.stored);
+  ApplyZip64(file.subspan(offset + kLocalHeaderSize + name_length, extra_length), f.size, packed);
+  if (flags & kEncryptedFlag) {
+    f.problem = "encrypted, cannot be checked";
+    return f;
+  }
+  std::span<const uint8_t> rest = file.subspan(data_start);
+  size_t descriptor = 0;
+  if (flags & kDescriptorFlag) {
+    if (f.method == 8) {
+      if (!InflateToEnd(rest, packed, f.size, f.crc)) {
+        f.problem = "data damaged";
+        return f;
+      }
+      descriptor = MatchDescriptor(rest.subspan(packed), f.crc, packed, f.size);
+      if (!descriptor) {
+        f.problem = "bad CRC";
+        return f;
+      }
+    } else if (f.method == 0) {
+      if (!FindStoredEnd(rest, packed, f.crc, descriptor)) {
+        f.problem = "end of data not found";
+        return f;
+      }
+      f.size = packed;
+    } else {
+      f.problem = "method " + MethodName(f.method) + " with data descriptor not supported";
+      return f;
+    }
+  } else if (packed > rest.size()) {
+    f.problem = "data cut short";
+    return f;
+  }
+  f.packed = rest.first(packed);
+  f.problem = Verify(f);
+  if (!f.problem.empty()) return f;
+  f.intact = true;
+  next = data_start + packed + descriptor;
+  return f;
+}
+
+std::optional<std::string> FindComment(std::span<const uint8_t> file) {
+  if (file.size() < kEndRecordSize) return std::nullopt;
+  size_t lowest = file.size() > kEndRecordSize + 0xFFFF ? file.size() - kEndRecordSize - 0xFFFF : 0;
+  for (size_t at = file.size() - kEndRecordSize + 1; at-- > lowest;) {
+    if (std::memcmp(&file[at], "PK\x05\x06", 4) != 0) continue;
+    size_t length = Get16(&file[at + 20]);
+    if (at + kEndRecordSize + length <= file.size())
+      return std::string(reinterpret_cast<const char*>(&file[at + kEndRecordSize]), length);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
+  Salvage salvage;
+  size_t at = 0;
+  while ((at = FindSignature(file, at, "PK\x03\x04")) != std::string::npos) {
+    if (at + kLocalHeaderSize > file.size()) break;
+    uint16_t version = Get16(&file[at + 4]);
+    uint16_t method = Get16(&file[at + 8]);
+    uint16_t name_length = Get16(&file[at + 26]);
+    // What cannot be a header (a chance match inside data) is passed over silently.
+    if ((version & 0xFF) > 63 || !KnownMethod(method) || name_length == 0) {
+      at += 4;
+      continue;
+    }
+    size_t next = at + 4;
+    salvage.members.push_back(ReadCandidate(file, at, next));
+    at = next;
+  }
+  salvage.comment = FindComment(file);
+  return salvage;
+}
+
+}  // namespace zipnav::ziplib
