@@ -1,0 +1,177 @@
+// Raw bytes as each terminal sends them -> the BIOS codes the program reads.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/keyboard/bios_keys.h"
+#include "platform/keyboard/key_parser.h"
+
+namespace zipnav {
+namespace {
+
+// Every key in the bytes, in order; keys without a BIOS code are left out.
+std::vector<uint16_t> Codes(std::string_view bytes) {
+  StringInput input(bytes);
+  std::vector<uint16_t> codes;
+  while (!input.AtEnd())
+    if (auto key = ParseKey(input))
+      if (auto code = BiosCode(*key)) codes.push_back(*code);
+  return codes;
+}
+
+struct Row {
+  const char* terminal;
+  const char* quirk;
+  std::string bytes;
+  std::vector<uint16_t> codes;
+};
+
+void Check(const std::vector<Row>& rows) {
+  for (const Row& row : rows)
+    EXPECT_EQ(Codes(row.bytes), row.codes) << row.terminal << ": " << row.quirk;
+}
+
+TEST(KeyParser, Xterm) {
+  Check({
+      {"xterm", "F1-F4 as SS3 P-S", "\x1bOP\x1bOQ\x1bOR\x1bOS", {0x3B00, 0x3C00, 0x3D00, 0x3E00}},
+      {"xterm", "F5-F10 as CSI n~, 16 and 22 skipped",
+       "\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
+       {0x3F00, 0x4000, 0x4100, 0x4200, 0x4300, 0x4400}},
+      {"xterm", "F11, F12", "\x1b[23~\x1b[24~", {0x8500, 0x8600}},
+      {"xterm", "Shift+F1, Ctrl+F2, Alt+F10 as CSI 1;m X and CSI n;m~",
+       "\x1b[1;2P\x1b[1;5Q\x1b[21;3~", {0x5400, 0x5F00, 0x7100}},
+      {"xterm", "normal cursor keys", "\x1b[A\x1b[B\x1b[C\x1b[D", {0x4800, 0x5000, 0x4D00, 0x4B00}},
+      {"xterm", "application cursor keys (SS3)", "\x1bOA\x1bOD", {0x4800, 0x4B00}},
+      {"xterm", "Home, End as CSI H / F and SS3 H / F", "\x1b[H\x1b[F\x1bOH\x1bOF",
+       {0x4700, 0x4F00, 0x4700, 0x4F00}},
+      {"xterm", "Ins, Del, PgUp, PgDn", "\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {0x5200, 0x5300, 0x4900, 0x5100}},
+      {"xterm", "Ctrl+Left, Ctrl+Right", "\x1b[1;5D\x1b[1;5C", {0x7300, 0x7400}},
+      {"xterm", "Ctrl+PgUp, Ctrl+PgDn", "\x1b[5;5~\x1b[6;5~", {0x8400, 0x7600}},
+      {"xterm", "Ctrl+Home, Ctrl+End", "\x1b[1;5H\x1b[1;5F", {0x7700, 0x7500}},
+      {"xterm", "Shift+arrow moves like the arrow", "\x1b[1;2A", {0x4800}},
+      {"xterm", "Meta (9) counts as Alt", "\x1b[1;9A", {0x9800}},
+      {"xterm", "Shift+Tab as CSI Z", "\x1b[Z", {0x0F00}},
+      {"xterm", "keypad 5 without Num Lock", "\x1b[E", {0x4C00}},
+      {"xterm", "application keypad digits keep keypad scan codes", "\x1bOw\x1bOp\x1bOM",
+       {0x4737, 0x5230, 0x1C0D}},
+      {"xterm", "old xterm: SS3 with a modifier, Ctrl+F1", "\x1bO5P", {0x5E00}},
+  });
+}
+
+TEST(KeyParser, RxvtAndPutty) {
+  Check({
+      {"rxvt", "F1-F5 as CSI 11~..15~", "\x1b[11~\x1b[12~\x1b[13~\x1b[14~\x1b[15~",
+       {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+      {"rxvt", "Home, End as CSI 7~ / 8~", "\x1b[7~\x1b[8~", {0x4700, 0x4F00}},
+      {"rxvt", "Ctrl with a ^ suffix: Ctrl+PgDn", "\x1b[6^", {0x7600}},
+      {"rxvt", "Shift with a $ suffix: Shift+F1", "\x1b[11$", {0x5400}},
+      {"rxvt", "Ctrl+arrows as SS3 a-d", "\x1bOd\x1bOc", {0x7300, 0x7400}},
+      {"rxvt", "Shift+arrows as CSI a-d", "\x1b[a", {0x4800}},
+      {"rxvt", "Shift+F3..F10 as F13..F20", "\x1b[25~\x1b[34~", {0x5600, 0x5D00}},
+      {"rxvt", "Alt+special key as ESC before its sequence", "\x1b\x1b[11~", {0x6800}},
+      {"PuTTY", "Alt+Up as ESC ESC [A", "\x1b\x1b[A", {0x9800}},
+  });
+}
+
+TEST(KeyParser, LinuxConsoleTmuxScreen) {
+  Check({
+      {"Linux console", "F1-F5 as CSI [A..E", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+       {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
+      {"Linux console", "F6 as CSI 17~", "\x1b[17~", {0x4000}},
+      {"Linux console", "Home, End as CSI 1~ / 4~", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
+      {"Linux console", "keypad 5 as CSI G", "\x1b[G", {0x4C00}},
+      {"Linux console", "Backspace as DEL", "\x7f", {0x0E08}},
+      {"tmux", "Home, End as CSI 1~ / 4~", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
+      {"tmux", "Ctrl+Left with a modifier", "\x1b[1;5D", {0x7300}},
+      {"screen", "F1 as SS3 P, Alt+letter as ESC letter", "\x1bOP\x1bv", {0x3B00, 0x2F00}},
+  });
+}
+
+TEST(KeyParser, ModifyOtherKeysAndKitty) {
+  Check({
+      {"xterm modifyOtherKeys", "Ctrl+Enter", "\x1b[27;5;13~", {0x1C0A}},
+      {"xterm modifyOtherKeys", "Alt+R", "\x1b[27;3;114~", {0x1300}},
+      {"xterm modifyOtherKeys", "Ctrl+K, Ctrl+H (not Backspace)", "\x1b[27;5;107~\x1b[27;5;104~",
+       {0x250B, 0x2308}},
+      {"xterm modifyOtherKeys", "Shift+letter as its capital", "\x1b[27;2;65~", {0x1E41}},
+      {"xterm modifyOtherKeys", "Ctrl+Tab", "\x1b[27;5;9~", {0x9400}},
+      {"kitty", "Esc is unambiguous as CSI 27u", "\x1b[27u", {0x011B}},
+      {"kitty", "Ctrl+Enter, Alt+Esc", "\x1b[13;5u\x1b[27;3u", {0x1C0A, 0x0100}},
+      {"kitty", "Alt+letters", "\x1b[114;3u\x1b[109;3u\x1b[116;3u", {0x1300, 0x3200, 0x1400}},
+      {"kitty", "Shift+letter names the unshifted key", "\x1b[97;2u", {0x1E41}},
+      {"kitty", "Num Lock and Caps Lock bits are ignored", "\x1b[99;133u", {0x2E03}},
+      {"kitty", "keypad digits and Enter have their own numbers", "\x1b[57406u\x1b[57414u",
+       {0x4737, 0x1C0D}},
+      {"kitty", "keypad Home without Num Lock works as Home", "\x1b[57423u", {0x4700}},
+      {"kitty", "F3 as CSI 13~ (CSI R is a cursor report)", "\x1b[13~", {0x3D00}},
+      {"kitty", "a release event is no key press", "\x1b[97;1:3u", {}},
+      {"kitty", "a lock key alone is no key", "\x1b[57358u", {}},
+  });
+}
+
+TEST(KeyParser, PlainBytesEscAndAlt) {
+  Check({
+      {"any", "typed characters with US scan codes", "aA1 ", {0x1E61, 0x1E41, 0x0231, 0x3920}},
+      {"any", "Enter, Tab, Backspace as ^H", "\r\t\x08", {0x1C0D, 0x0F09, 0x0E08}},
+      {"any", "Ctrl+letters with their scan codes", "\x0b\x11\x03\x1a", {0x250B, 0x1011, 0x2E03, 0x2C1A}},
+      {"any", "LF is Ctrl+J", "\n", {0x240A}},
+      {"any", "lone ESC at the end of input is Esc", "\x1b", {0x011B}},
+      {"any", "ESC then a letter is Alt+letter",
+       "\x1br\x1bm\x1bv\x1bh\x1b" "a\x1b" "c\x1bt",
+       {0x1300, 0x3200, 0x2F00, 0x2300, 0x1E00, 0x2E00, 0x1400}},
+      {"any", "Alt with a capital is the same key", "\x1bR", {0x1300}},
+      {"any", "Alt+digit has a code of its own", "\x1b" "1\x1b" "0", {0x7800, 0x8100}},
+      {"any", "ESC [ with nothing after is Alt+[", "\x1b[", {0x1A00}},
+      {"any", "ESC O with nothing after is Alt+O", "\x1bO", {0x1800}},
+      {"any", "ESC ESC alone is Alt+Esc", "\x1b\x1b", {0x0100}},
+      {"any", "Ctrl+Space", std::string(1, '\0'), {0x3920}},
+  });
+}
+
+TEST(KeyParser, Utf8MapsToCp437WithScanCodeZero) {
+  Check({
+      {"any", "e acute is CP437 0x82", "\xc3\xa9", {0x0082}},
+      {"any", "box drawing and block characters", "\xe2\x95\x90\xe2\x96\x92", {0x00CD, 0x00B1}},
+      {"any", "a character CP437 lacks is dropped", "\xe2\x82\xac" "a", {0x1E61}},
+      {"any", "an emoji (4 bytes) is dropped", "\xf0\x9f\x98\x80" "b", {0x3062}},
+      {"any", "a stray continuation byte is dropped", "\x80" "a", {0x1E61}},
+      {"any", "a cut-off sequence drops only itself", "\xc3" "a", {0x1E61}},
+      {"any", "an overlong encoding is dropped", "\xc0\xaf" "a", {0x1E61}},
+      {"any", "Alt with a non-ASCII character has no code", "\x1b\xc3\xa9" "a", {0x1E61}},
+  });
+}
+
+TEST(KeyParser, UnknownSequencesAreDroppedWhole) {
+  Check({
+      {"any", "an unknown CSI final", "\x1b[5zq", {0x1071}},
+      {"any", "an unknown CSI n~ number", "\x1b[99~q", {0x1071}},
+      {"any", "a cursor position report is not Ctrl+F3", "\x1b[12;40Rq", {0x1071}},
+      {"any", "a private reply (kitty flags, DA)", "\x1b[?1u\x1b[?62;22cq", {0x1071}},
+      {"any", "a sequence with an intermediate byte (DECRPM)", "\x1b[?2026;2$yq", {0x1071}},
+      {"any", "an unknown SS3 letter", "\x1bOzq", {0x1071}},
+      {"any", "a sequence cut off mid-way types nothing", "\x1b[1;5", {}},
+      {"any", "a sequence broken by a new one keeps the new one", "\x1b[1\x1b[A", {0x4800}},
+      {"Linux console", "an unknown CSI [ letter", "\x1b[[Zq", {0x1071}},
+  });
+}
+
+TEST(KeyParser, EventsCarryKeyModifiersAndText) {
+  struct Case {
+    std::string bytes;
+    KeyEvent event;
+  };
+  const Case cases[] = {
+      {"\x1b[1;6D", {Key::Left, kModShift | kModCtrl, 0}},
+      {"\x1b[27;7;107~", {Key::Char, kModAlt | kModCtrl, U'k'}},
+      {"\xe2\x96\x91", {Key::Char, 0, U'░'}},
+      {"\x1b[6^", {Key::PgDn, kModCtrl, 0}},
+  };
+  for (const Case& c : cases) {
+    StringInput input(c.bytes);
+    EXPECT_EQ(ParseKey(input), c.event) << testing::PrintToString(c.bytes);
+    EXPECT_TRUE(input.AtEnd());
+  }
+}
+
+}  // namespace
+}  // namespace zipnav
