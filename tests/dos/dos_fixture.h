@@ -14,16 +14,20 @@ namespace zipnav::dos::test {
 
 using zipnav::test::TempDir;
 
+using EnvValues = std::map<std::string, std::optional<std::string>>;
+
 // Sets (or, with nullopt, removes) environment variables until it goes out of scope.
 class ScopedEnv {
  public:
-  ScopedEnv(std::map<std::string, std::optional<std::string>> values) {
+  explicit ScopedEnv(const EnvValues& values) {
     for (const auto& [name, value] : values) {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
       Apply(name, value);
     }
   }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
   ~ScopedEnv() {
     for (const auto& [name, value] : saved_) Apply(name, value);
   }
