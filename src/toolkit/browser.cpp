@@ -311,13 +311,8 @@ uint64_t Browser::LineEnd(const LinePos& line) {
 int Browser::Rows() const { return Interior().y2 - Interior().y1 + 1; }
 int Browser::Width() const { return Interior().x2 - Interior().x1 + 1; }
 
-void Browser::ScrollDown(uint64_t lines) {
-  // The window stays full: the last line goes no higher than the bottom row.
-  const uint64_t below = static_cast<uint64_t>(Rows()) - 1;
-  const LinePos far = LineAt(top_.number + lines + below);
-  const uint64_t target = far.number >= below ? far.number - below : 0;
-  if (target > top_.number) top_ = LineAt(target);
-}
+// Down as far as the last line on the top row, so that every line can be made current.
+void Browser::ScrollDown(uint64_t lines) { top_ = LineAt(top_.number + lines); }
 
 void Browser::ScrollUp(uint64_t lines) {
   top_ = LineAt(top_.number > lines ? top_.number - lines : 0);
