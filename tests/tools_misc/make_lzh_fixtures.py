@@ -65,6 +65,10 @@ write("hostile_link.lzh", [
     level1(b"LINK\\EVIL.TXT", b"outside\r\n"),
     level1(b"GOOD.TXT", good),
 ])
+# Stored Unix modes with setuid, setgid and sticky bits, which are never applied.
+write("unix_modes.lzh", [
+    level1(b"SETUID.SH", b"#!/bin/sh\n", os_id=b"U", unix_mode=0o107777),
+])
 
 with open(os.path.join(OUT, "lh5_level1.lzh"), "rb") as f:
     sound = f.read()

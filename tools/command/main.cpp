@@ -172,7 +172,8 @@ int RunLine(dos::Machine& dos, std::string_view line) {
     case dos::Status::kOk:
       return exit_code;
     case dos::Status::kInvalidFormat:
-      return 1;  // the machine has said why it cannot run it
+      Say("Cannot run a DOS program here: " + *program);
+      return 1;
     default:
       Say("Bad command or file name");
       return 1;

@@ -53,6 +53,30 @@ std::optional<dos::Machine> OpenMachine(std::string_view tool) {
   return std::move(std::get<dos::Machine>(machine));
 }
 
+bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(host, ec))) return false;
+  fs::path entry = fs::weakly_canonical(host, ec);
+  if (ec) return true;  // cannot tell: do not touch it
+  for (const auto& [letter, root] : dos.config().drives) {
+    fs::path drive_root = fs::weakly_canonical(root, ec);
+    if (ec) continue;
+    fs::path rest = drive_root.lexically_relative(entry);
+    if (!rest.empty() && *rest.begin() != "..") return true;
+  }
+  return false;
+}
+
+bool HasWildcard(std::string_view path) {
+  return path.substr(DirPart(path).size()).find_first_of("*?") != std::string_view::npos;
+}
+
+std::string DirPart(std::string_view path) {
+  size_t sep = path.find_last_of("\\:");
+  return std::string(path.substr(0, sep == std::string_view::npos ? 0 : sep + 1));
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // What every outside program does alike: its parameter text, the usage request, and the
 // DOS machine it resolves its paths through.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,16 @@ std::vector<std::string> SplitWords(std::string_view text);
 
 // The machine this program runs on; on a bad configuration the fault is printed.
 std::optional<dos::Machine> OpenMachine(std::string_view tool);
+
+// True when deleting or moving the host entry would take a mapped drive's root with it:
+// it is a root, or a directory that holds one. A link is never such an entry, since it is
+// removed or moved itself.
+bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host);
+
+// A DOS path whose last part has "*" or "?".
+bool HasWildcard(std::string_view path);
+// The directory part of a DOS path with its final backslash or colon ("C:\A" of "C:\A\*.*").
+std::string DirPart(std::string_view path);
 
 // Case-insensitive equality of ASCII words ("/Y" and "/y").
 bool SameWord(std::string_view a, std::string_view b);
