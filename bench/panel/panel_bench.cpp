@@ -41,7 +41,8 @@ class FullDirectory {
       // Names, sizes and dates in different orders, so each sort has work to do.
       const fs::path path = files / ("A" + std::to_string((i * 7919) % 100000) + ".ZIP");
       std::ofstream(path) << std::string((i * 37) % 3000, 'x');
-      const utimbuf times{946684800 + (i * 104729) % 300000000, 946684800 + (i * 104729) % 300000000};
+      const utimbuf times{946684800 + (i * 104729) % 300000000,
+                          946684800 + (i * 104729) % 300000000};
       ::utime(path.c_str(), &times);
     }
   }
@@ -57,7 +58,7 @@ void ReadSortDraw(benchmark::State& state) {
   dos::Config config;
   config.drives['C'] = directory.root();
   dos::Machine machine(config);
-    Screen screen;
+  Screen screen;
   QuietPlatform quiet;
   Platform platform{machine, screen, quiet, quiet, quiet};
   ColourSet set = ColourSet0();

@@ -38,9 +38,9 @@ std::string WithBackslash(std::string dir) {
 }
 
 bool NameBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(
-      a.begin(), a.end(), b.begin(), b.end(),
-      [](char x, char y) { return static_cast<uint8_t>(x) < static_cast<uint8_t>(y); });
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
+  });
 }
 
 // Replaces each token of a picture by its value; an invalid value leaves blanks of the
@@ -100,9 +100,8 @@ std::string FormatDosDate(uint32_t date_time, std::string_view picture) {
   const int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
   const bool valid = month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
   // Longer tokens first, so "yyyy" is not read as two "yy".
-  return ApplyPicture(picture, {{"yyyy", year, 4}, {"yy", year % 100, 2}, {"dd", day, 2},
-                                {"mm", month, 2}},
-                      valid);
+  return ApplyPicture(
+      picture, {{"yyyy", year, 4}, {"yy", year % 100, 2}, {"dd", day, 2}, {"mm", month, 2}}, valid);
 }
 
 std::string FormatDosTime(uint32_t date_time, std::string_view picture) {
@@ -125,8 +124,10 @@ std::string FormatEntryText(const ListEntry& entry, const DirListFormats& format
     text += PadLeft(std::to_string(kilobytes) + "k", 6);
   }
   if (entry.time != 0) {
-    if (!formats.date_picture.empty()) text += " " + FormatDosDate(entry.time, formats.date_picture);
-    if (!formats.time_picture.empty()) text += " " + FormatDosTime(entry.time, formats.time_picture);
+    if (!formats.date_picture.empty())
+      text += " " + FormatDosDate(entry.time, formats.date_picture);
+    if (!formats.time_picture.empty())
+      text += " " + FormatDosTime(entry.time, formats.time_picture);
   }
   return text;
 }
@@ -201,17 +202,18 @@ void DirList::Read() {
   const bool root = dir_.size() <= 3;
   if ((config_.attr & dos::kDirectory) && !full) {
     bool have_parent = false;
-    const dos::Status status = dos.FindFiles(dir_ + "*.*", config_.attr, [&](const dos::DirEntry& e) {
-      if (!(e.attr & dos::kDirectory) || (e.attr & dos::kVolumeLabel) || e.name == ".") return true;
-      if (e.name == "..") {
-        if (root) return true;
-        have_parent = true;
-      }
-      return add(ListEntry{e.attr, e.time, 0, Lower(e.name), {}, false});
-    });
+    const dos::Status status =
+        dos.FindFiles(dir_ + "*.*", config_.attr, [&](const dos::DirEntry& e) {
+          if (!(e.attr & dos::kDirectory) || (e.attr & dos::kVolumeLabel) || e.name == ".")
+            return true;
+          if (e.name == "..") {
+            if (root) return true;
+            have_parent = true;
+          }
+          return add(ListEntry{e.attr, e.time, 0, Lower(e.name), {}, false});
+        });
     if (status != dos::Status::kOk && !NothingMatched(status)) failed = true;
-    if (!root && !have_parent && !full)
-      add(ListEntry{dos::kDirectory, 0, 0, "..", {}, false});
+    if (!root && !have_parent && !full) add(ListEntry{dos::kDirectory, 0, 0, "..", {}, false});
   }
 
   const uint8_t file_attr = config_.attr & ~dos::kDirectory;
@@ -231,14 +233,15 @@ void DirList::Read() {
 
 void DirList::SortAndFormat() {
   const SortOrder order = config_.sort;
-  std::stable_sort(entries_.begin(), entries_.end(),
-                   [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); });
+  std::stable_sort(
+      entries_.begin(), entries_.end(),
+      [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); });
   for (ListEntry& entry : entries_) entry.text = FormatEntryText(entry, config_.formats);
 }
 
 void DirList::HighlightFirstFile() {
-  auto file = std::find_if(entries_.begin(), entries_.end(),
-                           [](const ListEntry& e) { return e.IsFile(); });
+  auto file =
+      std::find_if(entries_.begin(), entries_.end(), [](const ListEntry& e) { return e.IsFile(); });
   top_ = 0;
   MoveTo(file == entries_.end() ? 0 : static_cast<int>(file - entries_.begin()));
 }
@@ -274,8 +277,8 @@ std::string DirList::EntryName(int index) const {
 }
 
 int DirList::MarkedCount() const {
-  return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
-                                        [](const ListEntry& e) { return e.marked; }));
+  return static_cast<int>(
+      std::count_if(entries_.begin(), entries_.end(), [](const ListEntry& e) { return e.marked; }));
 }
 
 int DirList::FirstMarked() const {
@@ -310,7 +313,8 @@ void DirList::SetMasks(const std::array<std::string, 5>& masks, uint8_t attr) {
   }
   for (size_t i = 0; i < masks.size(); ++i) {
     const size_t name_at = masks[i].find_last_of("\\:");
-    config_.masks[i] = Upper(name_at == std::string::npos ? masks[i] : masks[i].substr(name_at + 1));
+    config_.masks[i] =
+        Upper(name_at == std::string::npos ? masks[i] : masks[i].substr(name_at + 1));
   }
   config_.attr = attr;
   read_pending_ = true;
@@ -349,8 +353,9 @@ void DirList::DrawRow(int row, int index) {
   }
   const ListEntry& entry = entries_[index];
   const bool selected = index == current_;
-  const uint8_t attr = entry.IsFile() ? (selected ? colours_.file_selected : colours_.file)
-                                      : (selected ? colours_.directory_selected : colours_.directory);
+  const uint8_t attr = entry.IsFile()
+                           ? (selected ? colours_.file_selected : colours_.file)
+                           : (selected ? colours_.directory_selected : colours_.directory);
   const int text_width = std::max(0, width - config_.margin_before - 1 - config_.margin_after);
   std::string line(config_.margin_before, ' ');
   line += entry.marked ? static_cast<char>(config_.marker) : ' ';
@@ -369,7 +374,10 @@ void DirList::Process() {
     HighlightFirstFile();
     sort_pending_ = false;
   }
-  if (IsOpen()) Draw(); else Open();
+  if (IsOpen())
+    Draw();
+  else
+    Open();
   platform_.screen.SetCursorShape(CursorShape::Hidden);
   for (;;) {
     const KeyResult key = keys_.Read(platform_.keyboard);
@@ -402,13 +410,17 @@ bool DirList::HandleKey(uint8_t command) {
       break;
     case lc::kUp:
     case lc::kLeft:
-      if (current_ > 0) MoveTo(current_ - 1);
-      else if (fits) MoveTo(last);
+      if (current_ > 0)
+        MoveTo(current_ - 1);
+      else if (fits)
+        MoveTo(last);
       break;
     case lc::kDown:
     case lc::kRight:
-      if (current_ < last) MoveTo(current_ + 1);
-      else if (fits) MoveTo(0);
+      if (current_ < last)
+        MoveTo(current_ + 1);
+      else if (fits)
+        MoveTo(0);
       break;
     case lc::kPageUp:
       if (current_ - Rows() <= 0) {

@@ -24,7 +24,9 @@ ListEntry File(std::string name, uint32_t size, uint32_t time = 0) {
 ListEntry Dir(std::string name, uint32_t time = 0) {
   return ListEntry{dos::kDirectory, time, 0, std::move(name), {}, false};
 }
-ListEntry Drive(char letter) { return ListEntry{kDriveEntryAttr, 0, 0, std::string(1, letter), {}, false}; }
+ListEntry Drive(char letter) {
+  return ListEntry{kDriveEntryAttr, 0, 0, std::string(1, letter), {}, false};
+}
 
 const DirListFormats kMainFormats = MainPanelConfig(ColourSet0()).formats;
 
@@ -42,25 +44,45 @@ TEST_P(EntryText, FollowsTheMainPanelFormats) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, EntryText,
-    ::testing::Values(
-        TextCase{"directory", Dir("files", DosDateTime(1996, 3, 14)),
-                 "files        " " <dir>" " 14/03/96"},
-        TextCase{"file_rounds_up", File("readme.txt", 1500, DosDateTime(1995, 12, 1)),
-                 "readme.txt   " "    2k" " 01/12/95"},
-        TextCase{"parent_has_no_date", Dir(".."), "..           " " <dir>"},
-        TextCase{"drive_is_bracketed_only", Drive('A'), "[A:]         "},
-        TextCase{"one_byte_is_1k", File("a", 1), "a            " "    1k"},
-        TextCase{"empty_is_0k", File("a", 0), "a            " "    0k"},
-        TextCase{"1024_is_1k", File("a", 1024), "a            " "    1k"},
-        TextCase{"1025_is_2k", File("a", 1025), "a            " "    2k"},
-        TextCase{"year_2003", File("a", 0, DosDateTime(2003, 3, 5)),
-                 "a            " "    0k" " 05/03/03"},
-        TextCase{"long_figure_not_cut", File("big.zip", 4294967295u),
-                 "big.zip      " "4194304k"},
-        TextCase{"invalid_date_blanks_digits", File("a", 0, DosDateTime(1999, 2, 30)),
-                 "a            " "    0k" "   /  /  "},
-        TextCase{"month_13_blanks_digits", File("a", 0, DosDateTime(1999, 13, 1)),
-                 "a            " "    0k" "   /  /  "}),
+    ::testing::Values(TextCase{"directory", Dir("files", DosDateTime(1996, 3, 14)),
+                               "files        "
+                               " <dir>"
+                               " 14/03/96"},
+                      TextCase{"file_rounds_up", File("readme.txt", 1500, DosDateTime(1995, 12, 1)),
+                               "readme.txt   "
+                               "    2k"
+                               " 01/12/95"},
+                      TextCase{"parent_has_no_date", Dir(".."),
+                               "..           "
+                               " <dir>"},
+                      TextCase{"drive_is_bracketed_only", Drive('A'), "[A:]         "},
+                      TextCase{"one_byte_is_1k", File("a", 1),
+                               "a            "
+                               "    1k"},
+                      TextCase{"empty_is_0k", File("a", 0),
+                               "a            "
+                               "    0k"},
+                      TextCase{"1024_is_1k", File("a", 1024),
+                               "a            "
+                               "    1k"},
+                      TextCase{"1025_is_2k", File("a", 1025),
+                               "a            "
+                               "    2k"},
+                      TextCase{"year_2003", File("a", 0, DosDateTime(2003, 3, 5)),
+                               "a            "
+                               "    0k"
+                               " 05/03/03"},
+                      TextCase{"long_figure_not_cut", File("big.zip", 4294967295u),
+                               "big.zip      "
+                               "4194304k"},
+                      TextCase{"invalid_date_blanks_digits", File("a", 0, DosDateTime(1999, 2, 30)),
+                               "a            "
+                               "    0k"
+                               "   /  /  "},
+                      TextCase{"month_13_blanks_digits", File("a", 0, DosDateTime(1999, 13, 1)),
+                               "a            "
+                               "    0k"
+                               "   /  /  "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EntryText, NamesOnlyAndTimePictures) {
@@ -74,7 +96,9 @@ TEST(EntryText, NamesOnlyAndTimePictures) {
   with_time.date_picture = "yyyy-mm-dd";
   with_time.time_picture = "hh:mm:ss";
   EXPECT_EQ(FormatEntryText(File("a", 0, DosDateTime(2001, 9, 8, 23, 59, 58)), with_time),
-            "a            " "    0k" " 2001-09-08 23:59:58");
+            "a            "
+            "    0k"
+            " 2001-09-08 23:59:58");
   EXPECT_EQ(FormatDosTime(DosDateTime(2001, 1, 1, 25, 0, 0), "hh:mm"), "  :  ");
   EXPECT_EQ(FormatDosDate(DosDateTime(2000, 2, 29), "dd/mm/yy"), "29/02/00");  // leap year
   EXPECT_EQ(FormatDosDate(DosDateTime(2100, 2, 29), "dd/mm/yy"), "  /  /  ");  // not one
@@ -87,8 +111,8 @@ TEST(PathHeader, ShortensBeyondTwentySixCharacters) {
   const std::vector<Case> cases = {
       {"C:\\ABCDEFGH\\IJKLMNOP\\QRSTUVWX\\*.ZIP", "C:...KLMNOP\\QRSTUVWX\\*.ZIP"},
       {"C:\\FILES\\*.ZIP", "C:\\FILES\\*.ZIP"},
-      {"C:\\ABCDEFGHI\\KLMNOPQ\\*.ZIP", "C:\\ABCDEFGHI\\KLMNOPQ\\*.ZIP"},   // 26: kept
-      {"C:\\ABCDEFGHIJ\\KLMNOPQ\\*.ZIP", "C:...DEFGHIJ\\KLMNOPQ\\*.ZIP"},   // 27
+      {"C:\\ABCDEFGHI\\KLMNOPQ\\*.ZIP", "C:\\ABCDEFGHI\\KLMNOPQ\\*.ZIP"},  // 26: kept
+      {"C:\\ABCDEFGHIJ\\KLMNOPQ\\*.ZIP", "C:...DEFGHIJ\\KLMNOPQ\\*.ZIP"},  // 27
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ShortenHeader(c.text, 26), c.shown) << c.text;
@@ -97,8 +121,9 @@ TEST(PathHeader, ShortensBeyondTwentySixCharacters) {
 }
 
 std::vector<std::string> Sorted(std::vector<ListEntry> entries, SortOrder order) {
-  std::stable_sort(entries.begin(), entries.end(),
-                   [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); });
+  std::stable_sort(entries.begin(), entries.end(), [order](const ListEntry& a, const ListEntry& b) {
+    return EntryBefore(a, b, order);
+  });
   std::vector<std::string> names;
   for (const ListEntry& e : entries) names.push_back(e.name);
   return names;
@@ -106,25 +131,25 @@ std::vector<std::string> Sorted(std::vector<ListEntry> entries, SortOrder order)
 
 TEST(SortOrders, CompareAsTheListShowsThem) {
   const std::vector<ListEntry> entries = {
-      File("b.zip", 5000, DosDateTime(1995, 1, 1)), Dir("sub", DosDateTime(1994, 6, 1)),
-      File("a.zip", 100, DosDateTime(1996, 1, 1)),  Dir(".."),
-      File("ab.zip", 100, DosDateTime(1994, 6, 1)), Drive('D'),
+      File("b.zip", 5000, DosDateTime(1995, 1, 1)),  Dir("sub", DosDateTime(1994, 6, 1)),
+      File("a.zip", 100, DosDateTime(1996, 1, 1)),   Dir(".."),
+      File("ab.zip", 100, DosDateTime(1994, 6, 1)),  Drive('D'),
       File("-x.zip", 7000, DosDateTime(1997, 1, 1)), Drive('A'),
       File("\x82t.zip", 1, DosDateTime(1998, 1, 1)),  // CP437 é sorts by its byte, after z
   };
   // Drives first; then bytes as stored: "-" (0x2D) before "." (0x2E) before letters;
   // directories and files interleave.
   EXPECT_EQ(Sorted(entries, SortOrder::Name),
-            (std::vector<std::string>{"A", "D", "-x.zip", "..", "a.zip", "ab.zip", "b.zip",
-                                      "sub", "\x82t.zip"}));
+            (std::vector<std::string>{"A", "D", "-x.zip", "..", "a.zip", "ab.zip", "b.zip", "sub",
+                                      "\x82t.zip"}));
   // Equal sizes fall back to name order, drives still first among the zeros.
   EXPECT_EQ(Sorted(entries, SortOrder::Size),
             (std::vector<std::string>{"A", "D", "..", "sub", "\x82t.zip", "a.zip", "ab.zip",
                                       "b.zip", "-x.zip"}));
   // Date-time 0 (drives, the added "..") comes first; equal stamps by name.
   EXPECT_EQ(Sorted(entries, SortOrder::Date),
-            (std::vector<std::string>{"A", "D", "..", "ab.zip", "sub", "b.zip", "a.zip",
-                                      "-x.zip", "\x82t.zip"}));
+            (std::vector<std::string>{"A", "D", "..", "ab.zip", "sub", "b.zip", "a.zip", "-x.zip",
+                                      "\x82t.zip"}));
 }
 
 TEST(SortOrders, DateComparesUnsignedPackedValues) {
@@ -140,9 +165,12 @@ TEST(FreeSpace, FollowsTheNumericPicture) {
     std::string shown;
   };
   const std::vector<Case> cases = {
-      {0, "          0"},           {999, "        999"},
-      {1000, "      1,000"},        {1'234'567, "  1,234,567"},
-      {999'999'999, "999,999,999"}, {1'000'000'000, "***,***,***"},
+      {0, "          0"},
+      {999, "        999"},
+      {1000, "      1,000"},
+      {1'234'567, "  1,234,567"},
+      {999'999'999, "999,999,999"},
+      {1'000'000'000, "***,***,***"},
       {2'147'483'647, "***,***,***"},
   };
   for (const Case& c : cases) EXPECT_EQ(FormatFreeSpace(c.bytes), c.shown) << c.bytes;

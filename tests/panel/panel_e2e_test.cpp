@@ -38,7 +38,8 @@ class PanelInTerminal : public ::testing::Test {
                                25});
   }
 
-  static bool RowHas(const PtyTerminal& term, int row, int col, std::u32string_view text, uint8_t attr) {
+  static bool RowHas(const PtyTerminal& term, int row, int col, std::u32string_view text,
+                     uint8_t attr) {
     for (size_t i = 0; i < text.size(); ++i) {
       const CellView cell = term.Cell(col + static_cast<int>(i), row);
       if (cell.ch != text[i] || cell.Attr() != attr) return false;
@@ -51,7 +52,8 @@ class PanelInTerminal : public ::testing::Test {
 
 TEST_F(PanelInTerminal, FrameHeaderHighlightMarkerAndToggles) {
   PtyTerminal term = Start();
-  ASSERT_TRUE(term.WaitFor([&] { return term.Cell(36, 23).ch == U'╛' && term.Contains("Free Space:"); }));
+  ASSERT_TRUE(
+      term.WaitFor([&] { return term.Cell(36, 23).ch == U'╛' && term.Contains("Free Space:"); }));
   term.Drain();
   // Yellow frame, the header in bright white, centred over the interior.
   EXPECT_EQ(term.Cell(5, 3).ch, U'╒');

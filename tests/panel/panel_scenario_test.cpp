@@ -85,7 +85,8 @@ std::vector<std::string> Names(const DirList& panel) {
 
 std::vector<int> Marked(const DirList& panel) {
   std::vector<int> marked;
-  for (int i = panel.FirstMarked(); i <= panel.EntryCount(); panel.NextMarked(i)) marked.push_back(i);
+  for (int i = panel.FirstMarked(); i <= panel.EntryCount(); panel.NextMarked(i))
+    marked.push_back(i);
   return marked;
 }
 
@@ -120,8 +121,8 @@ class PanelTest : public ::testing::Test {
 TEST_F(PanelTest, StartsOnTheFirstArchiveOfTheStartDirectory) {
   auto panel = MakePanel();
   EXPECT_EQ(Drive(h, *panel), 0);
-  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"..", "a.lzh", "b.zip", "d.arc", "e.lha",
-                                                     "f.arj", "sub"}));
+  EXPECT_EQ(Names(*panel),
+            (std::vector<std::string>{"..", "a.lzh", "b.zip", "d.arc", "e.lha", "f.arj", "sub"}));
   EXPECT_EQ(panel->CurrentIndex(), 2);
   EXPECT_EQ(panel->CurrentName(), "A.LZH");
   EXPECT_EQ(panel->CurrentPath(), "C:\\FILES\\A.LZH");
@@ -138,9 +139,9 @@ TEST_F(PanelTest, StartsOnTheFirstArchiveOfTheStartDirectory) {
   EXPECT_EQ(RowText(h.screen, 6, 6, 30), " " + Pad("b.zip", 13) + "    2k" + " 01/12/95" + " ");
   EXPECT_EQ(RowText(h.screen, 10, 6, 20), " " + Pad("sub", 13) + " <dir>");
   for (int col = 6; col <= 35; ++col) {
-    EXPECT_EQ(h.screen.At(col, 4).attr, 0x0B) << col;   // directory
-    EXPECT_EQ(h.screen.At(col, 5).attr, 0x7A) << col;   // file under the bar
-    EXPECT_EQ(h.screen.At(col, 6).attr, 0x0A) << col;   // file
+    EXPECT_EQ(h.screen.At(col, 4).attr, 0x0B) << col;           // directory
+    EXPECT_EQ(h.screen.At(col, 5).attr, 0x7A) << col;           // file under the bar
+    EXPECT_EQ(h.screen.At(col, 6).attr, 0x0A) << col;           // file
     EXPECT_EQ(h.screen.At(col, 11), (Cell{' ', 0x0A})) << col;  // below the last entry
   }
   // The text file is not an archive; the process did not move.
@@ -178,8 +179,8 @@ TEST_F(PanelTest, MasksAreSearchedInOrderAndDuplicatesKept) {
   // Without the directory bit neither directories nor ".." are listed.
   panel->SetMasks({"*.*", "", "", "", ""}, dos::kArchive);
   panel->ReadNow();
-  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"a.lzh", "b.zip", "c.txt", "d.arc",
-                                                     "e.lha", "f.arj"}));
+  EXPECT_EQ(Names(*panel),
+            (std::vector<std::string>{"a.lzh", "b.zip", "c.txt", "d.arc", "e.lha", "f.arj"}));
 }
 
 TEST_F(PanelTest, AFullStoreStopsAtTheLimitWithABeep) {
@@ -202,11 +203,10 @@ TEST_F(PanelTest, MovesWrapOnlyWhenTheListFits) {
     int index;
   };
   const std::vector<Step> steps = {
-      {kUp, 7},        {kDown, 1},         {kLeft, 7},        {kRight, 1},
-      {Ctrl('e'), 7},  {Ctrl('x'), 1},     {Ctrl('w'), 7},    {Ctrl('z'), 1},
-      {Ctrl('d'), 2},  {Ctrl('s'), 1},     {kEnd, 7},         {kHome, 1},
-      {kPgDn, 7},      {kPgUp, 1},         {Ctrl('c'), 7},    {Ctrl('r'), 1},
-      {kCtrlPgDn, 1},  {kCtrlPgUp, 1},
+      {kUp, 7},       {kDown, 1},     {kLeft, 7},     {kRight, 1},    {Ctrl('e'), 7},
+      {Ctrl('x'), 1}, {Ctrl('w'), 7}, {Ctrl('z'), 1}, {Ctrl('d'), 2}, {Ctrl('s'), 1},
+      {kEnd, 7},      {kHome, 1},     {kPgDn, 7},     {kPgUp, 1},     {Ctrl('c'), 7},
+      {Ctrl('r'), 1}, {kCtrlPgDn, 1}, {kCtrlPgUp, 1},
   };
   for (const Step& step : steps) {
     Drive(h, *panel, {step.key});
@@ -220,7 +220,8 @@ TEST_F(PanelTest, MovesWrapOnlyWhenTheListFits) {
 
 TEST_F(PanelTest, ALongListStopsAtItsEndsAndPagesByNineteen) {
   const fs::path many = h.drive_c() / "MANY";
-  for (int i = 0; i < 50; ++i) MakeFile(many / ("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP"), 1);
+  for (int i = 0; i < 50; ++i)
+    MakeFile(many / ("F" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".ZIP"), 1);
   ASSERT_EQ(h.dos->ChangeDir("C:\\MANY"), dos::Status::kOk);
   auto panel = MakePanel();
   Drive(h, *panel);
@@ -232,14 +233,13 @@ TEST_F(PanelTest, ALongListStopsAtItsEndsAndPagesByNineteen) {
     int top_row_entry;  // the entry shown on the window's first row
   };
   const std::vector<Step> steps = {
-      {kUp, 1, 1},    {kUp, 1, 1},      // stops, no wrap
-      {kPgDn, 20, 2},                   // onto the bottom row
+      {kUp, 1, 1},     {kUp, 1, 1},      // stops, no wrap
+      {kPgDn, 20, 2},                    // onto the bottom row
       {kPgDn, 39, 21}, {kPgDn, 51, 33},  // the last page ends on the last entry
       {kDown, 51, 33},                   // stops
       {kPgUp, 32, 32},                   // onto the top row
       {kPgUp, 13, 13}, {kPgUp, 1, 1},    // the first page goes to the first entry
-      {kEnd, 51, 33},  {kUp, 50, 33},
-      {kHome, 1, 1},
+      {kEnd, 51, 33},  {kUp, 50, 33},   {kHome, 1, 1},
   };
   for (const Step& step : steps) {
     Drive(h, *panel, {step.key});
@@ -352,7 +352,8 @@ TEST_F(PanelTest, RemoveEntryMovesLaterEntriesUpWithTheirMarks) {
   Drive(h, *panel, {kDown, kDown, kSpace, kDown, kSpace, kEnd});  // marks d.arc (4), e.lha (5)
   ASSERT_EQ(Marked(*panel), (std::vector<int>{4, 5}));
   panel->RemoveEntry(3);
-  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"..", "a.lzh", "d.arc", "e.lha", "f.arj", "sub"}));
+  EXPECT_EQ(Names(*panel),
+            (std::vector<std::string>{"..", "a.lzh", "d.arc", "e.lha", "f.arj", "sub"}));
   EXPECT_EQ(Marked(*panel), (std::vector<int>{3, 4}));
   EXPECT_EQ(panel->CurrentIndex(), 6);  // was 7, past the new end
   panel->RemoveEntry(0);
@@ -362,12 +363,12 @@ TEST_F(PanelTest, RemoveEntryMovesLaterEntriesUpWithTheirMarks) {
 
 TEST_F(PanelTest, SortOrderChangesResortWithoutReading) {
   auto panel = MakePanel();
-  Drive(h, *panel, {kSpace});  // marks a.lzh
+  Drive(h, *panel, {kSpace});                    // marks a.lzh
   MakeFile(h.drive_c() / "FILES" / "G.ZIP", 1);  // not read until a reread
   panel->SetSortOrder(SortOrder::Size);
   Drive(h, *panel);
-  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"..", "f.arj", "sub", "e.lha", "a.lzh",
-                                                     "b.zip", "d.arc"}));
+  EXPECT_EQ(Names(*panel),
+            (std::vector<std::string>{"..", "f.arj", "sub", "e.lha", "a.lzh", "b.zip", "d.arc"}));
   EXPECT_EQ(panel->CurrentName(), "F.ARJ");
   EXPECT_EQ(Marked(*panel), (std::vector<int>{5}));  // the mark follows a.lzh
   EXPECT_EQ(h.screen.At(6, 8).ch, 0x10);
@@ -393,7 +394,8 @@ TEST_F(PanelTest, AMaskWithAPathListsThatDirectoryNamesOnly) {
   MakeFile(h.drive_c() / "ZIPNAV.TMP" / "README.TXT", 5);
   DirList list(h.platform(), KeyTable({}), config, h.dos->CurrentDir());
   list.SetMasks({"c:\\zipnav.tmp\\*.*", "c:\\zipnav.tmp\\xz.zx", "c:\\zipnav.tmp\\xz.zx",
-                 "c:\\zipnav.tmp\\xz.zx", "c:\\zipnav.tmp\\xz.zx"}, 0x3F);
+                 "c:\\zipnav.tmp\\xz.zx", "c:\\zipnav.tmp\\xz.zx"},
+                0x3F);
   list.ReadNow();
   EXPECT_EQ(list.Directory(), "C:\\ZIPNAV.TMP\\");
   EXPECT_EQ(Names(list), (std::vector<std::string>{"..", "file_id.diz", "readme.txt"}));
@@ -551,7 +553,7 @@ TEST_F(StatusTest, F7ListsDrivesThenRemovesThem) {
   EXPECT_EQ(LabelAttr(62, 14, "On"), 0x1F);
   EXPECT_EQ(LabelAttr(66, 14, "Off"), 0x19);
   Drive(h, *panel);
-  EXPECT_EQ(panel->MarkedCount(), 0);  // a reread
+  EXPECT_EQ(panel->MarkedCount(), 0);     // a reread
   EXPECT_EQ(Names(*panel).front(), "D");  // C is the panel's own drive
   EXPECT_EQ(panel->EntryCount(), 8);
 
