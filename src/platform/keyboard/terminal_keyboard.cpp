@@ -62,8 +62,8 @@ void TerminalKeyboard::ParseOne() {
 }
 
 uint16_t TerminalKeyboard::ReadKey() {
+  terminal_.Present();  // also when a key is already waiting
   while (keys_.empty()) {
-    terminal_.Present();
     if (!input_.Fill(-1)) {
       if (input_.closed()) terminal_.InputClosed();
       continue;

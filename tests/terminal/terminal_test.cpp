@@ -1,0 +1,247 @@
+// The terminal over a real pseudo-terminal: modes taken and given back, frames, child
+// hand-over, resizing, signals, and keys read from the tty.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <thread>
+
+#include "platform/keyboard/terminal_keyboard.h"
+#include "platform/screen/terminal.h"
+
+namespace zipnav {
+namespace {
+
+constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u";
+constexpr std::string_view kGiveBack = "\x1b[<u\x1b[>4;0m\x1b[?7h\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
+
+class Pty {
+ public:
+  explicit Pty(int cols = 80, int rows = 25) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    EXPECT_EQ(openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
+    tcgetattr(slave_, &cooked_);
+  }
+  ~Pty() {
+    close(master_);
+    close(slave_);
+  }
+  int slave() const { return slave_; }
+  // What the program wrote, once it has been quiet for a moment.
+  std::string Output() {
+    std::string out;
+    pollfd fd{master_, POLLIN, 0};
+    char chunk[4096];
+    while (poll(&fd, 1, 100) > 0) {
+      const ssize_t n = read(master_, chunk, sizeof chunk);
+      if (n <= 0) break;
+      out.append(chunk, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  void Type(std::string_view bytes) { ASSERT_EQ(write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size())); }
+  void Resize(int cols, int rows) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(cols);
+    size.ws_row = static_cast<unsigned short>(rows);
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  bool Raw() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return !(now.c_lflag & (ICANON | ECHO | ISIG)) && !(now.c_iflag & (IXON | ICRNL));
+  }
+  bool Cooked() const {
+    termios now{};
+    tcgetattr(slave_, &now);
+    return now.c_lflag == cooked_.c_lflag && now.c_iflag == cooked_.c_iflag && now.c_oflag == cooked_.c_oflag;
+  }
+
+ private:
+  int master_ = -1, slave_ = -1;
+  termios cooked_{};
+};
+
+struct Session {
+  Pty pty;
+  Screen screen;
+  Terminal terminal{screen, pty.slave(), pty.slave()};
+  explicit Session(int cols = 80, int rows = 25) : pty(cols, rows) {
+    screen.Fill(Rect{}, Cell{0xB1, 0x78});
+    screen.SetCursorShape(CursorShape::Hidden);
+  }
+};
+
+TEST(Terminal, TakesTheModesAndGivesThemBackInReverseOrder) {
+  Session s;
+  s.terminal.EnterFullScreen();
+  EXPECT_EQ(s.pty.Output(), kTake);
+  EXPECT_TRUE(s.pty.Raw());
+  s.terminal.LeaveFullScreen();
+  EXPECT_EQ(s.pty.Output(), kGiveBack);
+  EXPECT_TRUE(s.pty.Cooked());
+}
+
+TEST(Terminal, PresentSendsTheFrameOnceAndThenOnlyChanges) {
+  Session s;
+  s.terminal.EnterFullScreen();
+  s.pty.Output();
+  s.terminal.Present();
+  const std::string first = s.pty.Output();
+  EXPECT_TRUE(first.starts_with("\x1b[0m\x1b[2J")) << first.substr(0, 20);
+  EXPECT_GE(first.size(), 2000u * 3);  // every cell, ▒ being three bytes
+  s.terminal.Present();
+  EXPECT_EQ(s.pty.Output(), "");
+  s.screen.Put(3, 2, Cell{'Q', 0x78});
+  s.terminal.Present();
+  EXPECT_EQ(s.pty.Output(), "\x1b[2;3HQ");
+}
+
+TEST(Terminal, PlainLinesGoOutBeforeFullScreenAndIntoTheWindowAfter) {
+  Session s;
+  s.terminal.WriteLine("Error: PKZIP.EXE must be in current path! \x82");
+  EXPECT_EQ(s.pty.Output(), "Error: PKZIP.EXE must be in current path! \xc3\xa9\r\n");
+  s.terminal.EnterFullScreen();
+  s.pty.Output();
+  s.screen.SetWindow(Rect{10, 5, 40, 6});
+  s.terminal.WriteLine("in the window");
+  EXPECT_EQ(s.screen.At(10, 5).ch, 'i');
+  EXPECT_EQ(s.screen.CursorRow(), 6);
+}
+
+TEST(Terminal, SuspendHandsOverNormalModeAndResumeRepaints) {
+  Session s;
+  s.terminal.EnterFullScreen();
+  s.terminal.Present();
+  s.pty.Output();
+  s.terminal.Suspend();
+  EXPECT_EQ(s.pty.Output(), kGiveBack);
+  EXPECT_TRUE(s.pty.Cooked());
+  s.screen.Put(1, 1, Cell{'Z', 0x1F});
+  s.terminal.Present();  // the child owns the terminal
+  EXPECT_EQ(s.pty.Output(), "");
+  s.terminal.Resume();
+  const std::string back = s.pty.Output();
+  EXPECT_TRUE(back.starts_with(std::string(kTake) + "\x1b[0m\x1b[2J")) << back.substr(0, 40);
+  EXPECT_NE(back.find('Z'), std::string::npos);
+  EXPECT_TRUE(s.pty.Raw());
+}
+
+TEST(Terminal, TooSmallShowsANoticeUntilResizedThenRepaints) {
+  Session s(60, 20);
+  s.terminal.EnterFullScreen();
+  s.terminal.Present();
+  const std::string notice = s.pty.Output();
+  EXPECT_NE(notice.find("QUiLLAR needs an 80x25 screen; this one is 60x20."), std::string::npos) << notice;
+  s.screen.Put(1, 1, Cell{'K', 0x1F});  // the program goes on meanwhile
+  s.terminal.Present();
+  EXPECT_EQ(s.pty.Output(), "");
+  s.pty.Resize(100, 30);  // larger: drawn at the top left
+  raise(SIGWINCH);
+  s.terminal.Present();
+  const std::string frame = s.pty.Output();
+  EXPECT_TRUE(frame.starts_with("\x1b[0m\x1b[2J\x1b[H\x1b[0;97;44mK")) << frame.substr(0, 40);
+  s.terminal.LeaveFullScreen();
+}
+
+TEST(Terminal, KeysAcrossSplitReadsAndTheEscapeDelay) {
+  Session s;
+  setenv("ZIPNAV_ESCDELAY", "2000", 1);
+  TerminalKeyboard slow(s.terminal);
+  setenv("ZIPNAV_ESCDELAY", "25", 1);
+  TerminalKeyboard quick(s.terminal);
+  unsetenv("ZIPNAV_ESCDELAY");
+  s.terminal.EnterFullScreen();
+  s.pty.Output();
+
+  std::thread typist([&] {
+    s.pty.Type("\x1b[1;");
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.pty.Type("5D");
+  });
+  EXPECT_EQ(slow.ReadKey(), 0x7300);  // Ctrl+Left, its bytes in two reads
+  typist.join();
+
+  s.pty.Type("\x1b");
+  EXPECT_EQ(quick.ReadKey(), 0x011B);  // nothing followed: Esc
+  s.pty.Type("\x1bx\x1b[27;5;13~");
+  EXPECT_EQ(quick.ReadKey(), 0x2D00);  // Alt+X
+  EXPECT_EQ(quick.ReadChar(), 0x0A);   // Ctrl+Enter, as characters
+  s.terminal.LeaveFullScreen();
+}
+
+TEST(Terminal, ReadKeyPresentsFirstAndKeyPressedNeverWaits) {
+  Session s;
+  TerminalKeyboard keyboard(s.terminal);
+  s.terminal.EnterFullScreen();
+  s.terminal.Present();
+  s.pty.Output();
+  EXPECT_FALSE(keyboard.KeyPressed());
+  s.screen.Put(7, 7, Cell{'P', 0x78});
+  s.pty.Type("\x1b[15~");  // F5
+  pollfd ready{s.pty.slave(), POLLIN, 0};
+  ASSERT_EQ(poll(&ready, 1, 5000), 1);
+  EXPECT_TRUE(keyboard.KeyPressed());
+  EXPECT_EQ(s.pty.Output(), "");  // KeyPressed shows nothing
+  EXPECT_EQ(keyboard.ReadKey(), 0x3F00);
+  EXPECT_EQ(s.pty.Output(), "\x1b[7;7HP");
+  s.terminal.LeaveFullScreen();
+}
+
+// In a child process: full screen, a frame, then the signal.
+int ChildReceiving(Pty& pty, int sig) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Screen screen;
+    Terminal terminal(screen, pty.slave(), pty.slave());
+    terminal.EnterFullScreen();
+    terminal.Present();
+    raise(sig);
+    screen.Put(1, 1, Cell{'C', 0x07});
+    terminal.Present();
+    _exit(0);
+  }
+  return pid;
+}
+
+TEST(Terminal, SignalsThatEndTheProgramGiveTheTerminalBack) {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGSEGV, SIGABRT}) {
+    Pty pty;
+    const pid_t pid = ChildReceiving(pty, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
+    const std::string out = pty.Output();
+    EXPECT_TRUE(out.starts_with(kTake)) << strsignal(sig);
+    EXPECT_TRUE(out.ends_with(kGiveBack)) << strsignal(sig);
+    EXPECT_TRUE(pty.Cooked()) << strsignal(sig);
+  }
+}
+
+TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
+  Pty pty;
+  const pid_t pid = ChildReceiving(pty, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(pty.Output().ends_with(kGiveBack));
+  EXPECT_TRUE(pty.Cooked());
+  kill(pid, SIGCONT);
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string back = pty.Output();
+  EXPECT_TRUE(back.starts_with(std::string(kTake) + "\x1b[0m\x1b[2J")) << back.substr(0, 40);
+  EXPECT_NE(back.find('C'), std::string::npos);  // the whole frame again, with the change
+}
+
+}  // namespace
+}  // namespace zipnav
