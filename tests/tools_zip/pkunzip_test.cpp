@@ -1,0 +1,199 @@
+// pkunzip on archives made by Info-ZIP zip and 7-Zip in their various forms: tested, listed,
+// extracted and updated; and on hostile archives that try to write outside the target.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/tools_zip/harness.h"
+
+namespace zipnav::test {
+namespace {
+
+// Files every peer archive is made from.
+void WriteSources(const Drive& c) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  c.Write("SRC/text.txt", text);
+  c.Write("SRC/empty.dat", "");
+  c.Write("SRC/sub/deep/note.txt", "deep note");
+  c.Host("mkdir -p SRC/emptydir");
+}
+
+struct PeerArchive {
+  const char* name;
+  const char* command;  // run in SRC, writes ../PEER.ZIP
+};
+
+const PeerArchive kPeers[] = {
+    {"deflated", "zip -qr ../PEER.ZIP ."},
+    {"stored", "zip -qr0 ../PEER.ZIP ."},
+    {"data_descriptors", "zip -qr -fd ../PEER.ZIP ."},
+    {"streamed", "zip -qr - . > ../PEER.ZIP"},
+    {"zip64", "zip -qr -fz ../PEER.ZIP ."},
+    {"commented", "zip -qr ../PEER.ZIP . && printf '\\263 BBS \\263\\r\\n' | zip -qz ../PEER.ZIP"},
+    {"sevenzip", "7z a -tzip -mx=9 ../PEER.ZIP . > /dev/null"},
+    {"sevenzip_stored", "7z a -tzip -mx=0 ../PEER.ZIP . > /dev/null"},
+};
+
+class PeerArchives : public testing::TestWithParam<PeerArchive> {};
+
+TEST_P(PeerArchives, AreTestedListedExtractedAndUpdated) {
+  Drive c;
+  WriteSources(c);
+  ASSERT_EQ(c.Host(GetParam().command, "SRC").status, 0);
+
+  Ran test = c.Run("pkunzip", {"-t", "PEER.ZIP"});
+  EXPECT_EQ(test.status, 0) << test.out;
+  EXPECT_FALSE(Contains(test.out, "error")) << test.out;
+  EXPECT_FALSE(Contains(test.out, "No errors")) << test.out;
+
+  Ran list = c.Run("pkunzip", {"-c", "-v", "PEER.ZIP"});
+  EXPECT_EQ(list.status, 0) << list.out;
+  for (const char* name : {"text.txt", "empty.dat", "sub/deep/note.txt"})
+    EXPECT_TRUE(Contains(list.out, name)) << list.out;
+  std::string text_size = std::to_string(fs::file_size(c / "SRC/text.txt"));
+  EXPECT_TRUE(Contains(list.out, " " + text_size + "  ")) << list.out;
+
+  c.Host("mkdir OUT");
+  Ran extract = c.Run("pkunzip", {"PEER.ZIP", "C:\\OUT\\"});
+  EXPECT_EQ(extract.status, 0) << extract.out;
+  EXPECT_EQ(c.Host("diff -r SRC OUT").out, "");
+
+  c.Write("NEW.TXT", "added later");
+  std::string before = Describe(c, "PEER.ZIP");
+  Ran update = c.Run("pkzip", {"-a", "PEER.ZIP", "NEW.TXT"});
+  EXPECT_EQ(update.status, 0) << update.out;
+  EXPECT_EQ(c.Host("unzip -tq PEER.ZIP").status, 0);
+  std::vector<std::string> old_lines = Lines(before), new_lines = Lines(Describe(c, "PEER.ZIP"));
+  ASSERT_EQ(new_lines.size(), old_lines.size() + 1);
+  for (size_t i = 0; i + 1 < old_lines.size(); ++i) EXPECT_EQ(new_lines[i], old_lines[i]);
+  EXPECT_EQ(new_lines.back(), old_lines.back()) << "comment kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Peers, PeerArchives, testing::ValuesIn(kPeers),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Pkunzip, ListsNameSizesMethodRatioDateTimeCrcTotalsAndComment) {
+  Drive c;
+  c.Write("SRC/A.TXT", std::string(1000, 'a'));
+  ASSERT_EQ(c.Host("touch -t 199312312359 A.TXT && zip -q ../L.ZIP A.TXT && "
+                   "printf 'the comment' | zip -qz ../L.ZIP", "SRC").status, 0);
+  Ran list = c.Run("pkunzip", {"-v", "L.ZIP"});
+  ASSERT_EQ(list.status, 0);
+  std::string crc = c.Python("import zipfile; print('%08x' % zipfile.ZipFile('L.ZIP').getinfo('A.TXT').CRC)").out;
+  crc.pop_back();
+  for (std::string part : {"1000", "Deflated", "12-31-93", "23:59", crc.c_str(), "A.TXT", "the comment"})
+    EXPECT_TRUE(Contains(list.out, part)) << part << " in\n" << list.out;
+}
+
+TEST(Pkunzip, ExtractsMatchingMembersCaseInsensitivelyIntoATarget) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('ARC.ZIP', 'w') as z:
+    z.writestr('FILE_ID.DIZ', 'description')
+    z.writestr('docs/Readme.1st', 'read me')
+    z.writestr('prog.exe', 'MZ')
+    z.writestr('info.nfo', 'nfo')
+)").status, 0);
+  c.Host("mkdir ZIPNAV.TMP");
+  Ran ran = c.Run("pkunzip", {"-o", "C:\\ARC.ZIP", "*.diz", "*.nfo", "read*.*", "c:\\zipnav.tmp"});
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_TRUE(fs::exists(c / "ZIPNAV.TMP/FILE_ID.DIZ"));
+  EXPECT_TRUE(fs::exists(c / "ZIPNAV.TMP/info.nfo"));
+  EXPECT_TRUE(fs::exists(c / "ZIPNAV.TMP/docs/Readme.1st"));
+  EXPECT_FALSE(fs::exists(c / "ZIPNAV.TMP/prog.exe"));
+
+  // The description fetch: an existing work file of another case is overwritten, not doubled.
+  c.Write("file_id.diz", "stale");
+  ran = c.Run("pkunzip", {"C:\\ARC.ZIP", "-o", "file_id.diz", "c:\\"}, "ZIPNAV.TMP");
+  EXPECT_EQ(ran.status, 0) << ran.out;
+  EXPECT_EQ(ReadFile(c / "file_id.diz"), "description");
+  EXPECT_FALSE(fs::exists(c / "FILE_ID.DIZ") && !fs::equivalent(c / "FILE_ID.DIZ", c / "file_id.diz"));
+
+  // Without -o an existing file is left alone.
+  c.Write("file_id.diz", "mine");
+  c.Run("pkunzip", {"ARC.ZIP", "file_id.diz", "c:\\"});
+  EXPECT_EQ(ReadFile(c / "file_id.diz"), "mine");
+}
+
+TEST(Pkunzip, AcceptsDownloadPaddingAfterTheArchive) {
+  Drive c;
+  c.Write("SRC/A.TXT", "a");
+  ASSERT_EQ(c.Host("zip -q ../PAD.ZIP A.TXT && printf '\\032\\032\\032\\032' >> ../PAD.ZIP", "SRC").status, 0);
+  Ran test = c.Run("pkunzip", {"-t", "PAD.ZIP"});
+  EXPECT_EQ(test.status, 0) << test.out;
+  EXPECT_FALSE(Contains(test.out, "error")) << test.out;
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "PAD"}).out, "A.TXT"));
+}
+
+TEST(Pkunzip, NeverWritesOutsideTheTarget) {
+  Drive c;
+  c.Host("mkdir -p OUT/inside");
+  ASSERT_EQ(c.Python(R"(
+import zipfile, stat
+with zipfile.ZipFile('EVIL.ZIP', 'w') as z:
+    z.writestr('../escaped.txt', 'x')
+    z.writestr('inside/../../escaped2.txt', 'x')
+    z.writestr('/tmp/absolute-zipnav-test.txt', 'x')
+    z.writestr('C:\\dos.txt', 'x')
+    z.writestr('..\\backslash.txt', 'x')
+    link = zipfile.ZipInfo('link')
+    link.external_attr = (stat.S_IFLNK | 0o777) << 16
+    z.writestr(link, '..')
+    z.writestr('link/through-link.txt', 'x')
+    z.writestr('good.txt', 'fine')
+)").status, 0);
+  // A link already in the target is not followed either.
+  ASSERT_EQ(c.Host("ln -s .. OUT/inside/up").status, 0);
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('EVIL2.ZIP', 'w') as z:
+    z.writestr('inside/up/planted.txt', 'x')
+)").status, 0);
+
+  std::string before = c.Host("find . | sort").out;
+  Ran ran = c.Run("pkunzip", {"-o", "EVIL.ZIP", "C:\\OUT\\"});
+  EXPECT_NE(ran.status, 0);
+  EXPECT_TRUE(Contains(ran.out, "Refused")) << ran.out;
+  Ran ran2 = c.Run("pkunzip", {"-o", "EVIL2.ZIP", "C:\\OUT\\"});
+  EXPECT_NE(ran2.status, 0);
+
+  EXPECT_EQ(ReadFile(c / "OUT/good.txt"), "fine");
+  // Only what stays inside: the good file, and the link member's name as a plain directory.
+  std::vector<std::string> expected = Lines(before);
+  for (const char* added : {"./OUT/good.txt", "./OUT/link", "./OUT/link/through-link.txt"})
+    expected.push_back(added);
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Lines(c.Host("find . | sort").out), expected);
+  EXPECT_FALSE(fs::exists("/tmp/absolute-zipnav-test.txt"));
+  EXPECT_FALSE(fs::is_symlink(c / "OUT/link"));
+}
+
+TEST(Pkunzip, RefusesWhenTheDeclaredSizesExceedTheFreeSpace) {
+  Drive c;
+  // A ZIP64 member that declares 2^60 bytes; nothing may be written.
+  ASSERT_EQ(c.Python(R"(
+import struct, zlib
+name = b'huge.bin'
+data = zlib.compressobj(9, zlib.DEFLATED, -15).compress(b'') + b'\x03\x00'
+size = 1 << 60
+extra = struct.pack('<HHQQ', 1, 16, size, len(data))
+local = struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 45, 0, 8, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra)) + name + extra
+cextra = struct.pack('<HHQQQ', 1, 24, size, len(data), 0)
+central = struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 45, 45, 0, 8, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(cextra), 0, 0, 0, 0, 0xFFFFFFFF) + name + cextra
+body = local + data
+end64 = struct.pack('<4sQHHIIQQQQ', b'PK\x06\x06', 44, 45, 45, 0, 0, 1, 1, len(central), len(body))
+locator = struct.pack('<4sIQI', b'PK\x06\x07', 0, len(body) + len(central), 1)
+end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, 1, 1, len(central), len(body), 0)
+open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
+)").status, 0);
+  c.Host("mkdir OUT");
+  Ran ran = c.Run("pkunzip", {"HUGE.ZIP", "C:\\OUT\\"});
+  EXPECT_NE(ran.status, 0) << ran.out;
+  EXPECT_TRUE(Contains(ran.out, "disk space")) << ran.out;
+  EXPECT_TRUE(fs::is_empty(c / "OUT"));
+}
+
+}  // namespace
+}  // namespace zipnav::test
