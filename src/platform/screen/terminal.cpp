@@ -1,6 +1,7 @@
 #include "platform/screen/terminal.h"
 
 #include <fcntl.h>
+#include <linux/kd.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -58,6 +59,8 @@ void GiveBack() {
   signal_state.taken = 0;
   WriteFromHandler(kReleaseSequence);
   tcsetattr(signal_state.in, TCSANOW, &signal_state.saved);
+  // A tone on a virtual console's speaker would outlast us; elsewhere this fails harmlessly.
+  ioctl(signal_state.out, KIOCSOUND, 0UL);
 }
 
 void Wake() {
