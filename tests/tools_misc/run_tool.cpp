@@ -66,7 +66,7 @@ std::vector<std::string> TreeOf(const fs::path& root) {
   std::vector<std::string> entries;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it)
-    entries.push_back(fs::relative(it->path(), root).generic_string());
+    entries.push_back(it->path().lexically_relative(root).generic_string());
   std::sort(entries.begin(), entries.end());
   return entries;
 }
