@@ -197,3 +197,23 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// An Imploded member (method 6) from a real DOS-era archiver.
+TEST(Pkunzip, OldMethodMembersAreNotCalledDamagedAndSurviveUpdatesByteForByte) {
+  Drive c;
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "zip/implode_small.zip", c / "OLD.ZIP");
+  Ran test = c.Run("pkunzip", {"-t", "OLD.ZIP"});
+  EXPECT_FALSE(Contains(test.out, "error")) << test.out;
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "OLD.ZIP"}).out, "Imploded"));
+  std::string before = Describe(c, "OLD.ZIP");
+  c.Write("NEW.TXT", "new");
+  ASSERT_EQ(c.Run("pkzip", {"OLD.ZIP", "NEW.TXT"}).status, 0);
+  EXPECT_EQ(Lines(Describe(c, "OLD.ZIP"))[0], Lines(before)[0]);
+  EXPECT_EQ(c.Host("unzip -tq OLD.ZIP").status, 0);
+}
+
+}  // namespace
+}  // namespace zipnav::test
