@@ -39,9 +39,13 @@ constexpr std::array<char16_t, 128> kHigh = {
     u'\u2261', u'\u00B1', u'\u2265', u'\u2264', u'\u2320', u'\u2321', u'\u00F7', u'\u2248',
     u'\u00B0', u'\u2219', u'\u00B7', u'\u221A', u'\u207F', u'\u00B2', u'\u25A0', u'\u00A0'};
 
-const std::unordered_map<char32_t, uint8_t>& ReverseHigh() {
+// Every glyph outside ASCII back to its byte, the control-code glyphs (► ◄ ↔ ...) and ⌂
+// included, so art typed or named in Unicode keeps its CP437 bytes.
+const std::unordered_map<char32_t, uint8_t>& ReverseGlyphs() {
   static const auto* map = [] {
     auto* m = new std::unordered_map<char32_t, uint8_t>;
+    for (int i = 1; i < 32; ++i) (*m)[kLow[i]] = static_cast<uint8_t>(i);
+    (*m)[U'\u2302'] = 0x7F;
     for (int i = 0; i < 128; ++i) (*m)[kHigh[i]] = static_cast<uint8_t>(0x80 + i);
     return m;
   }();
@@ -59,7 +63,7 @@ char32_t Cp437ToUnicode(uint8_t ch) {
 
 std::optional<uint8_t> UnicodeToCp437(char32_t cp) {
   if (cp < 0x80) return static_cast<uint8_t>(cp);
-  const auto& reverse = ReverseHigh();
+  const auto& reverse = ReverseGlyphs();
   auto it = reverse.find(cp);
   if (it == reverse.end()) return std::nullopt;
   return it->second;

@@ -11,7 +11,7 @@ namespace zipnav {
 // glyphs, 0x7F as ⌂).
 char32_t Cp437ToUnicode(uint8_t ch);
 // The CP437 byte of a code point; nullopt when CP437 has none. Code points below 0x80 map
-// to themselves.
+// to themselves; the glyphs shown for 0x01-0x1F and 0x7F map back to those bytes.
 std::optional<uint8_t> UnicodeToCp437(char32_t cp);
 
 // Whole strings: CP437 bytes to UTF-8, and UTF-8 to CP437 (nullopt when a character has no
