@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 
@@ -45,30 +46,38 @@ size_t DirLength(const std::vector<std::string>& parts, size_t count) {
 }
 
 // The 11-character FCB form DOS matches masks on: base padded to 8, extension to 3, "*"
-// filling the rest of its part with "?".
-std::string FcbForm(std::string_view name) {
-  std::string base = std::string(name), ext;
+// filling the rest of its part with "?". Upper case is the caller's.
+using Fcb = std::array<char, 11>;
+
+Fcb FcbOf(std::string_view name) {
+  std::string_view base = name, ext;
   if (name != "." && name != "..") {
     if (auto dot = name.find('.'); dot != std::string_view::npos) {
       base = name.substr(0, dot);
       ext = name.substr(dot + 1);
-      if (auto next = ext.find('.'); next != std::string::npos) ext.resize(next);
+      ext = ext.substr(0, ext.find('.'));
     }
   }
-  auto fill = [](std::string_view part, size_t width) {
-    std::string out;
-    for (char c : part) {
-      if (out.size() == width) break;
-      if (c == '*') {
-        out.resize(width, '?');
-        break;
+  Fcb fcb;
+  fcb.fill(' ');
+  auto fill = [&fcb](std::string_view part, size_t at, size_t width) {
+    for (size_t i = 0; i < part.size() && i < width; ++i) {
+      if (part[i] == '*') {
+        std::fill(fcb.begin() + at + i, fcb.begin() + at + width, '?');
+        return;
       }
-      out += c;
+      fcb[at + i] = part[i];
     }
-    out.resize(width, ' ');
-    return out;
   };
-  return fill(base, 8) + fill(ext, 3);
+  fill(base, 0, 8);
+  fill(ext, 8, 3);
+  return fcb;
+}
+
+bool FcbMatches(const Fcb& name, const Fcb& mask) {
+  for (size_t i = 0; i < name.size(); ++i)
+    if (mask[i] != '?' && mask[i] != name[i]) return false;
+  return true;
 }
 
 std::optional<uint8_t> AttrOf(std::string_view host_name, const struct stat& st) {
@@ -265,7 +274,7 @@ Status Machine::ChangeDir(std::string_view path) {
 Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const {
   size_t split = spec.size();
   while (split > 0 && !IsSeparator(spec[split - 1]) && !(split == 2 && spec[1] == ':')) --split;
-  const std::string mask = DosUpper(spec.substr(split));
+  const Fcb mask = FcbOf(DosUpper(spec.substr(split)));
   std::string_view dir_text = spec.substr(0, split);
   std::string dir_spec(dir_text);
   if (dir_spec.empty() || (dir_spec.size() == 2 && dir_spec[1] == ':')) dir_spec += ".";
@@ -292,13 +301,13 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   struct stat st;
   if (!dir->parts.empty() && (attr & kDirectory)) {
     for (const char* dots : {".", ".."}) {
-      if (!go_on || !MatchesMask(dots, mask)) continue;
+      if (!go_on || !FcbMatches(FcbOf(dots), mask)) continue;
       if (fstatat(dirfd, dots, &st, 0) == 0) offer(dots, "", st);
     }
   }
   for (const auto& entry : *names) {
     if (!go_on) break;
-    if (entry.dos.empty() || !MatchesMask(entry.dos, mask)) continue;
+    if (entry.dos.empty() || !FcbMatches(FcbOf(entry.dos), mask)) continue;
     if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
     if (StatForListing(dirfd, entry.host.c_str(), st)) offer(entry.dos, entry.host, st);
   }
@@ -421,11 +430,7 @@ int32_t Machine::FreeSpace(char drive) const {
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
-  const std::string fcb_name = FcbForm(DosUpper(name));
-  const std::string fcb_mask = FcbForm(DosUpper(mask));
-  for (size_t i = 0; i < fcb_name.size(); ++i)
-    if (fcb_mask[i] != '?' && fcb_mask[i] != fcb_name[i]) return false;
-  return true;
+  return FcbMatches(FcbOf(DosUpper(name)), FcbOf(DosUpper(mask)));
 }
 
 uint32_t PackDosTime(std::time_t t) {

@@ -17,6 +17,8 @@ constexpr std::string_view kDevices[] = {"NUL", "CON", "PRN", "AUX", "LPT1"};
 // exact is false when that happened.
 std::string HostToCp437(std::string_view host, bool& exact) {
   exact = true;
+  if (std::all_of(host.begin(), host.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+    return std::string(host);
   std::string out;
   for (size_t i = 0; i < host.size();) {
     const auto lead = static_cast<uint8_t>(host[i]);
@@ -66,13 +68,6 @@ Stem StemOf(std::string_view cp437_upper) {
   return stem;
 }
 
-std::string AliasOf(const Stem& stem, unsigned n) {
-  std::string tail = "~" + std::to_string(n);
-  std::string alias = stem.base.substr(0, 8 - tail.size()) + tail;
-  if (!stem.ext.empty()) alias += "." + stem.ext;
-  return alias;
-}
-
 }  // namespace
 
 std::string DosUpper(std::string_view name) {
@@ -98,8 +93,8 @@ bool IsValidDosName(std::string_view name) {
   if (dot != std::string_view::npos && ext.empty()) return false;
   for (std::string_view part : {base, ext})
     for (unsigned char c : part)
-      if (!IsDosNameChar(c) || (c >= 'a' && c <= 'z')) return false;
-  return DosUpper(name) == name;
+      if (!IsDosNameChar(c) || Cp437Upper(c) != c) return false;
+  return true;
 }
 
 bool IsDeviceName(std::string_view name) {
@@ -123,37 +118,43 @@ std::vector<NamedEntry> NameDirectory(std::vector<std::string> host_names) {
   // First the names that stand as they are, so no alias can take one of them.
   std::vector<std::string> folded(host_names.size());
   std::vector<bool> plain(host_names.size());
-  std::unordered_map<std::string, int> fold_count;
+  std::unordered_map<std::string_view, int> fold_count;
   fold_count.reserve(host_names.size());
   for (size_t i = 0; i < host_names.size(); ++i) {
     bool exact = false;
-    folded[i] = DosUpper(HostToCp437(host_names[i], exact));
+    folded[i] = HostToCp437(host_names[i], exact);
+    for (char& c : folded[i]) c = static_cast<char>(Cp437Upper(static_cast<uint8_t>(c)));
     plain[i] = exact && IsValidDosName(folded[i]) && !IsDeviceName(folded[i]);
     if (plain[i]) ++fold_count[folded[i]];
   }
-  std::unordered_set<std::string> taken;
+  std::unordered_set<std::string_view> taken;  // views of folded and of entries' names
   taken.reserve(host_names.size() * 2);
   for (size_t i = 0; i < host_names.size(); ++i) {
-    bool keeps = plain[i] && (fold_count[folded[i]] == 1 || HostNameOf(folded[i]) == host_names[i]);
+    bool keeps = plain[i] && (fold_count[folded[i]] == 1 || OwnDosName(host_names[i]) == folded[i]);
     if (keeps) taken.insert(folded[i]);
     entries.push_back({std::move(host_names[i]), keeps ? folded[i] : std::string()});
   }
 
-  // Then the aliases, numbered per stem in host-name order.
-  std::unordered_map<std::string, unsigned> next_number;
+  // Then the aliases, in host-name order. Numbers count up per alias prefix (the base cut
+  // to leave room for "~" and the number), so each try is new and the work stays linear.
+  std::unordered_map<std::string, unsigned> last_number;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].dos.empty()) continue;
-    Stem stem = StemOf(folded[i]);
-    unsigned& n = next_number[stem.base.substr(0, 6) + "." + stem.ext];
-    for (;;) {
-      ++n;
-      if (n > 9'999'999) break;  // no room left for a number: the entry goes without a name
-      std::string alias = AliasOf(stem, n);
-      if (taken.insert(alias).second) {
-        entries[i].dos = std::move(alias);
-        break;
+    const Stem stem = StemOf(folded[i]);
+    unsigned first = 1;
+    for (size_t width = 1; width <= 7 && entries[i].dos.empty(); ++width, first *= 10) {
+      const std::string prefix = stem.base.substr(0, 7 - width);
+      unsigned& last = last_number[prefix + "." + stem.ext];
+      for (unsigned n = std::max(last + 1, first); n < first * 10; ++n) {
+        last = n;
+        std::string& alias = entries[i].dos;
+        alias = prefix + "~" + std::to_string(n);
+        if (!stem.ext.empty()) alias += "." + stem.ext;
+        if (taken.insert(alias).second) break;
+        alias.clear();
       }
     }
+    // With every number taken the entry goes without a name.
   }
   return entries;
 }
