@@ -605,5 +605,27 @@ TEST_F(BrowserDirect, AFileThatBecomesUnreadableEndsWithTheErrorCommand) {
   EXPECT_EQ(browser.TakeErrorStatus(), Browser::kReadFault);
 }
 
+// A long scan says so on the status line while it runs, and stops saying so after.
+TEST_F(BrowserDirect, LongJumpsReportWorking) {
+  std::string text;
+  for (int n = 0; n < 200000; ++n) text += NumberedLine(n) + "\n";  // about 9 MB
+  std::ofstream(h.drive_c() / "HUGE.TXT", std::ios::binary) << text;
+  Browser::Created created = Browser::Create(h.platform(), Rect{2, 3, 79, 23}, ColourSet0(), 16384);
+  Browser& browser = *created.browser;
+  std::vector<std::string> busy_lines;
+  browser.SetStatusRoutine([&](const Browser& b) {
+    if (b.Busy()) busy_lines.push_back(ViewerStatusLine(b.FileName(), true, b.CurrentLine(), b.Column()));
+  });
+  browser.OpenFile("C:\\HUGE.TXT");
+  h.keyboard.Press(key::kCtrlPgDn);
+  const int frames = h.console.frames;
+  EXPECT_THROW(browser.Process(), test::ScriptExhausted);
+  ASSERT_FALSE(busy_lines.empty());
+  EXPECT_EQ(busy_lines.front().substr(35, 10), "Working...");
+  EXPECT_GT(h.console.frames, frames + 1) << "the busy line is sent before the scan ends";
+  EXPECT_FALSE(browser.Busy());
+  EXPECT_EQ(browser.CurrentLine(), 200000u - 20);
+}
+
 }  // namespace
 }  // namespace zipnav
