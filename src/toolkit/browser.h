@@ -120,7 +120,6 @@ class Browser : public Window {
 
   void Execute(uint8_t command);
   void Draw();
-  void DrawRow(int row, const LinePos& line);
   void DrawTextRow(int row, const LinePos& line, uint64_t end);
   void DrawHexRow(int row, const LinePos& line, uint64_t end);
   void DrawStatus();
@@ -136,7 +135,6 @@ class Browser : public Window {
 
   void ScrollDown(uint64_t lines);
   void ScrollUp(uint64_t lines);
-  void GoTo(const LinePos& line) { top_ = line; }
   // Display columns of the bytes of a text line: calls visit(column, byte, offset).
   void ForEachCell(const LinePos& line, uint64_t end,
                    const std::function<bool(uint64_t, uint8_t, uint64_t)>& visit);

@@ -7,6 +7,9 @@
 namespace zipnav {
 
 namespace {
+// 0xE0 with a scan code is a grey cursor key, not the character alpha.
+bool IsGreyKey(uint16_t code) { return (code & 0xFF) == 0xE0 && (code >> 8) != 0; }
+
 void Draw(Screen& screen, PromptPlace place, std::string_view prompt, const std::string& text,
           size_t cursor) {
   const int prompt_len = std::min<int>(static_cast<int>(prompt.size()), place.width - 2);
@@ -57,8 +60,7 @@ std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPla
       cursor = 0;
     } else if (code == key::kEnd) {
       cursor = text.size();
-    } else if (ch >= 0x20 && !(ch == 0xE0 && code >> 8) && text.size() < max_length) {
-      // (0xE0 with a scan code is a grey cursor key, not the character)
+    } else if (ch >= 0x20 && !IsGreyKey(code) && text.size() < max_length) {
       text.insert(cursor++, 1, static_cast<char>(ch));
     }
   }
