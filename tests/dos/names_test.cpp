@@ -44,6 +44,8 @@ TEST(DosNames, DirectoryTable) {
        {{"\xE6\x97\xA5\xE6\x9C\xAC.txt", "__~1.TXT"}}},
       {"malformed UTF-8", {"bad\xFF.txt"}, {{"bad\xFF.txt", "BAD_~1.TXT"}}},
       {"only dots", {"..."}, {{"...", "_~1"}}},
+      {"path separators never reach a DOS name", {"back\\slash.txt", "c:x"},
+       {{"back\\slash.txt", "BACK_S~1.TXT"}, {"c:x", "C_X~1"}}},
       {"trailing dot", {"name."}, {{"name.", "NAME~1"}}},
   };
   for (const auto& c : cases) EXPECT_EQ(Named(c.hosts), c.expected) << c.why;

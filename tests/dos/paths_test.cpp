@@ -69,6 +69,7 @@ TEST_F(DosPathsTest, ResolvesCaseInsensitivelyAndThroughAliases) {
 
 TEST_F(DosPathsTest, CreatesUnderTheUpperCaseNameUnlessAnEntryAnswers) {
   EXPECT_EQ(machine_->ResolveForCreate("new.zip"), c_.path() / "FILES/NEW.ZIP");
+  EXPECT_EQ(machine_->ResolveForCreate("caf\x82.txt"), c_.path() / "FILES/CAF\xC3\x89.TXT");  // CP437 É as UTF-8
   EXPECT_EQ(machine_->ResolveForCreate("\\files2\\readme~1.txt"), c_.path() / "Files2/readme.txt");
   EXPECT_EQ(machine_->ResolveForCreate("\\dos\\pkzip.exe"), c_.path() / "dos/PKZIP.EXE");
   EXPECT_EQ(machine_->ResolveForCreate("\\NOWHERE\\NEW.ZIP"), std::nullopt);

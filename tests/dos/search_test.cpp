@@ -18,6 +18,7 @@ class DosSearchTest : public ::testing::Test {
     c_.Write("FILES/Second Archive.zip", "");
     c_.Write("FILES/README", "r");
     c_.Write("FILES/.hidden.zip", "h");
+    c_.Write("FILES/.z", "h");
     c_.Write("FILES/locked.zip", "l");
     chmod((c_.path() / "FILES/locked.zip").c_str(), 0444);
     fs::create_directory(c_.path() / "FILES/SUB");
@@ -39,12 +40,13 @@ class DosSearchTest : public ::testing::Test {
 TEST_F(DosSearchTest, MasksAndAttributesChooseEntries) {
   using Names = std::vector<std::string>;
   EXPECT_EQ(Listing(machine_, "*.*"),
-            (Names{".", "..", "HIDDEN~1.ZIP", "ARC.ZIP", "README", "SUB", "SECOND~1.ZIP", "LOCKED.ZIP", "SUB.ZIP"}));
+            (Names{".", "..", "HIDDEN~1.ZIP", "Z~1", "ARC.ZIP", "README", "SUB", "SECOND~1.ZIP", "LOCKED.ZIP", "SUB.ZIP"}));
   EXPECT_EQ(Listing(machine_, "*.ZIP", 0x2F),  // the panel's file pass: no directories
             (Names{"HIDDEN~1.ZIP", "ARC.ZIP", "SECOND~1.ZIP", "LOCKED.ZIP"}));
   EXPECT_EQ(Listing(machine_, "*.zip", kArchive | kReadOnly),  // hidden ones only when asked
             (Names{"ARC.ZIP", "SECOND~1.ZIP", "LOCKED.ZIP"}));
-  EXPECT_EQ(Listing(machine_, "*", kAnyFile), (Names{".", "..", "README", "SUB"}));
+  EXPECT_EQ(Listing(machine_, "*", kAnyFile), (Names{".", "..", "Z~1", "README", "SUB"}));
+  EXPECT_EQ(Listing(machine_, "*", kDirectory), (Names{".", "..", "README", "SUB"}));
   EXPECT_EQ(Listing(machine_, "C:\\FILES\\A*.*", 0), (Names{"ARC.ZIP"}));
   EXPECT_EQ(Listing(machine_, "c:sub", kDirectory), (Names{"SUB"}));
   EXPECT_EQ(Listing(machine_, "\\*.*", kDirectory), (Names{"FILES"}));  // no dots in a root
@@ -58,9 +60,12 @@ TEST_F(DosSearchTest, EntryFields) {
   EXPECT_EQ(entries["ARC.ZIP"].size, 1500u);
   EXPECT_EQ(entries["LOCKED.ZIP"].attr, kArchive | kReadOnly);
   EXPECT_EQ(entries["HIDDEN~1.ZIP"].attr, kArchive | kHidden);
+  EXPECT_EQ(entries["Z~1"].attr, kArchive | kHidden);
   EXPECT_EQ(entries["SUB"].attr, kDirectory);
   EXPECT_EQ(entries["SUB"].size, 0u);
   EXPECT_EQ(entries[".."].attr, kDirectory);
+  EXPECT_EQ(entries["HIDDEN~1.ZIP"].host_name, ".hidden.zip");
+  EXPECT_EQ(entries[".."].host_name, "..");
   struct stat st;
   ASSERT_EQ(stat((c_.path() / "FILES/ARC.ZIP").c_str(), &st), 0);
   EXPECT_EQ(entries["ARC.ZIP"].time, PackDosTime(st.st_mtime));

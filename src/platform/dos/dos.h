@@ -47,6 +47,8 @@ struct DirEntry {
   uint8_t attr = 0;
   uint32_t time = 0;  // packed DOS date-time
   uint32_t size = 0;  // clamped to 32 bits
+  std::string host_name;  // the entry's host name in its directory ("." and ".." as such),
+                          // so a caller can open what it found without another look-up
 };
 
 // Everything that defines a machine: the drive map, the current drive and directories,

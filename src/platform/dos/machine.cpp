@@ -86,7 +86,8 @@ std::optional<uint8_t> AttrOf(std::string_view host_name, const struct stat& st)
   else if (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) attr = kArchive;
   else return std::nullopt;  // sockets, fifos, devices are not files to DOS
   if (!(st.st_mode & S_IWUSR) && !S_ISLNK(st.st_mode)) attr |= kReadOnly;
-  if (!host_name.empty() && host_name[0] == '.') attr |= kHidden;
+  if (!host_name.empty() && host_name[0] == '.' && host_name != "." && host_name != "..")
+    attr |= kHidden;
   return attr;
 }
 
@@ -294,7 +295,7 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
     if (!entry_attr) return;
     if ((*entry_attr & kDirectory) && !(attr & kDirectory)) return;
     if ((*entry_attr & kHidden) && !(attr & kHidden)) return;
-    DirEntry entry{dos, *entry_attr, PackDosTime(st.st_mtime), ClampedSize(st)};
+    DirEntry entry{dos, *entry_attr, PackDosTime(st.st_mtime), ClampedSize(st), std::string(host_name)};
     visited = true;
     go_on = visit(entry);
   };
@@ -302,7 +303,7 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   if (!dir->parts.empty() && (attr & kDirectory)) {
     for (const char* dots : {".", ".."}) {
       if (!go_on || !FcbMatches(FcbOf(dots), mask)) continue;
-      if (fstatat(dirfd, dots, &st, 0) == 0) offer(dots, "", st);
+      if (fstatat(dirfd, dots, &st, 0) == 0) offer(dots, dots, st);
     }
   }
   for (const auto& entry : *names) {
