@@ -1,5 +1,6 @@
 #include "tests/support/headless.h"
 
+#include <cstdio>
 #include <fstream>
 #include <random>
 
@@ -43,9 +44,13 @@ int RecordingSpeaker::Clicks() const {
 }
 
 TempDir::TempDir() {
+  // A valid 8.3 name ("zn" and six hex digits), so the directory is seen under its own
+  // name and never through an alias that other tests' directories could shift.
   std::random_device random;
   for (;;) {
-    path_ = fs::temp_directory_path() / ("zipnav-test-" + std::to_string(random()));
+    char name[9];
+    std::snprintf(name, sizeof name, "zn%06x", static_cast<unsigned>(random() & 0xFFFFFF));
+    path_ = fs::temp_directory_path() / name;
     std::error_code ec;
     if (fs::create_directory(path_, ec)) break;
   }
