@@ -28,6 +28,7 @@ struct Drive {
     const std::string seed = e2e::BinPath("zipnav-seed") + " " + dir.path().string() + " " +
                              std::string(ZIPNAV_BIN_DIR) + " " + ZIPNAV_SOURCE_DIR "/data";
     if (std::system(seed.c_str()) != 0) ok = false;
+    fs::create_directories(dir.path() / "FILES");
     for (int i = 0; i < 40; ++i)
       std::ofstream(dir.path() / "FILES" / ("ARC" + std::to_string(i) + ".ZIP")) << "";
   }
@@ -66,6 +67,7 @@ void BM_ZipnavStartUpToFirstFrame(benchmark::State& state) {
     }
     state.PauseTiming();
     term.Send(e2e::Encode(Terminal::kXterm, Key::kEsc));
+    term.Drain(std::chrono::milliseconds(60));  // a lone ESC, not Alt+y
     term.Send("y");
     term.WaitExit();
     state.ResumeTiming();
@@ -119,15 +121,20 @@ void BM_ZipnavDownKeyFrame(benchmark::State& state) {
   }
   term.Drain(std::chrono::milliseconds(200));
   double bytes = 0, cells = 0;
-  int row = 4;  // the highlight starts on the first entry row
+  // The bar is the one entry row on a grey background.
+  auto bar_row = [&] {
+    for (int row = 4; row <= 22; ++row)
+      if (term.Cell(7, row).bg == 7) return row;
+    return 0;
+  };
   for (auto _ : state) {
     const std::vector<e2e::CellView> before = Cells(term);
     const size_t received = term.BytesReceived();
+    const int row = bar_row();
     const Key key = row < 22 ? Key::kDown : Key::kHome;
     const int next = row < 22 ? row + 1 : 4;
     term.Send(e2e::Encode(Terminal::kXterm, key));
-    // The highlight bar has reached the next row when its colour differs from the row left.
-    if (!term.WaitFor([&] { return term.Cell(7, next).Attr() != before[(next - 1) * 80 + 6].Attr(); })) {
+    if (!term.WaitFor([&] { return bar_row() == next; })) {
       state.SkipWithError("the highlight did not move");
       return;
     }
@@ -138,7 +145,6 @@ void BM_ZipnavDownKeyFrame(benchmark::State& state) {
     for (size_t i = 0; i < after.size(); ++i) changed += !SameCell(before[i], after[i]);
     bytes += static_cast<double>(term.BytesReceived() - received);
     cells += changed;
-    row = next;
     state.ResumeTiming();
   }
   state.counters["bytes_sent"] = benchmark::Counter(bytes, benchmark::Counter::kAvgIterations);
