@@ -2,6 +2,8 @@
 
 #include "archive/command_lines.h"
 #include "archive/runner.h"
+#include "ui/images.h"
+#include "ui/info_screens.h"
 #include "ui/popup.h"
 
 namespace zipnav {
@@ -19,6 +21,9 @@ void Dispatch(Context& context, uint16_t code) {
   Platform& platform = context.platform;
   switch (code) {
     case command::kQuit: ConfirmExit(context); break;
+    case command::kHelp: ShowImageScreen(platform, MainHelpImage()); break;
+    case command::kInfo: ShowImageScreen(platform, InfoImage()); break;
+    case command::kMembers: ShowMembersScreen(context.ui); break;
     case command::kToggleMask:
       ToggleMask(platform, context.main_screen, *context.panel);
       break;

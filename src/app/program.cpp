@@ -10,6 +10,7 @@
 #include "panel/panel.h"
 #include "panel/status.h"
 #include "ui/images.h"
+#include "ui/info_screens.h"
 #include "ui/packed_image.h"
 #include "ui/ui.h"
 
@@ -88,6 +89,7 @@ void StartUp(Context& context, std::string_view first_arg) {
 
   platform.console.EnterFullScreen();
   context.full_screen = true;
+  ShowSplash(platform, first_arg);
   const std::span<const uint8_t> main_screen = MainScreenImage();
   DrawPackedImage(platform.screen, main_screen, main_screen.size(), 0);
   KeyClick(platform.speaker);

@@ -133,3 +133,48 @@ TEST(MainLoop, AltHShowsTheHiddenHelpUntilAKey) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+bool PanelDrawn(const Screen& screen) { return screen.At(5, 3) == (Cell{0xD5, 0x0E}); }
+
+TEST(MainLoop, TheSplashWaitsForAKeyUnlessDashNComesFirst) {
+  struct Case {
+    std::vector<std::string> args;
+    bool splash;
+  };
+  const Case cases[] = {{{}, true},      {{"-N"}, true},       {{"-n"}, false},
+                        {{"-n", "-v"}, false}, {{"x", "-n"}, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.empty() ? "no argument" : c.args.front());
+    Session s;
+    EXPECT_EQ(s.Run(c.args), std::nullopt);
+    EXPECT_EQ(PanelDrawn(s.h.screen), !c.splash);
+    if (!c.splash) continue;
+    EXPECT_EQ(s.h.screen.GetCursorShape(), CursorShape::Hidden);
+    Session after_key;
+    after_key.h.keyboard.Press(0x1E61);
+    EXPECT_EQ(after_key.Run(c.args), std::nullopt);
+    EXPECT_TRUE(PanelDrawn(after_key.h.screen));
+    EXPECT_EQ(after_key.h.keyboard.waits(), 2);
+  }
+}
+
+TEST(MainLoop, F1AndF8ShowTheirScreensAndGiveTheMainScreenBack) {
+  const Waiting before = AtFirstKey();
+  for (uint16_t k : {key::kF1, key::kF8}) {
+    {
+      Session s;
+      const Waiting showing = RunUntilWaiting(s, {k});
+      EXPECT_NE(showing.cells, before.cells);
+    }
+    Session s;
+    const Waiting after = RunUntilWaiting(s, {k, 0x1E61});
+    EXPECT_EQ(after.cells, before.cells);
+    EXPECT_EQ(after.clicks - before.clicks, 2);  // the loop's, then the screen's own
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test
