@@ -81,6 +81,7 @@ struct BenchPlatform : Keyboard, Speaker, Console {
   void Present() override {}
   void Suspend() override {}
   void Resume() override {}
+  void Repaint() override {}
 
   std::deque<uint16_t> keys;
   dos::Machine machine{DriveC()};

@@ -28,6 +28,7 @@ struct QuietPlatform : Keyboard, Speaker, Console {
   void Present() override {}
   void Suspend() override {}
   void Resume() override {}
+  void Repaint() override {}
 };
 
 class FullDirectory {

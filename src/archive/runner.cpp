@@ -25,7 +25,8 @@ void ShowTooLong(Ui& ui) {
 
 }  // namespace
 
-int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/) {
+int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/,
+                   TerminalUse use) {
   Platform& platform = ui.platform;
   if (line.size() > kMaxCommandLine) {
     ShowTooLong(ui);
@@ -33,9 +34,13 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   }
   std::string comspec = platform.dos.GetEnv("COMSPEC");
   if (comspec.empty()) return static_cast<int16_t>(dos::Status::kFileNotFound);
-  platform.console.Suspend();
+  if (use == TerminalUse::kHandOver) platform.console.Suspend();
   dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line));
-  platform.console.Resume();
+  if (use == TerminalUse::kHandOver) {
+    platform.console.Resume();
+  } else {
+    platform.console.Repaint();
+  }
   return static_cast<int16_t>(status);
 }
 

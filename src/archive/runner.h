@@ -16,11 +16,17 @@ inline constexpr size_t kMaxCommandLine = 124;
 // code of starting it, or kCommandTooLong.
 inline constexpr int16_t kCommandTooLong = -1;
 
-// Runs "COMSPEC /C line" and waits for it; the terminal is handed to the child and fully
-// repainted afterwards. A line over kMaxCommandLine characters is never run (a cut line can
-// name another file): the user is told in an "ERROR!" popup. swap_file names the swap
-// storage a DOS machine would need; nothing is swapped here.
-int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file);
+// Whether the child gets the terminal: the tools keep the screen (their step popups and
+// progress lines stay in view while they run); a program the user runs gets it in normal
+// mode.
+enum class TerminalUse { kKeepScreen, kHandOver };
+
+// Runs "COMSPEC /C line" and waits for it; the screen is fully repainted afterwards, since
+// the child may have written to it. A line over kMaxCommandLine characters is never run (a
+// cut line can name another file): the user is told in an "ERROR!" popup. swap_file names
+// the swap storage a DOS machine would need; nothing is swapped here.
+int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file,
+                   TerminalUse use = TerminalUse::kKeepScreen);
 
 // Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
 // directory is not current; the current directory is kept.

@@ -18,6 +18,9 @@ class Console {
   // Around a child that uses the terminal: normal mode while it runs, a full repaint after.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
+  // Forgets what the terminal shows, so the next frame goes out whole (after a child that
+  // kept the screen may have written to it).
+  virtual void Repaint() = 0;
 };
 
 }  // namespace zipnav

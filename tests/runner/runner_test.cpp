@@ -29,17 +29,22 @@ class RunnerTest : public ::testing::Test {
     fs::create_directories((C() / relative).parent_path());
     std::ofstream(C() / relative) << text;
   }
-  int Suspends() const { return headless_.console.suspends; }
+  // Every child run ends in a repaint, or in a resume after a hand-over.
+  int ChildRuns() const { return headless_.console.suspends + headless_.console.repaints; }
 
   Headless headless_;
   Ui ui_;
 };
 
-TEST_F(RunnerTest, RunsTheLineThroughTheInterpreterAndHandsOverTheTerminal) {
+TEST_F(RunnerTest, RunsTheLineThroughTheInterpreterAndRepaintsAfterIt) {
   Write("FILE_ID.DIZ", "work file");
   EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine(), kSwapGeneral), 0);
   EXPECT_FALSE(fs::exists(C() / "FILE_ID.DIZ"));
-  EXPECT_EQ(Suspends(), 1);
+  // A tool keeps the screen; only a program the user runs is handed the terminal.
+  EXPECT_EQ(headless_.console.repaints, 1);
+  EXPECT_EQ(headless_.console.suspends, 0);
+  EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul", kSwapGeneral, TerminalUse::kHandOver), 0);
+  EXPECT_EQ(headless_.console.suspends, 1);
   // The interpreter's own failure is not the runner's: it was started and ended.
   EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul", kSwapGeneral), 0);
 }
@@ -60,7 +65,7 @@ TEST_F(RunnerTest, ALineOver124CharactersIsNeverRunNorCut) {
   EXPECT_EQ(RunCommand(ui_, too_long, kSwapGeneral), kCommandTooLong);
   EXPECT_EQ(headless_.screen.SaveAll().cells, before.cells);  // the popup gave it all back
   EXPECT_TRUE(fs::exists(C() / "FILE_ID.DIZ"));
-  EXPECT_EQ(Suspends(), 0);
+  EXPECT_EQ(ChildRuns(), 0);
 
   // Exactly 124 characters still runs.
   EXPECT_EQ(RunCommand(ui_, too_long.substr(0, kMaxCommandLine), kSwapGeneral), 0);
@@ -82,7 +87,7 @@ TEST_F(NoComspecTest, WithoutComspecNothingRuns) {
   EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine(), kSwapGeneral),
             static_cast<int16_t>(dos::Status::kFileNotFound));
   EXPECT_TRUE(fs::exists(C() / "FILE_ID.DIZ"));
-  EXPECT_EQ(Suspends(), 0);
+  EXPECT_EQ(ChildRuns(), 0);
 }
 
 TEST_F(RunnerTest, ClearTempDirRemovesALeftoverTreeAndKeepsTheCurrentDirectory) {
@@ -94,14 +99,14 @@ TEST_F(RunnerTest, ClearTempDirRemovesALeftoverTreeAndKeepsTheCurrentDirectory) 
   ClearTempDir(ui_, "C:\\", "C:\\DOS\\DELTREE.EXE");
   EXPECT_FALSE(fs::exists(C() / "ZIPNAV.TMP"));
   EXPECT_EQ(dos.CurrentDir(), "C:\\FILES");
-  EXPECT_EQ(Suspends(), 1);
+  EXPECT_EQ(ChildRuns(), 1);
 }
 
 TEST_F(RunnerTest, ClearTempDirRunsNothingWithoutTheDirectory) {
   ClearTempDir(ui_, "C:\\", "C:\\DOS\\DELTREE.EXE");
   Write("ZIPNAV.TMP", "a plain file of that name");
   ClearTempDir(ui_, "C:\\", "C:\\DOS\\DELTREE.EXE");
-  EXPECT_EQ(Suspends(), 0);
+  EXPECT_EQ(ChildRuns(), 0);
   EXPECT_TRUE(fs::is_regular_file(C() / "ZIPNAV.TMP"));
   EXPECT_EQ(headless_.platform().dos.CurrentDir(), "C:\\");
 }

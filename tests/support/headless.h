@@ -78,11 +78,13 @@ class RecordingConsole : public Console {
   void Present() override { ++frames; }
   void Suspend() override { ++suspends; }
   void Resume() override {}
+  void Repaint() override { ++repaints; }
 
   std::vector<std::string> lines;
   bool full_screen = false;
   int frames = 0;
   int suspends = 0;
+  int repaints = 0;
 };
 
 // A temporary host directory, removed with everything in it.

@@ -210,6 +210,8 @@ void Terminal::Resume() {
   Present();
 }
 
+void Terminal::Repaint() { writer_.Invalidate(); }
+
 void Terminal::TakeTerminal() {
   termios raw = saved_;
   cfmakeraw(&raw);  // also no signals from Ctrl+C / Ctrl+Z / Ctrl+S: they are keys here

@@ -33,6 +33,7 @@ class Terminal : public Console {
   void Present() override;
   void Suspend() override;
   void Resume() override;
+  void Repaint() override;
 
   int input_fd() const { return in_; }
   // Waits until input can be read or timeout_ms have passed (-1: no limit), presenting
