@@ -72,6 +72,18 @@ TEST(DosEnvironment, DriveMapAndSettings) {
   EXPECT_EQ(machine.CurrentDir(), "C:\\");  // "/" is outside every drive
 }
 
+TEST(DosEnvironment, RelativeDriveIsMadeAbsoluteForChildren) {
+  TempDir top;
+  fs::create_directories(top.path() / "drive_c");
+  InDirectory inside(top.path());
+  ScopedEnv env(Clean({{"ZIPNAV_DRIVES", "C=drive_c/./"}}));
+  auto made = Machine::FromEnvironment();
+  ASSERT_TRUE(std::holds_alternative<Machine>(made)) << std::get<std::string>(made);
+  const fs::path root = std::get<Machine>(made).config().drives.at('C');
+  EXPECT_TRUE(root.is_absolute());
+  EXPECT_TRUE(fs::equivalent(root, top.path() / "drive_c"));
+}
+
 TEST(DosEnvironment, Defaults) {
   TempDir home;
   ScopedEnv env(Clean({{"HOME", home.path().string()}, {"XDG_DATA_HOME", std::nullopt}}));
