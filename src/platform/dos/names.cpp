@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/dos.h"
@@ -44,26 +43,22 @@ struct Stem {
   std::string ext;   // up to 3 name characters
 };
 
+// Blanks are dropped, leading dots too; the last dot left splits base from extension.
 Stem StemOf(std::string_view cp437_upper) {
-  std::string name;
-  for (unsigned char c : cp437_upper)
-    if (c != ' ') name += static_cast<char>(c);
-  name.erase(0, name.find_first_not_of('.'));
-  std::string base = name, ext;
-  if (auto dot = name.rfind('.'); dot != std::string::npos) {
-    base = name.substr(0, dot);
-    ext = name.substr(dot + 1);
-  }
+  const size_t start = cp437_upper.find_first_not_of(". ");
+  std::string_view name = start == std::string_view::npos ? "" : cp437_upper.substr(start);
+  const size_t dot = name.rfind('.');
   auto clean = [](std::string_view part, size_t limit) {
     std::string out;
     for (unsigned char c : part) {
       if (out.size() == limit) break;
-      if (c == '.') continue;
+      if (c == '.' || c == ' ') continue;
       out += IsDosNameChar(c) ? static_cast<char>(c) : '_';
     }
     return out;
   };
-  Stem stem{clean(base, 8), clean(ext, 3)};
+  Stem stem{clean(name.substr(0, dot), 8),
+            dot == std::string_view::npos ? std::string() : clean(name.substr(dot + 1), 3)};
   if (stem.base.empty()) stem.base = "_";
   return stem;
 }
@@ -127,16 +122,14 @@ std::vector<NamedEntry> NameDirectory(std::vector<std::string> host_names) {
     plain[i] = exact && IsValidDosName(folded[i]) && !IsDeviceName(folded[i]);
     if (plain[i]) ++fold_count[folded[i]];
   }
-  std::unordered_set<std::string_view> taken;  // views of folded and of entries' names
-  taken.reserve(host_names.size() * 2);
   for (size_t i = 0; i < host_names.size(); ++i) {
     bool keeps = plain[i] && (fold_count[folded[i]] == 1 || OwnDosName(host_names[i]) == folded[i]);
-    if (keeps) taken.insert(folded[i]);
     entries.push_back({std::move(host_names[i]), keeps ? folded[i] : std::string()});
   }
 
   // Then the aliases, in host-name order. Numbers count up per alias prefix (the base cut
-  // to leave room for "~" and the number), so each try is new and the work stays linear.
+  // to leave room for "~" and the number), so no two aliases are alike and the work stays
+  // linear; an alias only has to miss the plain names (twins that lost theirs included).
   std::unordered_map<std::string, unsigned> last_number;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!entries[i].dos.empty()) continue;
@@ -150,7 +143,7 @@ std::vector<NamedEntry> NameDirectory(std::vector<std::string> host_names) {
         std::string& alias = entries[i].dos;
         alias = prefix + "~" + std::to_string(n);
         if (!stem.ext.empty()) alias += "." + stem.ext;
-        if (taken.insert(alias).second) break;
+        if (!fold_count.count(alias)) break;
         alias.clear();
       }
     }
