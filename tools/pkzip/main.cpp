@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/dos/directory.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
@@ -55,49 +56,41 @@ std::pair<std::string, std::string> SplitSpec(const dos::Machine& dos, const std
   return {dir, mask};
 }
 
-std::string Join(const std::string& dir, const std::string& name) {
-  if (dir.empty() || dir.back() == '\\' || dir.back() == ':') return dir + name;
-  return dir + "\\" + name;
-}
-
+// Finds the files of a spec. Each directory is read once, with the DOS name of every host
+// entry, so masks match what DOS shows and members get the host names.
 class Collector {
  public:
   Collector(const dos::Machine& dos, const fs::path& archive) : dos_(dos), archive_(archive) {}
 
-  void Collect(const std::string& dir, const std::string& mask, const std::string& prefix,
-               bool recurse) {
-    std::vector<dos::DirEntry> entries;
-    dos_.FindFiles(Join(dir, mask), dos::kHidden | dos::kSystem | dos::kReadOnly,
-                   [&](const dos::DirEntry& e) {
-                     entries.push_back(e);
-                     return true;
-                   });
-    for (const auto& e : entries) {
-      if (e.attr & dos::kDirectory) continue;
-      auto host = dos_.Resolve(Join(dir, e.name));
-      if (!host || IsArchive(*host)) continue;
-      struct stat st {};
-      if (stat(host->c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      files.push_back({prefix + host->filename().string(), *host, st.st_mtime, st.st_mode & 0777});
-    }
-    if (!recurse) return;
-    std::vector<dos::DirEntry> dirs;
-    dos_.FindFiles(Join(dir, "*.*"), dos::kDirectory | dos::kHidden | dos::kSystem,
-                   [&](const dos::DirEntry& e) {
-                     if ((e.attr & dos::kDirectory) && e.name != "." && e.name != "..")
-                       dirs.push_back(e);
-                     return true;
-                   });
-    for (const auto& d : dirs) {
-      auto host = dos_.Resolve(Join(dir, d.name));
-      if (!host || fs::is_symlink(*host)) continue;  // a link could lead out of the tree or loop
-      Collect(Join(dir, d.name), mask, prefix + host->filename().string() + "/", true);
-    }
+  // dir is the spec's DOS directory ("", "c:", "C:\FILES\"); false when it does not exist.
+  bool Collect(const std::string& dir, const std::string& mask, bool recurse) {
+    std::string here = dir.empty() || dir.back() == '\\' || dir.back() == ':' ? dir + "." : dir;
+    auto host_dir = dos_.Resolve(here);
+    if (!host_dir || !fs::is_directory(*host_dir)) return false;
+    CollectHost(*host_dir, mask, "", recurse);
+    return true;
   }
 
   std::vector<NewMember> files;
 
  private:
+  void CollectHost(const fs::path& dir, const std::string& mask, const std::string& prefix,
+                   bool recurse) {
+    auto entries = dos::ReadDirectoryNames(dir);
+    if (!entries) return;
+    for (const auto& e : *entries) {
+      if (e.dos.empty()) continue;
+      fs::path host = dir / e.host;
+      struct stat st {};
+      if (stat(host.c_str(), &st) != 0) continue;
+      if (S_ISREG(st.st_mode) && dos::MatchesMask(e.dos, mask) && !IsArchive(host))
+        files.push_back({prefix + e.host, host, st.st_mtime, st.st_mode & 0777});
+      // A linked directory could lead out of the tree or round in a loop.
+      if (recurse && S_ISDIR(st.st_mode) && !fs::is_symlink(host))
+        CollectHost(host, mask, prefix + e.host + "/", true);
+    }
+  }
+
   bool IsArchive(const fs::path& host) const {
     std::error_code ec;
     if (host.filename().string().starts_with("." + archive_.filename().string() + ".pk"))
@@ -230,8 +223,10 @@ int Run(int argc, char** argv) {
   for (size_t i = 1; i < line.operands.size(); ++i) {
     auto [dir, mask] = SplitSpec(*dos, line.operands[i]);
     size_t before = collector.files.size();
-    collector.Collect(dir, mask, "", o.count("r") > 0);
-    if (collector.files.size() == before) PrintLine("  No files match " + line.operands[i]);
+    if (!collector.Collect(dir, mask, o.count("r") > 0))
+      PrintLine("  Directory not found: " + line.operands[i]);
+    else if (collector.files.size() == before)
+      PrintLine("  No files match " + line.operands[i]);
   }
   if (collector.files.empty() && !set_comment) {
     PrintLine("Nothing to do!");

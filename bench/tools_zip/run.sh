@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# pkzip -ex against zip -9 and 7-Zip's ZIP at -mx=9, and pkunzip -t against unzip -t, side by
+# side on one corpus assembled from /usr/share and /usr/bin (docs, man pages, binaries,
+# already-compressed files). Prints archive bytes, payload bytes and wall times, each as a
+# ratio to its peer of the same run.
+#   run.sh BUILD_DIR     (BENCH_ADVZIP=1 adds advzip -a -4, which takes minutes)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+bin="$build/bin"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+corpus="$work/CORPUS"
+mkdir -p "$corpus"
+
+# Deterministic picks, each source up to its budget in bytes.
+pick() {
+  local budget=$1; shift
+  find "$@" -type f -size -8M -printf '%s\t%p\n' 2>/dev/null | sort -t$'\t' -k2 |
+    awk -F'\t' -v budget="$budget" '{ if (total + $1 > budget) exit; total += $1; print $2 }' || true
+}
+{
+  pick 15000000 /usr/share/doc
+  pick 10000000 /usr/share/man
+  pick 15000000 /usr/bin
+  pick 5000000 /usr/share/locale
+} | xargs -d '\n' cp -L --parents -t "$corpus" 2>/dev/null || true
+files=$(find "$corpus" -type f | wc -l)
+bytes=$(du -sb "$corpus" | cut -f1)
+echo "corpus: $files files, $bytes bytes, $(nproc) cores"
+
+export ZIPNAV_DRIVES="C=$work"
+cd "$corpus"
+
+declare -A cmd=(
+  [pkzip]="$bin/pkzip -ex 'C:\\OUT\\PKZIP.ZIP' '*.*' -r > /dev/null"
+  [zip9]="zip -q -r -9 $work/OUT/ZIP9.ZIP ."
+  [7z]="7z a -tzip -mx=9 $work/OUT/7Z.ZIP . > /dev/null"
+)
+order=(pkzip zip9 7z)
+if [[ "${BENCH_ADVZIP:-0}" == 1 ]] && command -v advzip > /dev/null; then
+  cmd[advzip]="cp $work/OUT/ZIP9.ZIP $work/OUT/ADVZIP.ZIP && advzip -q -z -4 $work/OUT/ADVZIP.ZIP"
+  order+=(advzip)
+fi
+mkdir -p "$work/OUT"
+args=()
+for name in "${order[@]}"; do args+=(-n "$name" "${cmd[$name]}"); done
+hyperfine --runs 3 --prepare "rm -rf $work/OUT/*.ZIP $work/OUT/.*.pk*" --export-json "$work/pack.json" \
+  "${args[@]}" > /dev/null
+# Keep one archive of each for the sizes (the last run's prepare step removed them).
+for name in "${order[@]}"; do [[ $name == advzip ]] && continue; eval "${cmd[$name]}"; done
+[[ " ${order[*]} " == *" advzip "* ]] && eval "${cmd[advzip]}"
+
+python3 - "$work" "${order[@]}" <<'PY'
+import json, os, sys, zipfile
+work, names = sys.argv[1], sys.argv[2:]
+files = {'pkzip': 'PKZIP.ZIP', 'zip9': 'ZIP9.ZIP', '7z': '7Z.ZIP', 'advzip': 'ADVZIP.ZIP'}
+times = {r['command']: r['mean'] for r in json.load(open(f'{work}/pack.json'))['results']}
+rows = {}
+for n in names:
+    path = f'{work}/OUT/{files[n]}'
+    rows[n] = (os.path.getsize(path), sum(i.compress_size for i in zipfile.ZipFile(path).infolist()), times[n])
+ours = rows['pkzip']
+print(f"{'packer':8} {'archive bytes':>14} {'payload bytes':>14} {'wall s':>8}   pkzip/peer: archive payload time")
+for n in names:
+    a, p, t = rows[n]
+    ratio = '' if n == 'pkzip' else f"   {ours[0]/a:.3f}  {ours[1]/p:.3f}  {ours[2]/t:.3f}"
+    print(f"{n:8} {a:14} {p:14} {t:8.2f}{ratio}")
+PY
+
+hyperfine --runs 5 --export-json "$work/test.json" \
+  -n "pkunzip -t" "$bin/pkunzip -t 'C:\\OUT\\PKZIP.ZIP' > /dev/null" \
+  -n "unzip -t" "unzip -tqq $work/OUT/PKZIP.ZIP" > /dev/null
+python3 - "$work" <<'PY'
+import json, sys
+r = {x['command']: x['mean'] for x in json.load(open(f'{sys.argv[1]}/test.json'))['results']}
+print(f"pkunzip -t {r['pkunzip -t']:.3f} s, unzip -t {r['unzip -t']:.3f} s: unzip/pkunzip = {r['unzip -t']/r['pkunzip -t']:.2f}x")
+PY
+
+# Memory of pkunzip -t stays flat in archive size: a 1 GiB member among the corpus.
+if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
+  head -c 1073741824 /dev/urandom > "$work/HUGE.BIN"
+  (cd "$work" && zip -q -0 OUT/LARGE.ZIP HUGE.BIN && rm HUGE.BIN && cd "$corpus" && zip -q -r "$work/OUT/LARGE.ZIP" .)
+  rss=$( { /usr/bin/time -f '%M' "$bin/pkunzip" -t 'C:\OUT\LARGE.ZIP' > /dev/null; } 2>&1 )
+  echo "pkunzip -t on $(du -h "$work/OUT/LARGE.ZIP" | cut -f1) with a 1 GiB member: max RSS ${rss} KiB"
+fi
