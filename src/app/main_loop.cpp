@@ -1,7 +1,11 @@
 #include "app/main_loop.h"
 
+#include "archive/add_files.h"
 #include "archive/command_lines.h"
+#include "archive/list_archive.h"
+#include "archive/maximize.h"
 #include "archive/runner.h"
+#include "archive/test_archive.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
 #include "ui/popup.h"
@@ -21,6 +25,13 @@ void Dispatch(Context& context, uint16_t code) {
   Platform& platform = context.platform;
   switch (code) {
     case command::kQuit: ConfirmExit(context); break;
+    case command::kTest: TestArchive(context); break;
+    case command::kList: ListArchive(context); break;
+    case command::kMaximize: MaximizeArchive(context); break;
+    case command::kViewText: ViewTextFiles(context); break;
+    case command::kAddFiles: AddMarkedFiles(context); break;
+    case command::kCreateArchive: CreateArchive(context); break;
+    case command::kAddInfo: AddInfoFile(context); break;
     case command::kHelp: ShowImageScreen(platform, MainHelpImage()); break;
     case command::kInfo: ShowImageScreen(platform, InfoImage()); break;
     case command::kMembers: ShowMembersScreen(context.ui); break;

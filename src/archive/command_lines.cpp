@@ -108,6 +108,11 @@ std::string RemoveRepackTempDirLine(std::string_view deltree) {
   return Concat({deltree, " /y c:\\zipnav.tmp > nul"});
 }
 
+std::string ReplaceByCopyLine(std::string_view move, std::string_view copy,
+                              std::string_view archive) {
+  return Concat({move, " /y ", copy, " ", archive, " > nul"});
+}
+
 std::string AddInfoFileLine(std::string_view pkzip, std::string_view current_path) {
   return Concat({pkzip, " -a ", current_path, " c:\\vexor.nfo >nul"});
 }

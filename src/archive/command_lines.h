@@ -53,6 +53,9 @@ std::string RemoveTextTempDirLine(std::string_view deltree);
 std::string UnpackLine(std::string_view pkunzip, std::string_view archive);
 std::string RepackLine(std::string_view pkzip, std::string_view archive);
 std::string RemoveRepackTempDirLine(std::string_view deltree);
+// The repacked copy, once it tests clean, put in the archive's place.
+std::string ReplaceByCopyLine(std::string_view move, std::string_view copy,
+                              std::string_view archive);
 // Adding and creating.
 std::string AddInfoFileLine(std::string_view pkzip, std::string_view current_path);
 std::string SetCommentLine(std::string_view pkzip, std::string_view current_path);

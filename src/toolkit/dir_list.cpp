@@ -37,6 +37,13 @@ std::string WithBackslash(std::string dir) {
   return dir;
 }
 
+// A directory at or below floor (an empty floor allows every directory).
+bool InsideFloor(const std::string& dir, const std::string& floor) {
+  if (floor.empty()) return true;
+  const std::string upper_dir = Upper(dir), upper_floor = Upper(floor);
+  return upper_dir == upper_floor || upper_dir.starts_with(upper_floor + "\\");
+}
+
 bool NameBefore(const std::string& a, const std::string& b) {
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
     return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
@@ -503,6 +510,7 @@ bool DirList::ChangeTo(std::string_view path) {
   const std::string now = dos.CurrentDir();
   dos.ChangeDir(old_dir);
   dos.SelectDrive(old_drive);
+  if (!InsideFloor(now, config_.floor_dir)) return false;
   dir_ = WithBackslash(now);
   read_pending_ = true;
   return true;

@@ -82,6 +82,8 @@ struct DirListConfig {
   size_t max_entries = 1259;       // what a 65,521-byte store of 52-byte entries holds
   // The main panel is drawn at once without a shadow; a popup list may want both.
   WindowOptions window_options{.shadow = false, .effect_step_ms = 0};
+  // When set ("C:\ZIPNAV.TMP"), Enter never leaves this directory and what is below it.
+  std::string floor_dir;
 };
 
 // A framed window of the toolkit: the first Process opens it (with the configured effect

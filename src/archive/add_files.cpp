@@ -1,0 +1,151 @@
+#include "archive/add_files.h"
+
+#include <functional>
+
+#include "archive/progress.h"
+#include "archive/refusal.h"
+#include "archive/runner.h"
+#include "ui/popup.h"
+
+namespace zipnav {
+
+namespace {
+
+bool Confirm(Context& context, std::string_view title) {
+  Screen& screen = context.platform.screen;
+  ShowCenteredMessage(context.ui, 11, title, " Are You Sure (Y/N) ?", 2);
+  screen.SetCursor(50, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  AttentionTone(context.platform.speaker);
+  const bool yes = AskYesNo(context.ui);
+  ClosePopup(context.ui);
+  return yes;
+}
+
+void ShowAllDone(Context& context, std::string_view title, const Screen::Saved& saved) {
+  ShowCenteredMessage(context.ui, 12, title, " All Done! (Press a Key)", 2);
+  context.platform.keyboard.ReadKey();
+  ClosePopup(context.ui);
+  context.platform.screen.Restore(saved);
+}
+
+// A popup that waits for a key after the given tone.
+void ShowAndWait(Context& context, int half_width, std::string_view title,
+                 std::string_view text, void (*tone)(Speaker&)) {
+  ShowCenteredMessage(context.ui, half_width, title, text, 2);
+  tone(context.platform.speaker);
+  context.platform.keyboard.ReadKey();
+  ClosePopup(context.ui);
+}
+
+// The marked files one by one into an archive: line_for builds each file's command line.
+void AddEachMarked(Context& context, std::string_view lead,
+                   const std::function<std::string(const std::string&)>& line_for) {
+  Ui& ui = context.ui;
+  Panel& panel = *context.panel;
+  int index = panel.FirstMarked();
+  const int count = panel.MarkedCount();
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = panel.EntryName(index);
+    const std::string work_path = JoinPath(panel.CurrentDir(), name);
+    const std::string line = line_for(work_path);
+    const bool runs = WorkPathFits(ui, work_path) && CommandFits(ui, line, work_path);
+    if (runs) {
+      ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding.." + name.substr(0, 12),
+                          2);
+      RunCommand(ui, line, kSwapGeneral);
+    }
+    ShowProgress(context.platform.screen, ProgressText(lead, i, count));
+    panel.NextMarked(index);
+    if (runs) ClosePopup(ui);
+  }
+  panel.Reread();
+}
+
+}  // namespace
+
+std::string CleanArchiveName(std::string_view typed) {
+  std::string name(typed);
+  std::erase_if(name, [](char c) { return c == '<' || c == '>' || c == '|' || c == ' '; });
+  return TidyPath(name);
+}
+
+void AddInfoFile(Context& context) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  Panel& panel = *context.panel;
+  const Screen::Saved saved = platform.screen.SaveAll();
+  if (!FileExists(platform.dos, kInfoFile)) {
+    ShowAndWait(context, 14, "FATAL ERROR!", "C:\\VEXOR.NFO does not exist!", AttentionTone);
+    return;
+  }
+  if (!FileExists(platform.dos, kCommentFile)) {
+    ShowAndWait(context, 14, "FATAL ERROR!", "C:\\VEXOR.COM does not exist!", AttentionTone);
+    return;
+  }
+  if (!panel.CurrentIsFile()) {
+    ShowNotZipError(ui);
+    return;
+  }
+  const std::string archive = panel.CurrentPath();
+  const std::string add = AddInfoFileLine(context.paths.pkzip, archive);
+  const std::string comment = SetCommentLine(context.paths.pkzip, archive);
+  if (Confirm(context, "Add VEXOR.NFO to ZIP") && CommandFits(ui, add, archive) &&
+      CommandFits(ui, comment, archive)) {
+    ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding..VEXOR.NFO", 2);
+    RunCommand(ui, add, kSwapGeneral);
+    RunCommand(ui, comment, kSwapGeneral);
+    ClosePopup(ui);
+    panel.Reread();
+  }
+  ShowAllDone(context, "Adding VEXOR.NFO", saved);
+}
+
+void AddMarkedFiles(Context& context) {
+  Panel& panel = *context.panel;
+  if (panel.MarkedCount() == 0) {
+    ShowAndWait(context, 10, "Add File", "  No Files Selected!", ErrorTone);
+    return;
+  }
+  const Screen::Saved saved = context.platform.screen.SaveAll();
+  if (!panel.CurrentIsFile()) {
+    ShowNotZipError(context.ui);
+    return;
+  }
+  if (Confirm(context, "Add Files to ZIP")) {
+    ShowProgress(context.platform.screen, " Adding0..  0%");
+    const std::string archive = panel.CurrentPath();
+    AddEachMarked(context, " Adding....", [&](const std::string& work_path) {
+      return AddMarkedLine(context.paths.pkzip, archive, work_path);
+    });
+  }
+  ShowAllDone(context, "Adding Files", saved);
+}
+
+void CreateArchive(Context& context) {
+  Ui& ui = context.ui;
+  Panel& panel = *context.panel;
+  if (panel.MarkedCount() == 0) {
+    ShowAndWait(context, 10, "Create ZIP", "  No Files Selected!", ErrorTone);
+    return;
+  }
+  const Screen::Saved saved = context.platform.screen.SaveAll();
+  const bool yes = Confirm(context, "Create ZIP File");
+  ShowCenteredMessage(ui, 7, "ZIP File Name", " [           ]", 2);
+  const std::string name = CleanArchiveName(InputField(ui, 11, 35, 14, 0x4F));
+  const std::string new_archive = JoinPath(panel.CurrentDir(), name);
+  ClosePopup(ui);
+  if (yes) {
+    if (name.empty()) {
+      ShowRefusal(ui, new_archive, "No archive name was given - nothing packed");
+    } else if (WorkPathFits(ui, new_archive)) {
+      ShowProgress(context.platform.screen, " Zipping..  0%");
+      AddEachMarked(context, " Zipping....", [&](const std::string& work_path) {
+        return CreateLine(context.paths.pkzip, new_archive, work_path);
+      });
+    }
+  }
+  ShowAllDone(context, "Adding Files", saved);
+}
+
+}  // namespace zipnav

@@ -1,0 +1,140 @@
+#include "archive/list_archive.h"
+
+#include "app/main_loop.h"
+#include "app/panel_key_table.h"
+#include "archive/refusal.h"
+#include "archive/runner.h"
+#include "ui/popup.h"
+#include "ui/text_viewer.h"
+
+namespace zipnav {
+
+namespace {
+
+// A name nothing extracted can match: the NfoList needs only its first mask.
+constexpr std::string_view kNoMatch = "c:\\zipnav.tmp\\xz.zx";
+
+bool HasText(std::string_view name, std::string_view text) {
+  return name.find(text) != std::string_view::npos;
+}
+
+void RemoveTempDir(Context& context) {
+  RunCommand(context.ui, RemoveTextTempDirLine(context.paths.deltree), kSwapTextTempDir);
+}
+
+// The list until Esc: Enter on a file shows it; every other command is ignored.
+void BrowseTextFiles(Context& context, DirList& list) {
+  Screen& screen = context.platform.screen;
+  for (;;) {
+    list.Process();
+    KeyClick(context.platform.speaker);
+    const uint16_t command = list.LastCommand();
+    if (command == command::kQuit) return;
+    if (command == command::kSelect) {
+      const Screen::Saved saved = screen.SaveAll();
+      OpenTextViewer(context.ui, list.CurrentPath());
+      screen.Restore(saved);
+    }
+  }
+}
+
+// Steps from the extraction to the removal; the temporary directory exists throughout.
+void ShowExtracted(Context& context, const std::string& saved_dir) {
+  Ui& ui = context.ui;
+  dos::Machine& dos = context.platform.dos;
+  ShowCenteredMessage(ui, 9, "Searching", "  Please Wait....", 2);
+  RunCommand(ui, ExtractTextFilesLine(context.paths.pkunzip, context.panel->CurrentPath()),
+             kSwapTextFiles);
+
+  std::unique_ptr<DirList> list = CreateNfoList(context);
+  list->SetMasks({"c:\\zipnav.tmp\\*.*", std::string(kNoMatch), std::string(kNoMatch),
+                  std::string(kNoMatch), std::string(kNoMatch)},
+                 dos::kAnyFile);
+  list->ReadNow();
+  // Counted with "..", so two or more means at least one file came out.
+  const int count = list->EntryCount();
+  // By name, not by place: a name sorting before ".." ("!read.me") must stay.
+  for (int i = 1; i <= list->EntryCount(); ++i)
+    if (list->EntryName(i) == "..") {
+      list->RemoveEntry(i);
+      break;
+    }
+  ClosePopup(ui);
+
+  if (count >= 2) {
+    BrowseTextFiles(context, *list);
+    list->Close();
+    list.reset();
+    dos.ChangeDir(saved_dir);
+    ShowCenteredMessage(ui, 14, "Please Wait", " Removing Temporary Files...", 2);
+    RemoveTempDir(context);
+    ClosePopup(ui);
+  } else {
+    list.reset();
+    ShowCenteredMessage(ui, 12, "TextView", " No Visual Files Found!!", 2);
+    AttentionTone(context.platform.speaker);
+    dos.ChangeDir(saved_dir);
+    RemoveTempDir(context);
+    ClosePopup(ui);
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<DirList> CreateNfoList(Context& context) {
+  DirListConfig config;
+  config.window = Rect{33, 7, 47, 14};
+  config.colours = context.ui.colour_sets[1];
+  config.formats.names_only = true;
+  config.window_options = WindowOptions{};  // the popups' opening effect and shadow
+  config.floor_dir = "C:\\ZIPNAV.TMP";
+  return std::make_unique<DirList>(context.platform, PanelKeyTable(), config,
+                                   std::string(kTempDir) + "\\");
+}
+
+void ListArchive(Context& context) {
+  Ui& ui = context.ui;
+  Screen& screen = context.platform.screen;
+  Panel& panel = *context.panel;
+  const Screen::Saved saved = screen.SaveAll();
+
+  const std::string archive = panel.CurrentPath();
+  const std::string list = ListLine(context.paths.pkunzip, archive);
+  if (!panel.CurrentIsFile() || !HasText(panel.CurrentName(), "ZIP")) {
+    ShowNotZipError(ui);
+  } else if (CommandFits(ui, list, archive)) {
+    screen.SetWindow(Rect{});
+    ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
+    RunCommand(ui, list, kSwapDescription);
+    ClosePopup(ui);
+    OpenTextViewer(ui, kWorkFile);
+  }
+  screen.Restore(saved);
+  ShowFreeSpace(context.platform);
+}
+
+void ViewTextFiles(Context& context) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  dos::Machine& dos = platform.dos;
+  Panel& panel = *context.panel;
+  const std::string saved_dir = dos.CurrentDir();
+  uint8_t attr = 0;
+  if (dos.GetAttr(kTempDir, attr) == dos::Status::kOk && (attr & dos::kDirectory))
+    RemoveTempDir(context);
+  const Screen::Saved saved = platform.screen.SaveAll();
+
+  const std::string archive = panel.CurrentPath();
+  if (!panel.CurrentIsFile() || !HasText(panel.CurrentName(), ".ZIP")) {
+    ShowNotZipError(ui);
+  } else if (CommandFits(ui, ExtractTextFilesLine(context.paths.pkunzip, archive), archive)) {
+    if (dos.MakeDir(kTempDir) == dos::Status::kOk)
+      ShowExtracted(context, saved_dir);
+    else
+      ShowRefusal(ui, "C:\\ZIPNAV.TMP", "The temporary directory cannot be made");
+  }
+  KeyClick(platform.speaker);
+  platform.screen.Restore(saved);
+}
+
+}  // namespace zipnav

@@ -1,0 +1,154 @@
+#include "archive/test_archive.h"
+
+#include <fstream>
+
+#include "archive/refusal.h"
+#include "archive/runner.h"
+#include "ui/popup.h"
+#include "ui/text_viewer.h"
+
+namespace zipnav {
+
+namespace {
+
+// The scan reads this much of each line.
+constexpr size_t kScannedLength = 79;
+
+// Saves the screen, shows a file in the viewer, and gives the screen back.
+void ViewReport(Context& context) {
+  Screen& screen = context.platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+  OpenTextViewer(context.ui, kWorkFile);
+  KeyClick(context.platform.speaker);
+  screen.Restore(saved);
+}
+
+// A centred question answered with Y or N, the cursor where the answer goes.
+bool Ask(Context& context, int half_width, std::string_view title, std::string_view text,
+         int cursor_col) {
+  Screen& screen = context.platform.screen;
+  ShowCenteredMessage(context.ui, half_width, title, text, 2);
+  screen.SetCursor(cursor_col, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  KeyClick(context.platform.speaker);
+  const bool yes = AskYesNo(context.ui);
+  ClosePopup(context.ui);
+  return yes;
+}
+
+void ShowClean(Context& context) {
+  Screen& screen = context.platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+  screen.SetCursorShape(CursorShape::Hidden);
+  ShowCenteredMessage(context.ui, 10, "Test Result", "  No Errors in ZIP !", 2);
+  AttentionTone(context.platform.speaker);
+  context.platform.keyboard.ReadKey();
+  ClosePopup(context.ui);
+  screen.Restore(saved);
+}
+
+void Repair(Context& context, const std::string& archive) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  const std::string repair = RepairLine(context.paths.pkzipfix, archive);
+  if (!CommandFits(ui, repair, archive)) return;
+  platform.screen.SetCursorShape(CursorShape::Hidden);
+  ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
+  RunCommand(ui, repair, kSwapGeneral);
+  ClosePopup(ui);
+  if (FileExists(platform.dos, kRepairedArchive)) {
+    const std::string replace = ReplaceLine(context.paths.move, archive);
+    if (CommandFits(ui, replace, archive)) RunCommand(ui, replace, kSwapGeneral);
+  }
+}
+
+// The damaged-archive dialogue: report, repair, repair report.
+void HandleDamaged(Context& context, const std::string& archive) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  Screen& screen = platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+
+  OpenPopup(ui, 27, 13, 53, 14, "WARNING", 2);
+  screen.PutText(30, 13, "Errors found in ZIP ", 0x4F);
+  screen.PutText(28, 14, "View Error report (y/n)?", 0x4F);
+  AttentionTone(platform.speaker);
+  screen.SetCursor(52, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  KeyClick(platform.speaker);
+  const bool view = AskYesNo(ui);
+  ClosePopup(ui);
+  if (view) ViewReport(context);
+
+  if (Ask(context, 16, "ZIP Test Failure", " Attempt to fix the ZIP (y/n) ?", 55)) {
+    Repair(context, archive);
+    KeyClick(platform.speaker);
+    if (Ask(context, 15, "Fix Complete", "  View ZIP FIX Report (y/n) ?", 54)) {
+      screen.SetCursorShape(CursorShape::Hidden);
+      ViewReport(context);
+    }
+    AttentionTone(platform.speaker);
+    ShowCenteredMessage(ui, 12, "Test/Fix Complete", "  All Done...Good Luck!!", 2);
+    screen.SetCursorShape(CursorShape::Hidden);
+    platform.keyboard.ReadKey();
+    ClosePopup(ui);
+  }
+  screen.Restore(saved);
+  context.panel->Reread();
+}
+
+}  // namespace
+
+std::vector<std::string> ReportLines(const dos::Machine& dos) {
+  std::vector<std::string> lines;
+  const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile);
+  if (!host) return lines;
+  std::ifstream in(*host, std::ios::binary);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+  }
+  return lines;
+}
+
+bool ReportHasErrors(const std::vector<std::string>& report) {
+  bool found = false;
+  for (const std::string& line : report)
+    if (line.substr(0, kScannedLength).find("error") != std::string::npos) found = true;
+  return found;
+}
+
+bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
+
+void TestArchive(Context& context) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  Screen& screen = platform.screen;
+  Panel& panel = *context.panel;
+  const Screen::Saved saved = screen.SaveAll();
+
+  const std::string archive = panel.CurrentPath();
+  const std::string test = TestLine(context.paths.pkunzip, archive);
+  if (!panel.CurrentIsFile() || panel.CurrentName().find("ZIP") == std::string::npos) {
+    ShowNotZipError(ui);
+  } else if (CommandFits(ui, test, archive)) {
+    screen.SetCursorShape(CursorShape::Hidden);
+    ShowCenteredMessage(ui, 9, "Testing", "  Please Wait....", 2);
+    const int16_t status = RunCommand(ui, test, kSwapDescription);
+    const bool reported = status == 0 && FileExists(platform.dos, kWorkFile);
+    const bool damaged = reported && ReportHasErrors(platform.dos);
+    ClosePopup(ui);
+    if (!reported) {
+      ShowRefusal(ui, archive, "The test could not be run - no report");
+    } else if (damaged) {
+      HandleDamaged(context, archive);
+    } else {
+      ShowClean(context);
+    }
+  }
+  KeyClick(platform.speaker);
+  screen.Restore(saved);
+  screen.SetCursorShape(CursorShape::Hidden);
+}
+
+}  // namespace zipnav
