@@ -111,6 +111,8 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
   EXPECT_EQ(ReadFile(c / "file_id.diz"), "description");
   EXPECT_FALSE(fs::exists(c / "FILE_ID.DIZ") && !fs::equivalent(c / "FILE_ID.DIZ", c / "file_id.diz"));
 
+  EXPECT_EQ(c.Run("pkunzip", {"-c", "ARC.ZIP", "*.NFO"}).out, "nfo");
+
   // Without -o an existing file is left alone.
   c.Write("file_id.diz", "mine");
   c.Run("pkunzip", {"ARC.ZIP", "file_id.diz", "c:\\"});

@@ -225,7 +225,8 @@ bool IsTarget(const dos::Machine& dos, const std::string& operand) {
 // A zipfile named without extension is looked for with ".ZIP" too.
 std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name) {
   if (auto found = dos.Resolve(name); found && fs::is_regular_file(*found)) return found;
-  std::string base = name.substr(name.find_last_of("\\:") == std::string::npos ? 0 : name.find_last_of("\\:") + 1);
+  size_t split = name.find_last_of("\\:");
+  std::string base = split == std::string::npos ? name : name.substr(split + 1);
   if (base.find('.') == std::string::npos) {
     if (auto found = dos.Resolve(name + ".ZIP"); found && fs::is_regular_file(*found)) return found;
   }

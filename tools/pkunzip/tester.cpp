@@ -43,12 +43,34 @@ bool DecodedInPool(const Member& m) {
 
 }  // namespace
 
+// Small members go to the pool in batches, so that waking a worker costs little against the
+// work it is given.
+constexpr uint64_t kBatchBytes = uint64_t{4} << 20;
+
+struct Batch {
+  std::vector<size_t> members;
+  std::vector<std::vector<uint8_t>> packed;
+  uint64_t cost = 0;
+};
+
 std::vector<Check> TestMembers(const ziplib::Archive& archive) {
   const auto& members = archive.members();
   std::vector<Check> results(members.size());
   ziplib::ThreadPool pool;
   Budget budget;
   auto discard = [](const uint8_t*, size_t) { return true; };
+  auto batch = std::make_shared<Batch>();
+  auto submit = [&] {
+    if (batch->members.empty()) return;
+    pool.Submit([&results, &budget, &members, batch] {
+      for (size_t k = 0; k < batch->members.size(); ++k) {
+        size_t i = batch->members[k];
+        results[i] = ziplib::DecodePacked(members[i], batch->packed[k], nullptr);
+      }
+      budget.Give(batch->cost);
+    });
+    batch = std::make_shared<Batch>();
+  };
   for (size_t i = 0; i < members.size(); ++i) {
     const Member& m = members[i];
     if (!DecodedInPool(m)) {
@@ -57,20 +79,19 @@ std::vector<Check> TestMembers(const ziplib::Archive& archive) {
     }
     uint64_t cost = m.packed_size + m.size;
     budget.Take(cost);
-    auto packed = std::make_shared<std::vector<uint8_t>>();
-    Check read = ziplib::ReadPacked(archive.zip(), m, *packed);
+    std::vector<uint8_t> packed;
+    Check read = ziplib::ReadPacked(archive.zip(), m, packed);
     if (!read.ok()) {
       results[i] = read;
       budget.Give(cost);
       continue;
     }
-    pool.Submit([&results, &budget, &m, i, cost, packed] {
-      results[i] = ziplib::DecodePacked(m, *packed, nullptr);
-      packed->clear();
-      packed->shrink_to_fit();
-      budget.Give(cost);
-    });
+    batch->members.push_back(i);
+    batch->packed.push_back(std::move(packed));
+    batch->cost += cost;
+    if (batch->cost >= kBatchBytes) submit();
   }
+  submit();
   pool.Wait();
   return results;
 }
