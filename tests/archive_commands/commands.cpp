@@ -1,0 +1,131 @@
+#include "tests/archive_commands/commands.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace zipnav::test {
+
+namespace {
+
+struct Ran {
+  int status = -1;
+  std::string out;
+};
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+Ran Shell(const std::string& command) {
+  Ran ran;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return ran;
+  char buffer[4096];
+  size_t got;
+  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
+  const int status = pclose(pipe);
+  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return ran;
+}
+
+// Python source text for a byte string.
+std::string PyBytes(const std::string& bytes) {
+  std::string out = "bytes.fromhex('";
+  static const char* kHex = "0123456789abcdef";
+  for (unsigned char c : bytes) {
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  }
+  return out + "')";
+}
+
+Ran Python(const std::string& script) {
+  TempDir scratch;
+  const fs::path file = scratch.path() / "script.py";
+  std::ofstream(file) << script;
+  return Shell("python3 " + Quote(file.string()));
+}
+
+}  // namespace
+
+CommandSession::CommandSession() {
+  const fs::path dos = C() / "DOS";
+  const std::pair<const char*, const char*> tools[] = {
+      {"PKZIP.EXE", "pkzip"}, {"PKUNZIP.EXE", "pkunzip"}, {"PKZIPFIX.EXE", "pkzipfix"},
+      {"MOVE.EXE", "move"},   {"DELTREE.EXE", "deltree"}, {"LHA.EXE", "lha"}};
+  for (const auto& [name, tool] : tools) {
+    fs::remove(dos / name);
+    fs::create_symlink(fs::path(ZIPNAV_BIN_DIR) / tool, dos / name);
+  }
+  fs::remove_all(Files());
+  fs::create_directories(Files());
+}
+
+void CommandSession::MakeZip(const std::string& name, const std::vector<Member>& members,
+                             const std::string& comment) const {
+  std::string script =
+      "import zipfile\n"
+      "z = zipfile.ZipFile(" + Quote((Files() / name).string()) +
+      ", 'w', zipfile.ZIP_DEFLATED)\n";
+  for (const Member& m : members)
+    script += "z.writestr(zipfile.ZipInfo(" + Quote(m.name) + ", (2001, 5, 6, 7, 8, 10)), " +
+              PyBytes(m.data) + ", zipfile.ZIP_DEFLATED)\n";
+  script += "z.comment = " + PyBytes(comment) + "\nz.close()\n";
+  const Ran ran = Python(script);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
+void CommandSession::Damage(const std::string& name, const std::string& member) const {
+  const Ran ran = Python(
+      "import zipfile, struct\n"
+      "path = " + Quote((Files() / name).string()) + "\n"
+      "i = zipfile.ZipFile(path).getinfo(" + Quote(member) + ")\n"
+      "f = open(path, 'r+b')\n"
+      "f.seek(i.header_offset + 26)\n"
+      "n, e = struct.unpack('<HH', f.read(4))\n"
+      "at = i.header_offset + 30 + n + e + i.compress_size // 2\n"
+      "f.seek(at)\n"
+      "b = f.read(4)\n"
+      "f.seek(at)\n"
+      "f.write(bytes(x ^ 0x5A for x in b))\n");
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
+std::string Describe(const fs::path& archive) {
+  return Python(
+             "import zipfile\n"
+             "z = zipfile.ZipFile(" + Quote(archive.string()) + ")\n"
+             "for i in z.infolist():\n"
+             "    print(i.filename, i.file_size, '%08x' % i.CRC, i.date_time)\n"
+             "print('comment', z.comment)\n")
+      .out;
+}
+
+bool UnzipAccepts(const fs::path& archive) {
+  return Shell("unzip -tq " + Quote(archive.string())).status == 0;
+}
+
+std::vector<std::string> UnzipNames(const fs::path& archive) {
+  std::vector<std::string> names;
+  std::istringstream in(Shell("unzip -Z1 " + Quote(archive.string())).out);
+  for (std::string line; std::getline(in, line);) names.push_back(line);
+  return names;
+}
+
+std::string ReadText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+}  // namespace zipnav::test
