@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: all build test run demo bench clean
+.PHONY: all build test run demo bench clean install package
 
 all: build
 
@@ -31,6 +32,17 @@ bench: $(BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh bench
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run.sh $(BUILD)
+
+# zipnav in PREFIX/bin, its tools in PREFIX/libexec/zipnav, data files and man pages in share.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, zipnav_VERSION_ARCH.deb here: apt-get install ./zipnav_*.deb
+package: build
+	@scripts/install-deps.sh package
+	rm -f $(BUILD)/package/zipnav_*.deb
+	cpack --config $(BUILD)/CPackConfig.cmake -B $(abspath $(BUILD))/package
+	mv $(BUILD)/package/zipnav_*.deb .
 
 clean:
 	rm -rf $(BUILD)

@@ -1,18 +1,20 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a target needs, only those missing, quietly.
-#   install-deps.sh build|test|bench|fuzz
+#   install-deps.sh build|test|bench|fuzz|package
 set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
        libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev libasound2-dev)
-test=(zip unzip p7zip-full tmux)
+test=(zip unzip p7zip-full tmux mandoc man-db)
 bench=(hyperfine)
+package=(dpkg-dev file)  # dpkg-shlibdeps finds the package's dependencies
 
 want=("${build[@]}")
 case "${1:-build}" in
   build) ;;
   test) want+=("${test[@]}") ;;
   bench) want+=("${test[@]}" "${bench[@]}") ;;
+  package) want+=("${package[@]}") ;;
   *) echo "install-deps.sh: unknown target $1" >&2; exit 2 ;;
 esac
 

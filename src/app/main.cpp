@@ -2,11 +2,14 @@
 // and speaker, and the program on them.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "app/program.h"
+#include "platform/dos/seed.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/screen/terminal.h"
 #include "platform/speaker/tone_speaker.h"
@@ -34,12 +37,33 @@ int EchoKeys(zipnav::Platform& platform) {
   return 0;
 }
 
+// The default drive C is the program's own: every start points its tool links at this
+// installation (so a moved install keeps working) and copies in missing data files. A drive
+// C the user maps is theirs; a binary outside an installed layout has nothing to seed from.
+std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine) {
+  namespace dos = zipnav::dos;
+  if (std::getenv("ZIPNAV_DRIVES")) return std::nullopt;
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "zipnav: cannot find its own binary: " + ec.message();
+  const std::optional<std::filesystem::path> data_dir = dos::InstalledDataDirOf(program);
+  if (!data_dir) return std::nullopt;
+  std::string error;
+  if (!dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir, &error))
+    return "zipnav: cannot set up drive C: " + error;
+  return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   using namespace zipnav;
   auto machine = dos::Machine::FromEnvironment();
   if (const std::string* error = std::get_if<std::string>(&machine)) {
+    std::fprintf(stderr, "%s\n", error->c_str());
+    return 1;
+  }
+  if (const auto error = SeedDefaultDriveC(std::get<dos::Machine>(machine))) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;
   }

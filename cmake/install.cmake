@@ -1,0 +1,38 @@
+# The installed layout: zipnav on PATH; its tools in libexec/zipnav, where the program looks
+# for them beside its bin/; the default data files in share/zipnav; the man pages. `make
+# package` turns the same layout under /usr into a Debian package.
+set(ZIPNAV_TOOLS command pkzip pkunzip pkzipfix lha move deltree)
+option(ZIPNAV_INSTALL_TOOL_LINKS "Also install the tools as zipnav-pkzip, zipnav-lha, ... in bin/" OFF)
+
+install(TARGETS zipnav RUNTIME DESTINATION bin)
+install(TARGETS ${ZIPNAV_TOOLS} RUNTIME DESTINATION libexec/zipnav)
+install(FILES data/ZIPNAV.GRP data/ZIPNAV.SYS DESTINATION share/zipnav)
+install(FILES docs/man/zipnav.1 docs/man/zipnav-tools.1 DESTINATION share/man/man1)
+
+if(ZIPNAV_INSTALL_TOOL_LINKS)
+  # Relative links, so a moved prefix keeps them working; installed as links, not copies.
+  set(link_dir ${CMAKE_BINARY_DIR}/tool-links)
+  file(MAKE_DIRECTORY ${link_dir})
+  foreach(tool ${ZIPNAV_TOOLS})
+    file(CREATE_LINK ../libexec/zipnav/${tool} ${link_dir}/zipnav-${tool} SYMBOLIC)
+    install(FILES ${link_dir}/zipnav-${tool} DESTINATION bin)
+  endforeach()
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME zipnav)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen archive manager for BBS file areas (QUiLLAR v1)")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+    "Keyboard-driven archive manager with the look and keys of its DOS original.\n\
+ Browses file areas, edits the FILE_ID.DIZ inside ZIP archives, tests, repairs,\n\
+ lists and re-packs ZIPs, converts LHA archives and manages files, through its\n\
+ own PKZIP, PKUNZIP, PKZIPFIX, LHA, MOVE and DELTREE.")
+set(CPACK_PACKAGE_CONTACT "ZIPNAV maintainers <maintainers@zipnav.invalid>")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The runtime libraries come from what the binaries actually link (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,204 @@
+// The build installed into a temporary prefix, and the installed binary run from there on
+// the default drive C, in a pseudo-terminal, as a user would start it.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/headless.h"
+
+namespace zipnav::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha", "move", "deltree"};
+constexpr const char* kManPages[] = {"zipnav.1", "zipnav-tools.1"};
+
+const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
+
+std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs a shell command; its exit status and what it wrote to stdout and stderr.
+std::pair<int, std::string> Shell(const std::string& command, const fs::path& log) {
+  const int status = std::system((command + " > " + Quote(log) + " 2>&1").c_str());
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(log)};
+}
+
+bool ToolLinksConfigured() {
+  return ReadAll(kBuildDir / "CMakeCache.txt").find("ZIPNAV_INSTALL_TOOL_LINKS:BOOL=ON") != std::string::npos;
+}
+
+// Every entry below root that is not a directory, relative to it.
+std::set<std::string> FilesBelow(const fs::path& root) {
+  std::set<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (!entry.is_directory() || entry.is_symlink()) found.insert(fs::relative(entry.path(), root).string());
+  return found;
+}
+
+class Installed : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    unsetenv("ZIPNAV_DRIVES");  // the default drive C is what an installed user meets
+    Install(prefix());
+    // A file area of the user's, holding a real ZIP made by Info-ZIP.
+    fs::create_directories(area());
+    std::ofstream(area() / "readme.txt") << "Release notes\r\n";
+    ASSERT_EQ(Shell("cd " + Quote(area()) + " && zip -q -X UPLOAD.ZIP readme.txt", root_.path() / "zip.log").first, 0);
+  }
+
+  void Install(const fs::path& to) {
+    auto [status, output] = Shell("cmake --install " + Quote(kBuildDir) + " --prefix " + Quote(to),
+                                  root_.path() / "install.log");
+    ASSERT_EQ(status, 0) << output;
+  }
+
+  fs::path prefix() const { return root_.path() / "usr"; }
+  fs::path area() const { return root_.path() / "AREA" / "FILES"; }
+  fs::path drive_c() const { return root_.path() / "xdg" / "zipnav" / "drive_c"; }
+
+  Options Start(const fs::path& installed, const std::string& arg) const {
+    return Options{{(installed / "bin" / "zipnav").string(), arg},
+                   {{"XDG_DATA_HOME", (root_.path() / "xdg").string()},
+                    {"HOME", (root_.path() / "home").string()},
+                    {"ZIPNAV_SOUND", "off"}},
+                   area().string()};
+  }
+
+  // Runs the installed binary with -v, which seeds drive C, lists the files and ends.
+  void ListFiles(const fs::path& installed) {
+    PtyTerminal term(Start(installed, "-v"));
+    ASSERT_EQ(term.WaitExit(), 0) << term.ScreenText();
+    EXPECT_TRUE(term.Contains("PKZIP.EXE   = C:\\DOS\\PKZIP.EXE")) << term.ScreenText();
+  }
+
+  void ExpectToolLinksInto(const fs::path& installed) {
+    const fs::path tools = installed / "libexec" / "zipnav";
+    const std::pair<const char*, const char*> links[] = {
+        {"DOS/PKZIP.EXE", "pkzip"}, {"DOS/PKUNZIP.EXE", "pkunzip"}, {"DOS/PKZIPFIX.EXE", "pkzipfix"},
+        {"DOS/LHA.EXE", "lha"},     {"DOS/MOVE.EXE", "move"},       {"DOS/DELTREE.EXE", "deltree"},
+        {"COMMAND.COM", "command"}};
+    for (const auto& [at, tool] : links) {
+      std::error_code ec;
+      EXPECT_EQ(fs::read_symlink(drive_c() / at, ec), tools / tool) << at << ": " << ec.message();
+    }
+  }
+
+  test::TempDir root_;
+};
+
+TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
+  std::set<std::string> expected = {"bin/zipnav", "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS"};
+  for (const char* page : kManPages) expected.insert(std::string("share/man/man1/") + page);
+  for (const char* tool : kTools) {
+    expected.insert(std::string("libexec/zipnav/") + tool);
+    if (ToolLinksConfigured()) expected.insert(std::string("bin/zipnav-") + tool);
+  }
+  EXPECT_EQ(FilesBelow(prefix()), expected);
+
+  for (const char* tool : kTools) {
+    const fs::path binary = prefix() / "libexec/zipnav" / tool;
+    EXPECT_EQ(access(binary.c_str(), X_OK), 0) << binary;
+    if (ToolLinksConfigured()) {
+      // Relative, so the links survive a moved prefix.
+      const fs::path link = prefix() / "bin" / (std::string("zipnav-") + tool);
+      EXPECT_EQ(fs::read_symlink(link), fs::path("../libexec/zipnav") / tool);
+      EXPECT_TRUE(fs::equivalent(link, binary));
+    }
+  }
+  EXPECT_EQ(access((prefix() / "bin/zipnav").c_str(), X_OK), 0);
+  for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"})
+    EXPECT_EQ(ReadAll(prefix() / "share/zipnav" / name), ReadAll(fs::path(ZIPNAV_SOURCE_DIR) / "data" / name));
+}
+
+TEST_F(Installed, InstalledToolAnswersFromAShell) {
+  // Straight from libexec, with the default drive C and the host directory seen as Z:.
+  auto [status, output] = Shell("cd " + Quote(area()) + " && XDG_DATA_HOME=" + Quote(root_.path() / "xdg") + " " +
+                                    Quote(prefix() / "libexec/zipnav/pkunzip") + " -t UPLOAD",
+                                root_.path() / "pkunzip.log");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("README.TXT"), std::string::npos) << output;
+  EXPECT_NE(output.find("all OK"), std::string::npos) << output;
+}
+
+TEST_F(Installed, ManPagesRenderAndPassTheLinters) {
+  if (std::system("command -v mandoc >/dev/null && command -v lexgrog >/dev/null") != 0)
+    GTEST_SKIP() << "mandoc or lexgrog (man-db) is not installed";
+  for (const char* page : kManPages) {
+    const fs::path path = prefix() / "share/man/man1" / page;
+    const fs::path log = root_.path() / "man.log";
+    auto [lint_status, lint] = Shell("mandoc -W warning -Tlint " + Quote(path), log);
+    EXPECT_EQ(lint_status, 0) << page << ":\n" << lint;
+    auto [whatis_status, whatis] = Shell("lexgrog " + Quote(path), log);
+    EXPECT_EQ(whatis_status, 0) << page << ":\n" << whatis;
+    auto [man_status, rendered] = Shell("(MANWIDTH=80 man --warnings -l " + Quote(path) + " >/dev/null)", log);
+    EXPECT_EQ(man_status, 0) << page;
+    EXPECT_EQ(rendered, "") << page << ": warnings while rendering";
+  }
+}
+
+TEST_F(Installed, FirstRunSeedsDriveCAndStartsInTheHostDirectoryShowingItsZip) {
+  PtyTerminal term(Start(prefix(), "-n"));
+  ASSERT_TRUE(term.WaitForText("Keyboard Reference.")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("upload.zip")) << term.ScreenText();
+
+  // The panel header names the host directory as drive Z: sees it (cut in the middle).
+  const std::string header = term.RowText(3);
+  const size_t drive = header.find("Z:");
+  EXPECT_NE(drive, std::string::npos) << header;
+  EXPECT_NE(header.find("\\AREA\\FILES\\*.ZIP", drive), std::string::npos) << header;
+
+  // F2 runs PKUNZIP through COMMAND.COM and the \DOS links: every tool is reachable.
+  term.Send(Encode(Terminal::kXterm, Key::kF2));
+  ASSERT_TRUE(term.WaitForText("No Errors in ZIP !", std::chrono::seconds(20))) << term.ScreenText();
+  term.Send(" ");
+  term.Send(Encode(Terminal::kXterm, Key::kEsc));
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+  term.Send("y");
+  EXPECT_EQ(term.WaitExit(), 0);
+
+  ExpectToolLinksInto(prefix());
+  for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"}) {
+    EXPECT_FALSE(fs::is_symlink(drive_c() / "DOS" / name)) << name << " is the user's to edit";
+    EXPECT_EQ(ReadAll(drive_c() / "DOS" / name), ReadAll(prefix() / "share/zipnav" / name)) << name;
+  }
+}
+
+TEST_F(Installed, MovedInstallRepointsTheLinksAndKeepsTheUsersDataFiles) {
+  ASSERT_NO_FATAL_FAILURE(ListFiles(prefix()));
+  ExpectToolLinksInto(prefix());
+
+  const fs::path moved = root_.path() / "opt";
+  fs::rename(prefix(), moved);
+  std::ofstream(drive_c() / "DOS/ZIPNAV.SYS", std::ios::trunc) << "Packed by The Sysop\r\n";
+  std::ofstream(drive_c() / "DOS/ZIPNAV.GRP", std::ios::trunc) << "*\r\nMine\r\nart\r\n#\r\n";
+
+  ASSERT_NO_FATAL_FAILURE(ListFiles(moved));
+  ExpectToolLinksInto(moved);
+  EXPECT_EQ(ReadAll(drive_c() / "DOS/ZIPNAV.SYS"), "Packed by The Sysop\r\n");
+  EXPECT_EQ(ReadAll(drive_c() / "DOS/ZIPNAV.GRP"), "*\r\nMine\r\nart\r\n#\r\n");
+}
+
+TEST_F(Installed, LeavesADriveCTheUserMapsAlone) {
+  test::TempDir own_c;
+  Options options = Start(prefix(), "-v");
+  options.env.push_back({"ZIPNAV_DRIVES", "C=" + own_c.path().string() + ";Z=/"});
+  PtyTerminal term(options);
+  ASSERT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  EXPECT_TRUE(term.Contains("Error: ZIPNAV.GRP must be in current path!")) << term.ScreenText();
+  EXPECT_TRUE(fs::is_empty(own_c.path()));
+  EXPECT_FALSE(fs::exists(drive_c()));
+}
+
+}  // namespace
+}  // namespace zipnav::e2e
