@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -242,16 +243,26 @@ int Run(int argc, char** argv) {
 
   int level = o.count("ex") ? kMaximumLevel : kNormalLevel;
   std::vector<Planned> plans;
+  std::vector<std::pair<uint64_t, size_t>> jobs;  // size, plan
+  for (const auto& file : collector.files) {
+    Planned plan{&file, nullptr};
+    std::error_code ec;
+    uint64_t size = fs::file_size(file.host, ec);
+    if (size <= ziplib::kInMemoryLimit) {
+      plan.packed = std::make_shared<ziplib::Packed>();
+      jobs.emplace_back(size, plans.size());
+    }
+    plans.push_back(plan);
+  }
   {
+    // Biggest first, so that no large file is left to finish alone at the end.
+    std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     ziplib::ThreadPool pool;
-    for (const auto& file : collector.files) {
-      Planned plan{&file, nullptr};
-      std::error_code ec;
-      if (fs::file_size(file.host, ec) <= ziplib::kInMemoryLimit) {
-        plan.packed = std::make_shared<ziplib::Packed>();
-        pool.Submit([packed = plan.packed, &file, level] { *packed = ziplib::PackFile(file.host, level); });
-      }
-      plans.push_back(plan);
+    for (const auto& job : jobs) {
+      const Planned& plan = plans[job.second];
+      pool.Submit([packed = plan.packed, file = plan.file, level] {
+        *packed = ziplib::PackFile(file->host, level);
+      });
     }
     pool.Wait();
   }
