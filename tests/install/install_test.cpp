@@ -41,8 +41,11 @@ bool ToolLinksConfigured() {
 // Every entry below root that is not a directory, relative to it.
 std::set<std::string> FilesBelow(const fs::path& root) {
   std::set<std::string> found;
-  for (const auto& entry : fs::recursive_directory_iterator(root))
-    if (!entry.is_directory() || entry.is_symlink()) found.insert(fs::relative(entry.path(), root).string());
+  for (const auto& entry : fs::recursive_directory_iterator(root)) {
+    // lexically: fs::relative would follow a link to what it names
+    if (!entry.is_directory() || entry.is_symlink())
+      found.insert(entry.path().lexically_relative(root).string());
+  }
   return found;
 }
 
