@@ -2,6 +2,7 @@
 
 #include "archive/add_files.h"
 #include "archive/command_lines.h"
+#include "archive/file_commands.h"
 #include "archive/list_archive.h"
 #include "archive/maximize.h"
 #include "archive/runner.h"
@@ -45,6 +46,10 @@ void Dispatch(Context& context, uint16_t code) {
       ToggleDrives(platform, context.main_screen, *context.panel);
       break;
     case command::kHiddenHelp: ShowHiddenHelp(context.ui); break;
+    case command::kRename: RenameItem(context); break;
+    case command::kMove: MoveItem(context); break;
+    case command::kMakeDir: MakeDirectory(context); break;
+    case command::kDelete: DeleteItem(context); break;
     default: break;  // F10 and the commands whose handlers are not there
   }
 }

@@ -35,6 +35,9 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   std::string comspec = platform.dos.GetEnv("COMSPEC");
   if (comspec.empty()) return static_cast<int16_t>(dos::Status::kFileNotFound);
   if (use == TerminalUse::kHandOver) platform.console.Suspend();
+  // With the screen kept, what the caller put on it (a step popup, a progress line) goes
+  // out before the tool runs.
+  if (use == TerminalUse::kKeepScreen) platform.console.Present();
   dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line));
   if (use == TerminalUse::kHandOver) {
     platform.console.Resume();

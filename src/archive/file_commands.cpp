@@ -1,0 +1,212 @@
+#include "archive/file_commands.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "app/panel_key_table.h"
+#include "archive/command_lines.h"
+#include "archive/runner.h"
+#include "toolkit/path_list.h"
+#include "toolkit/window.h"
+#include "ui/popup.h"
+
+namespace zipnav {
+
+namespace {
+
+// The longest path built from the panel's directory and a name that may be used.
+constexpr size_t kMaxWorkPath = 40;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Only a file or a directory of its own: ".." is the parent and a drive entry's path is
+// its bare letter, which would name some file in the current directory.
+bool ActsOnCurrent(const Panel& panel) {
+  return panel.EntryCount() > 0 && panel.CurrentKind() != EntryKind::Drive &&
+         panel.CurrentName() != "..";
+}
+
+// " [           ]" with the field inside the brackets; the answer in DOS form.
+std::string AskName(Ui& ui, std::string_view title) {
+  ShowCenteredMessage(ui, 7, title, " [           ]", 2);
+  const std::string typed = InputField(ui, 11, 35, 14, 0x4F);
+  ClosePopup(ui);
+  return TidyPath(typed);
+}
+
+void ShowError(Ui& ui, int half_width, std::string_view text) {
+  ShowCenteredMessage(ui, half_width, "ERROR!", text, 2);
+  AttentionTone(ui.platform.speaker);
+  ui.platform.keyboard.ReadKey();
+  ClosePopup(ui);
+}
+
+// Its own window, so a popup in the general slot (the "Erasing" one) stays underneath.
+void ShowSkipped(Ui& ui, std::string_view reason, std::string_view item) {
+  Platform& platform = ui.platform;
+  constexpr int kHalfWidth = 14;
+  Window popup(platform.screen, platform.speaker, Rect{40 - kHalfWidth, 14, 40 + kHalfWidth, 14},
+               ui.colour_sets[2], "ERROR!");
+  popup.Open();
+  platform.screen.Write(std::string(" ") + std::string(reason) + std::string(item));
+  platform.screen.SetCursorShape(CursorShape::Hidden);
+  AttentionTone(platform.speaker);
+  platform.keyboard.ReadKey();
+  KeyClick(platform.speaker);
+  popup.Close();
+}
+
+// Runs an item's command line; false when it is too long to run whole and the item was
+// skipped.
+bool RunForItem(Ui& ui, const std::string& line, std::string_view item) {
+  if (line.size() > kMaxCommandLine) {
+    ShowSkipped(ui, "Line Too Long: ", item);
+    return false;
+  }
+  RunCommand(ui, line, kSwapGeneral);
+  return true;
+}
+
+// i of count as a whole percentage, halves up, right-aligned in 3 characters.
+std::string FormatPercent(int i, int count) {
+  std::string digits = std::to_string((200 * i + count) / (2 * count));
+  return std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits;
+}
+
+bool AnswersToPath(const dos::Machine& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, attr) == dos::Status::kOk;
+}
+
+bool AskSure(Ui& ui, std::string_view title) {
+  Screen& screen = ui.platform.screen;
+  ShowCenteredMessage(ui, 11, title, " Are You Sure (Y/N) ?", 2);
+  screen.SetCursor(50, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  AttentionTone(ui.platform.speaker);
+  return AskYesNo(ui);
+}
+
+}  // namespace
+
+void RenameItem(Context& context) {
+  Panel& panel = *context.panel;
+  if (!ActsOnCurrent(panel)) return;
+  Ui& ui = context.ui;
+  Screen& screen = context.platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+  const std::string work_path = JoinPath(panel.CurrentDir(), AskName(ui, "New File Name"));
+  if (work_path.size() > kMaxWorkPath)
+    ShowSkipped(ui, "Path Too Long: ", panel.CurrentName());
+  else if (context.platform.dos.Rename(panel.CurrentPath(), work_path) != dos::Status::kOk)
+    ShowError(ui, 9, " Invalid Filename!");
+  screen.Restore(saved);
+  panel.Reread();
+}
+
+void MoveItem(Context& context) {
+  Panel& panel = *context.panel;
+  if (!ActsOnCurrent(panel)) return;
+  Platform& platform = context.platform;
+  Ui& ui = context.ui;
+  platform.dos.ChangeDir(panel.CurrentDir());
+  const Screen::Saved saved = platform.screen.SaveAll();
+  OpenPopup(ui, 10, 12, 32, 12, "Compiling", 2);
+  platform.screen.PutText(11, 12, "Building Directory..", 0x4F);
+
+  PathListConfig config;
+  config.window = Rect{7, 5, 35, 22};
+  config.colours = ui.colour_sets[0];
+  config.drive = 'C';
+  config.tree_bytes = 8000;
+  config.window_options = panel.config().window_options;
+  PathList::Created created = PathList::Create(platform, PanelKeyTable(), std::move(config));
+  if (!created.list) {
+    platform.console.WriteLine("Failed to Init PathList,  Status = " +
+                               std::to_string(created.status));
+    EndProgram(0);
+  }
+  created.list->Process();
+  const std::string move_target = created.list->Picked();
+  created.list->Close();
+  ClosePopup(ui);
+  if (!move_target.empty())
+    RunForItem(ui, MoveLine(context.paths.move, panel.CurrentPath(), move_target),
+               panel.CurrentName());
+  created.list.reset();
+  platform.screen.Restore(saved);
+  panel.Reread();
+}
+
+void MakeDirectory(Context& context) {
+  Panel& panel = *context.panel;
+  Platform& platform = context.platform;
+  Screen& screen = platform.screen;
+  const Screen::Saved saved = screen.SaveAll();
+  // Typed into 11 cells, so it never comes near the longest work path.
+  const std::string work_path = AskName(context.ui, "New Directory");
+  if (platform.dos.ChangeDir(panel.CurrentDir()) != dos::Status::kOk ||
+      platform.dos.MakeDir(work_path) != dos::Status::kOk)
+    ShowError(context.ui, 12, " Invalid Directory Name!");
+  screen.Restore(saved);
+  ShowFreeSpace(platform);
+  panel.Reread();
+  screen.SetCursorShape(CursorShape::Hidden);
+}
+
+void DeleteItem(Context& context) {
+  Panel& panel = *context.panel;
+  if (!ActsOnCurrent(panel)) return;
+  Platform& platform = context.platform;
+  if (panel.MarkedCount() > 0) {
+    DeleteMarked(context);
+    ShowFreeSpace(platform);
+    return;
+  }
+  Ui& ui = context.ui;
+  const Screen::Saved saved = platform.screen.SaveAll();
+  if (AskSure(ui, "Delete")) {
+    const int index = panel.CurrentIndex();
+    const std::string path = panel.CurrentPath();
+    // The entry goes only when nothing answers to its name any more, so a tree DELTREE
+    // could not remove stays in the list.
+    if (RunForItem(ui, DeleteOneLine(context.paths.deltree, path), panel.CurrentName()) &&
+        !AnswersToPath(platform.dos, path))
+      panel.RemoveEntry(index);
+  }
+  ClosePopup(ui);
+  platform.screen.Restore(saved);
+  ShowFreeSpace(platform);
+}
+
+void DeleteMarked(Context& context) {
+  Panel& panel = *context.panel;
+  Ui& ui = context.ui;
+  Screen& screen = context.platform.screen;
+  const bool sure = AskSure(ui, "Delete Selections");
+  ClosePopup(ui);
+  if (!sure) return;
+  int index = panel.FirstMarked();
+  const int count = panel.MarkedCount();
+  ShowCenteredMessage(ui, 9, "Erasing", "  Please Wait... ", 2);
+  for (int i = 1; i <= count; ++i) {
+    const std::string name = Upper(panel.EntryName(index));
+    const std::string work_path = JoinPath(panel.CurrentDir(), name);
+    if (work_path.size() > kMaxWorkPath)
+      ShowSkipped(ui, "Path Too Long: ", name);
+    else
+      RunForItem(ui, DeleteMarkedLine(context.paths.deltree, work_path), name);
+    screen.SetCursor(screen.Window().x1, screen.Window().y1);
+    screen.Write(" Please Wait.." + FormatPercent(i, count) + "%");
+    context.platform.console.Present();  // the last one too, before the popup closes
+    panel.NextMarked(index);
+  }
+  ClosePopup(ui);
+  panel.Reread();
+}
+
+}  // namespace zipnav
