@@ -84,6 +84,8 @@ std::string PackAndReplace(Context& context, const std::string& archive, const s
   RunCommand(ui, lines.test_old, kSwapGeneral);
   const std::vector<std::string> old_report = ReportLines(dos);
   if (old_report.empty()) return "The archive could not be tested - left as it was";
+  // Its damaged members would stay in the copy; F2 is the way to mend it.
+  if (ReportHasErrors(old_report)) return "The archive is damaged (see F2) - left as it was";
   if (!CopyArchive(dos, archive, copy)) return "No room for the repacked copy - left as it was";
 
   RunCommand(ui, lines.repack, kSwapGeneral);

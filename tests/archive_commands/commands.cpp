@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -51,9 +52,18 @@ Ran Python(const std::string& script) {
   return Shell("python3 " + Quote(file.string()));
 }
 
+dos::Config StartingIn(const std::string& start) {
+  dos::Config config = SessionConfig();
+  std::string dir = "\\FILES" + (start.empty() ? "" : "/" + start);
+  std::replace(dir.begin(), dir.end(), '/', '\\');
+  config.current_dirs['C'] = dir;
+  return config;
+}
+
 }  // namespace
 
-CommandSession::CommandSession() {
+CommandSession::CommandSession(const std::string& start)
+    : Session(StartingIn(start)), files_(h.drive_c() / "FILES" / start) {
   const fs::path dos = C() / "DOS";
   const std::pair<const char*, const char*> tools[] = {
       {"PKZIP.EXE", "pkzip"}, {"PKUNZIP.EXE", "pkunzip"}, {"PKZIPFIX.EXE", "pkzipfix"},
@@ -62,7 +72,7 @@ CommandSession::CommandSession() {
     fs::remove(dos / name);
     fs::create_symlink(fs::path(ZIPNAV_BIN_DIR) / tool, dos / name);
   }
-  fs::remove_all(Files());
+  fs::remove_all(C() / "FILES");
   fs::create_directories(Files());
 }
 

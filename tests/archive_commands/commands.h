@@ -22,9 +22,11 @@ struct Member {
 // A session in C:\FILES holding only what a test writes there.
 class CommandSession : public Session {
  public:
-  CommandSession();
+  // start: the directory below C:\FILES ("A/B", host form) where the program starts and the
+  // archives go.
+  explicit CommandSession(const std::string& start = "");
   fs::path C() const { return h.drive_c(); }
-  fs::path Files() const { return C() / "FILES"; }
+  fs::path Files() const { return files_; }
 
   // Writes a ZIP made by Python's zipfile: members deflated, dated 2001-05-06 07:08:10
   // (directories too), with the given archive comment.
@@ -42,6 +44,9 @@ class CommandSession : public Session {
   std::string Row(int row, int col = 1, int len = kScreenColumns) const {
     return RowText(h.screen, row, col, len);
   }
+
+ private:
+  fs::path files_;
 };
 
 // One line per member, name, size, CRC and date, then the comment: what a repack must keep.

@@ -1,0 +1,174 @@
+// Alt+T, Alt+A and Alt+C on real files: what each archive holds afterwards, the refusals,
+// the progress line and the typed name that can never redirect.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "tests/archive_commands/commands.h"
+
+namespace zipnav::test {
+namespace {
+
+const std::vector<Member> kOld = {{"OLD.TXT", "old member"}};
+
+std::vector<std::string> Sorted(std::vector<std::string> names) {
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A.ZIP and two plain files, all files shown (F5), both files marked, the bar on A.ZIP.
+void MarkTwoFiles(CommandSession& s) {
+  s.MakeZip("A.ZIP", kOld);
+  WriteFile(s.Files() / "NOTE.TXT", "a note");
+  WriteFile(s.Files() / "PIC.GIF", "GIF89a");
+  s.Press({key::kF5, key::kDown, key::kSpace, key::kDown, key::kSpace, key::kUp, key::kUp});
+}
+
+TEST(AddInfoFile, StampsTheArchiveWithTheInfoFileAndComment) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kOld, "old comment");
+  WriteFile(s.C() / "VEXOR.NFO", "group info\r\n");
+  WriteFile(s.C() / "VEXOR.COM", "new comment\r\n");
+  s.Press({key::kAltT, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  EXPECT_TRUE(Contains(s.Row(13), "Adding VEXOR.NFO"));
+  const fs::path archive = s.Files() / "A.ZIP";
+  EXPECT_TRUE(UnzipAccepts(archive));
+  EXPECT_EQ(Sorted(UnzipNames(archive)), (std::vector<std::string>{"OLD.TXT", "VEXOR.NFO"}));
+  EXPECT_TRUE(Contains(Describe(archive), "comment b'new comment\\r\\n'")) << Describe(archive);
+}
+
+TEST(AddInfoFile, AMissingGroupFileIsFatalAndChangesNothing) {
+  for (const char* present : {"VEXOR.NFO", "VEXOR.COM"}) {
+    CommandSession s;
+    s.MakeZip("A.ZIP", kOld);
+    WriteFile(s.C() / present, "only this one");
+    const std::string before = ReadText(s.Files() / "A.ZIP");
+    s.Press({key::kAltT});
+    s.RunUntilWaiting();
+    const std::string missing = std::string(present) == "VEXOR.NFO" ? "C:\\VEXOR.COM" : "C:\\VEXOR.NFO";
+    EXPECT_TRUE(Contains(s.Row(13), "FATAL ERROR!"));
+    EXPECT_TRUE(Contains(s.Row(14), missing + " does not exist!")) << s.Row(14);
+    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  }
+}
+
+TEST(AddInfoFile, NoChangesNothingButStillSaysAllDone) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kOld);
+  WriteFile(s.C() / "VEXOR.NFO", "info");
+  WriteFile(s.C() / "VEXOR.COM", "comment");
+  const std::string before = ReadText(s.Files() / "A.ZIP");
+  s.Press({key::kAltT, kKeyN});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+}
+
+TEST(AddMarkedFiles, AddsExactlyTheMarkedFilesToTheArchiveUnderTheBar) {
+  CommandSession s;
+  MarkTwoFiles(s);
+  s.Press({key::kAltA, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(1, 1, 15), " Adding....100%");
+  EXPECT_TRUE(Contains(s.Row(13), "Adding Files"));
+  const fs::path archive = s.Files() / "A.ZIP";
+  EXPECT_TRUE(UnzipAccepts(archive));
+  EXPECT_EQ(Sorted(UnzipNames(archive)),
+            (std::vector<std::string>{"NOTE.TXT", "OLD.TXT", "PIC.GIF"}));
+}
+
+TEST(CommandsOnMarkedFiles, NothingMarkedIsRefusedWithTheErrorTone) {
+  for (uint16_t command : {key::kAltA, key::kAltC}) {
+    CommandSession s;
+    s.MakeZip("A.ZIP", kOld);
+    s.Press({command});
+    s.RunUntilWaiting();
+    EXPECT_EQ(s.Row(14, 30, 21), "  No Files Selected! ");
+    EXPECT_TRUE(Contains(s.Row(13), command == key::kAltA ? "Add File" : "Create ZIP"));
+    std::vector<unsigned> heard;
+    for (const Tone& tone : s.h.speaker.tones())
+      if (tone.hz) heard.push_back(tone.hz);
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[heard.size() - 2], 200u) << "the error tone";
+    EXPECT_EQ(heard.back(), 100u);
+  }
+}
+
+// A 30-character directory: zzzzzzzz.txt makes a 43-character path, named and skipped while
+// the progress line shows the first file's 50%.
+TEST(AddMarkedFiles, AMarkedPathOver40CharactersIsSkippedAndTheRunGoesOn) {
+  const std::vector<uint16_t> keys = {key::kF5,   key::kDown, key::kSpace, key::kDown, key::kSpace,
+                                      key::kHome, key::kDown, key::kAltA,  kKeyY};
+  const auto arrange = [](CommandSession& s) {
+    s.MakeZip("A.ZIP", kOld);
+    WriteFile(s.Files() / "NOTE.TXT", "a note");
+    WriteFile(s.Files() / "ZZZZZZZZ.TXT", "far too far");
+  };
+  CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
+  arrange(s);
+  s.Press(keys);
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\ABCDEFGH\\ABCDEFGH\\ABC\\zzzzzzzz.txt"))
+      << s.Shown();
+  EXPECT_EQ(s.Row(1, 1, 15), " Adding.... 50%");
+
+  CommandSession all("ABCDEFGH/ABCDEFGH/ABC");
+  arrange(all);
+  all.Press(keys);
+  all.Press({key::kEnter});
+  all.RunUntilWaiting();
+  EXPECT_EQ(all.Row(1, 1, 15), " Adding....100%");
+  EXPECT_EQ(Sorted(UnzipNames(all.Files() / "A.ZIP")),
+            (std::vector<std::string>{"NOTE.TXT", "OLD.TXT"}));
+}
+
+TEST(CreateArchive, PacksTheMarkedFilesUnderTheCleanedTypedName) {
+  CommandSession s;
+  MarkTwoFiles(s);
+  s.Press({key::kAltC, kKeyY});
+  s.h.keyboard.Type("NEW>X|Y Z");
+  s.Press({key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(1, 1, 16), " Zipping....100%");
+  const fs::path made = s.Files() / "NEWXYZ.ZIP";  // PKZIP gives it the extension
+  ASSERT_TRUE(fs::exists(made)) << s.Shown();
+  EXPECT_TRUE(UnzipAccepts(made));
+  EXPECT_EQ(Sorted(UnzipNames(made)), (std::vector<std::string>{"NOTE.TXT", "PIC.GIF"}));
+  // Nothing was redirected into a file or run after a pipe.
+  for (const char* stray : {"X", "X.ZIP", "NEW", "Y", "Z"})
+    EXPECT_FALSE(fs::exists(s.Files() / stray)) << stray;
+}
+
+TEST(CreateArchive, TheNameIsAskedEvenAfterNoAndNothingIsPacked) {
+  CommandSession s;
+  MarkTwoFiles(s);
+  s.Press({key::kAltC, kKeyN});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Row(13), "ZIP File Name"));
+  EXPECT_EQ(s.Row(14, 33, 14), " [           ]");
+
+  CommandSession t;
+  MarkTwoFiles(t);
+  t.Press({key::kAltC, kKeyN});
+  t.h.keyboard.Type("NEW.ZIP");
+  t.Press({key::kEnter});
+  t.RunUntilWaiting();
+  EXPECT_TRUE(Contains(t.Row(14), " All Done! (Press a Key)"));
+  EXPECT_FALSE(fs::exists(t.Files() / "NEW.ZIP"));
+}
+
+TEST(CreateArchive, AnEmptyNameIsRefusedAndNothingIsMade) {
+  CommandSession s;
+  MarkTwoFiles(s);
+  s.Press({key::kAltC, kKeyY});
+  s.h.keyboard.Type("<> |");
+  s.Press({key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "No archive name was given")) << s.Shown();
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 3);
+}
+
+}  // namespace
+}  // namespace zipnav::test

@@ -1,0 +1,179 @@
+// F4 on real archives: the single repack with its step popup, marked runs with their
+// progress line, and every way an archive is left as it was.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/archive_commands/commands.h"
+
+namespace zipnav::test {
+namespace {
+
+std::vector<Member> Members(char fill) {
+  return {{"README.TXT", std::string(6000, fill) + " read me"},
+          {"DOCS/", ""},
+          {"DOCS/MANUAL.TXT", "manual " + std::string(8000, fill)},
+          {"DOCS/DEEP/NOTE.DOC", std::string(3000, fill) + "note"}};
+}
+
+// What a repack must keep, and that Info-ZIP accepts the result.
+void ExpectRepacked(const fs::path& archive, const std::string& before_description,
+                    uintmax_t before_size) {
+  EXPECT_TRUE(UnzipAccepts(archive)) << archive;
+  EXPECT_EQ(Describe(archive), before_description) << archive;
+  EXPECT_LE(fs::file_size(archive), before_size) << archive;
+}
+
+TEST(Maximize, OneArchiveShowsEveryStepDoneAndWaits) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Row(9), "Maximizing")) << s.Shown();
+  const char* steps[] = {" Making Temp Directory....Done", " Unzipping Selected File..Done",
+                         " Maximizing Compression...Done", " Removing Temp Directory..Done"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Row(11 + i, 25, 30), steps[i]);
+  EXPECT_EQ(s.Row(16, 27, 27), " Press ANY KEY to Continue ");
+  EXPECT_EQ(s.h.screen.At(27, 16).attr, 0x4F);
+}
+
+TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  const fs::path archive = s.Files() / "A.ZIP";
+  const std::string before = Describe(archive);
+  const uintmax_t size = fs::file_size(archive);
+  s.Press({key::kF4, key::kEnter});
+  s.RunUntilWaiting();
+  ExpectRepacked(archive, before, size);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
+  EXPECT_FALSE(Contains(s.Shown(), "Press ANY KEY"));
+}
+
+TEST(Maximize, ThreeMarkedArchivesAreEachRepacked) {
+  CommandSession s;
+  std::vector<std::pair<std::string, uintmax_t>> before;
+  for (char c : {'a', 'b', 'c'}) {
+    const std::string name = std::string(1, static_cast<char>(c - 32)) + ".ZIP";
+    s.MakeZip(name, Members(c), std::string("comment of ") + c);
+    before.emplace_back(Describe(s.Files() / name), fs::file_size(s.Files() / name));
+  }
+  s.Press({key::kCtrlEnter, key::kF4, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(1, 1, 17), " Maximizing..100%");
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  const char* names[] = {"A.ZIP", "B.ZIP", "C.ZIP"};
+  for (int i = 0; i < 3; ++i)
+    ExpectRepacked(s.Files() / names[i], before[i].first, before[i].second);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+}
+
+// A marked name without ZIP stops the run at its "Error!" popup, with the line as it stands.
+TEST(Maximize, TheProgressLineAfterEachArchive) {
+  struct Case {
+    std::vector<const char*> names;
+    const char* progress;
+  };
+  const Case cases[] = {{{"A.LZH", "B.ZIP", "C.ZIP"}, " Maximizing..  0%"},
+                        {{"A.ZIP", "B.LZH", "C.ZIP"}, " Maximizing.. 33%"},
+                        {{"A.ZIP", "B.ZIP", "C.LZH"}, " Maximizing.. 67%"}};
+  for (const Case& c : cases) {
+    CommandSession s;
+    for (const char* name : c.names) s.MakeZip(name, {{"X.TXT", "x"}});
+    s.Press({key::kCtrlEnter, key::kF4, kKeyY});
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Row(11), "Error!")) << s.Shown();
+    EXPECT_EQ(s.Row(1, 1, 17), c.progress);
+  }
+}
+
+TEST(Maximize, NoToTheQuestionRepacksNothing) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'));
+  const std::string before = ReadText(s.Files() / "A.ZIP");
+  s.Press({key::kCtrlEnter, key::kF4, kKeyN});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+}
+
+// Paths 36 and 43 characters long: the longer one is named and skipped, the run goes on.
+TEST(Maximize, AMarkedPathOver40CharactersIsSkippedByName) {
+  CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
+  s.MakeZip("A.ZIP", Members('a'));
+  s.MakeZip("LONGNAME.ZIP", Members('l'));
+  const std::string a = Describe(s.Files() / "A.ZIP");
+  const std::string untouched = ReadText(s.Files() / "LONGNAME.ZIP");
+  s.Press({key::kCtrlEnter, key::kF4, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\ABCDEFGH\\ABCDEFGH\\ABC\\longname.zip"))
+      << s.Shown();
+  EXPECT_TRUE(Contains(s.Shown(), "Path longer than 40 characters"));
+
+  CommandSession all("ABCDEFGH/ABCDEFGH/ABC");
+  all.MakeZip("A.ZIP", Members('a'));
+  all.MakeZip("LONGNAME.ZIP", Members('l'));
+  const uintmax_t size = fs::file_size(all.Files() / "A.ZIP");
+  all.Press({key::kCtrlEnter, key::kF4, kKeyY, key::kEnter, key::kEnter});
+  all.RunUntilWaiting();
+  ExpectRepacked(all.Files() / "A.ZIP", a, size);
+  EXPECT_EQ(ReadText(all.Files() / "LONGNAME.ZIP"), untouched);
+}
+
+struct LeftAlone {
+  const char* what;
+  std::function<void(CommandSession&)> arrange;
+  const char* why;
+};
+
+// Each way the repack must not replace the archive: it stays byte for byte, the popup says
+// why, and no temporary directory or copy is left.
+TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
+  const LeftAlone cases[] = {
+      {"no temporary directory",
+       [](CommandSession& s) { WriteFile(s.C() / "ZIPNAV.TMP", "a plain file"); },
+       "C:\\ZIPNAV.TMP cannot be used"},
+      {"nothing extracted",
+       [](CommandSession& s) {
+         s.MakeZip("A.ZIP", {{"ONLY.TXT", std::string(4000, 'o')}});
+         s.Damage("A.ZIP", "ONLY.TXT");
+       },
+       "Nothing could be extracted"},
+      {"damaged member",
+       [](CommandSession& s) {
+         s.MakeZip("A.ZIP", Members('a'));
+         s.Damage("A.ZIP", "DOCS/MANUAL.TXT");
+       },
+       "The archive is damaged"},
+  };
+  for (const LeftAlone& c : cases) {
+    CommandSession s;
+    if (!fs::exists(s.Files() / "A.ZIP")) s.MakeZip("A.ZIP", Members('a'));
+    c.arrange(s);
+    const std::string before = ReadText(s.Files() / "A.ZIP");
+    s.Press({key::kF4});
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Shown(), c.why)) << c.what << "\n" << s.Shown();
+    EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << c.what;
+    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before) << c.what;
+    EXPECT_FALSE(fs::is_directory(s.C() / "ZIPNAV.TMP")) << c.what;
+    EXPECT_FALSE(fs::exists(s.Files() / "QUILLAR.$$$")) << c.what;
+  }
+}
+
+// 40 characters of directory: every line fits but the one that moves the copy into place
+// (131), so nothing at all is run.
+TEST(Maximize, ACommandLineOver124CharactersRunsNoStep) {
+  CommandSession s("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCD");
+  s.MakeZip("ARCHIVE1.ZIP", Members('a'));
+  const std::string before = ReadText(s.Files() / "ARCHIVE1.ZIP");
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "Command line too long")) << s.Shown();
+  EXPECT_EQ(ReadText(s.Files() / "ARCHIVE1.ZIP"), before);
+  EXPECT_EQ(s.h.console.repaints, 0);  // no tool ran
+}
+
+}  // namespace
+}  // namespace zipnav::test
