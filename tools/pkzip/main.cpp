@@ -39,6 +39,7 @@ struct NewMember {
   fs::path host;
   time_t mtime = 0;
   mode_t mode = 0644;
+  uint64_t size = 0;
 };
 
 bool HasWildcard(std::string_view text) { return text.find_first_of("*?") != std::string_view::npos; }
@@ -61,7 +62,10 @@ std::pair<std::string, std::string> SplitSpec(const dos::Machine& dos, const std
 // entry, so masks match what DOS shows and members get the host names.
 class Collector {
  public:
-  Collector(const dos::Machine& dos, const fs::path& archive) : dos_(dos), archive_(archive) {}
+  Collector(const dos::Machine& dos, const fs::path& archive) : dos_(dos), archive_(archive) {
+    struct stat st {};
+    if (stat(archive.c_str(), &st) == 0) archive_id_ = {st.st_dev, st.st_ino};
+  }
 
   // dir is the spec's DOS directory ("", "c:", "C:\FILES\"); false when it does not exist.
   bool Collect(const std::string& dir, const std::string& mask, bool recurse) {
@@ -84,23 +88,24 @@ class Collector {
       fs::path host = dir / e.host;
       struct stat st {};
       if (stat(host.c_str(), &st) != 0) continue;
-      if (S_ISREG(st.st_mode) && dos::MatchesMask(e.dos, mask) && !IsArchive(host))
-        files.push_back({prefix + e.host, host, st.st_mtime, st.st_mode & 0777});
+      if (S_ISREG(st.st_mode) && dos::MatchesMask(e.dos, mask) && !IsArchive(host, st))
+        files.push_back({prefix + e.host, host, st.st_mtime, st.st_mode & 0777,
+                         static_cast<uint64_t>(st.st_size)});
       // A linked directory could lead out of the tree or round in a loop.
       if (recurse && S_ISDIR(st.st_mode) && !fs::is_symlink(host))
         CollectHost(host, mask, prefix + e.host + "/", true);
     }
   }
 
-  bool IsArchive(const fs::path& host) const {
-    std::error_code ec;
+  bool IsArchive(const fs::path& host, const struct stat& st) const {
     if (host.filename().string().starts_with("." + archive_.filename().string() + ".pk"))
       return true;  // our own work file
-    return fs::equivalent(host, archive_, ec);
+    return archive_id_ == std::pair{st.st_dev, st.st_ino};
   }
 
   const dos::Machine& dos_;
   fs::path archive_;
+  std::optional<std::pair<dev_t, ino_t>> archive_id_;
 };
 
 // A comment read from standard input ends at the DOS end-of-file mark.
@@ -246,11 +251,9 @@ int Run(int argc, char** argv) {
   std::vector<std::pair<uint64_t, size_t>> jobs;  // size, plan
   for (const auto& file : collector.files) {
     Planned plan{&file, nullptr};
-    std::error_code ec;
-    uint64_t size = fs::file_size(file.host, ec);
-    if (size <= ziplib::kInMemoryLimit) {
+    if (file.size <= ziplib::kInMemoryLimit) {
       plan.packed = std::make_shared<ziplib::Packed>();
-      jobs.emplace_back(size, plans.size());
+      jobs.emplace_back(file.size, plans.size());
     }
     plans.push_back(plan);
   }
