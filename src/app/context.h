@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "archive/command_lines.h"
 #include "panel/panel.h"
@@ -53,6 +54,7 @@ struct Context {
   MainScreenState main_screen;
   bool exit_requested = false;
   int logo_count = 0;   // LoadLogoList
+  std::vector<std::string> logo_names;  // LoadLogoList: the picker's item texts
   std::string id_line;  // LoadIdLine
 };
 

@@ -7,6 +7,8 @@
 #include "app/find_on_path.h"
 #include "app/main_loop.h"
 #include "archive/runner.h"
+#include "diz/id_line.h"
+#include "diz/logos.h"
 #include "panel/panel.h"
 #include "panel/status.h"
 #include "ui/images.h"
@@ -85,6 +87,8 @@ void StartUp(Context& context, std::string_view first_arg) {
   context.instance_lock.emplace(std::move(*lock));
 
   ClearTempDir(context.ui, context.start_dir, context.paths.deltree);
+  LoadLogoList(context);
+  LoadIdLine(context);
   context.main_screen = MainScreenState{};
 
   platform.console.EnterFullScreen();

@@ -26,7 +26,7 @@ void ShowTooLong(Ui& ui) {
 }  // namespace
 
 int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/,
-                   TerminalUse use) {
+                   TerminalUse use, int* exit_code) {
   Platform& platform = ui.platform;
   if (line.size() > kMaxCommandLine) {
     ShowTooLong(ui);
@@ -38,7 +38,7 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   // With the screen kept, what the caller put on it (a step popup, a progress line) goes
   // out before the tool runs.
   if (use == TerminalUse::kKeepScreen) platform.console.Present();
-  dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line));
+  dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code);
   if (use == TerminalUse::kHandOver) {
     platform.console.Resume();
   } else {

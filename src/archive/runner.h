@@ -24,9 +24,10 @@ enum class TerminalUse { kKeepScreen, kHandOver };
 // Runs "COMSPEC /C line" and waits for it; the screen is fully repainted afterwards, since
 // the child may have written to it. A line over kMaxCommandLine characters is never run (a
 // cut line can name another file): the user is told in an "ERROR!" popup. swap_file names
-// the swap storage a DOS machine would need; nothing is swapped here.
+// the swap storage a DOS machine would need; nothing is swapped here. exit_code, when given,
+// receives the interpreter's exit code (that of the tool it ran) when the status is 0.
 int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file,
-                   TerminalUse use = TerminalUse::kKeepScreen);
+                   TerminalUse use = TerminalUse::kKeepScreen, int* exit_code = nullptr);
 
 // Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
 // directory is not current; the current directory is kept.
