@@ -1,0 +1,33 @@
+#pragma once
+// The program's own text files (the logo file, the ID file, the description work file):
+// read and written whole, split into lines the way DOS text input reads them. A failure on
+// one of them ends the program with a run-time I/O error.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/context.h"
+
+namespace zipnav {
+
+// Lines end at CR LF, LF or a lone CR; a Ctrl+Z ends the text; a last line without an end
+// still counts, an empty text has no lines.
+std::vector<std::string> TextLines(std::string_view contents);
+// The first max characters of a line, as a length-limited text keeps them.
+std::string Cut(std::string_view text, size_t max);
+
+// The run-time I/O error: the terminal is given back, one line names the error and the file,
+// and the program ends with the error number as its exit code.
+inline constexpr int kReadFault = 100, kWriteFault = 101, kAccessDenied = 5;
+[[noreturn]] void EndWithIoError(Context& context, int code, std::string_view dos_path);
+
+// The whole file at a DOS path; ends the program when it cannot be read.
+std::string ReadOwnFile(Context& context, std::string_view dos_path);
+// Creates or empties the file at a DOS path and writes contents; ends the program on a failure.
+void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents);
+// Replaces an existing file whole: the contents go to a temporary file beside it that is then
+// renamed over it, so the old file stays as it was until the new one is complete. A
+// read-only file is refused as DOS would.
+void ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents);
+
+}  // namespace zipnav

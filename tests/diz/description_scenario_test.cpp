@@ -1,0 +1,198 @@
+// The description screen in the whole program on the headless platform, with the real
+// tools: Enter on a ZIP archive fetches its FILE_ID.DIZ, modify mode edits it, F9 stores it
+// back, and the archive is read back with Info-ZIP and Python.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "diz/id_line.h"
+#include "tests/diz/tool_session.h"
+
+namespace zipnav::test {
+namespace {
+
+using namespace key;
+
+const uint16_t kYes = BiosCodeOfChar('y'), kNo = BiosCodeOfChar('n');
+
+std::string Pad(std::string text) {
+  text.resize(46, ' ');
+  return text;
+}
+
+std::string ShippedIdLine() {
+  return IdLineFromText(ReadHostFile(fs::path(ZIPNAV_SOURCE_DIR) / "data" / "ZIPNAV.SYS"));
+}
+
+TEST(DescriptionScreen, EnterOnAZipShowsItsDescriptionInTheTextArea) {
+  ToolSession s;
+  std::string diz;
+  for (int i = 1; i <= 20; ++i) diz += "Line " + std::to_string(i) + "\r\n";
+  const std::string sixty = "This line is sixty characters long and goes past the area!!";
+  diz = sixty + "\r\n" + diz;
+  MakeZip(s, "DEMO.ZIP", {{"README.TXT", "read me"}, {"FILE_ID.DIZ", diz}});
+  s.Press({kEnter});
+  s.RunToWait();
+  const Screen& screen = s.screen();
+
+  EXPECT_EQ(RowText(screen, 1, 1, 10), "[DEMO.ZIP]");
+  EXPECT_EQ(screen.At(1, 1).attr, 0x1F);
+  EXPECT_EQ(screen.At(2, 1).attr, 0x1B);
+  EXPECT_EQ(screen.At(10, 1).attr, 0x1F);
+  EXPECT_EQ(RowText(screen, 4, 6, 46), Pad(ShippedIdLine()));
+  EXPECT_EQ(RowText(screen, 6, 6, 46), sixty.substr(0, 46));
+  EXPECT_EQ(RowText(screen, 7, 6, 46), Pad("Line 1"));
+  EXPECT_EQ(RowText(screen, 22, 6, 46), Pad("Line 16"));  // 17 lines, the rest not shown
+  EXPECT_EQ(screen.At(52, 6).ch, 0xBA) << "the box's right edge stays";
+  for (int row = 6; row <= 22; ++row) EXPECT_EQ(screen.At(6, row).attr, 0x0F) << row;
+  EXPECT_EQ(screen.GetCursorShape(), CursorShape::Hidden);
+  // The work file is the archive's description.
+  EXPECT_EQ(s.Read("C:\\FILE_ID.DIZ"), diz);
+}
+
+// A session over DEMO.ZIP whose stored description name is in lower case: PKZIP's replace
+// finds it all the same.
+void MakeDemo(ToolSession& s) {
+  MakeZip(s, "DEMO.ZIP",
+          {{"README.TXT", "read me"}, {"file_id.diz", "Old text\r\n"}, {"NOTES.TXT", "notes"}},
+          "VEXOR release\r\n");
+}
+
+void TypeAndSave(ToolSession& s) {
+  s.Press({kEnter, kF5});
+  s.Type("Hello");
+  s.Press({kDown, kDown});
+  s.Type("World");
+  s.Press({kEsc, kF9});
+}
+
+TEST(DescriptionScreen, F9SaysSavedAndWaits) {
+  ToolSession s;
+  MakeDemo(s);
+  TypeAndSave(s);
+  s.RunToWait();
+  EXPECT_EQ(RowText(s.screen(), 13, 36, 8), "Finished") << ScreenText(s.screen());
+  EXPECT_EQ(RowText(s.screen(), 14, 31, 17), "  FILE_ID Saved!!");
+  EXPECT_EQ(s.screen().At(31, 14).attr, 0x4F);
+}
+
+TEST(DescriptionScreen, TypedTextIsStoredAsFortySixColumnLinesInTheArchive) {
+  ToolSession s;
+  MakeDemo(s);
+  const std::string before = ZipSummary(s, "DEMO.ZIP");
+  TypeAndSave(s);
+  s.Press({kEnter, kEsc});
+  s.RunToWait();
+
+  const std::string expected = Pad("Helloext") + "\r\n" + Pad("") + "\r\n" + Pad("     World") + "\r\n";
+  EXPECT_EQ(s.Read("C:\\FILE_ID.DIZ"), expected);
+  EXPECT_EQ(s.Host("unzip -p -C DEMO.ZIP file_id.diz").out, expected);
+  const ShellResult tested = s.Host("unzip -t DEMO.ZIP");
+  EXPECT_EQ(tested.status, 0) << tested.out;
+
+  // One description afterwards; the other members, their dates and the comment unchanged.
+  const std::string names = s.Python(
+      "import zipfile\nprint(sorted(n.upper() for n in zipfile.ZipFile('DEMO.ZIP').namelist()))\n");
+  EXPECT_EQ(names, "['FILE_ID.DIZ', 'NOTES.TXT', 'README.TXT']\n");
+  const std::string after = ZipSummary(s, "DEMO.ZIP");
+  for (const std::string line : {"README.TXT (1996, 3, 14, 12, 0, 0)",
+                                 "NOTES.TXT (1996, 3, 14, 12, 2, 0)", "b'VEXOR release\\r\\n'"}) {
+    EXPECT_NE(before.find(line), std::string::npos) << before;
+    EXPECT_NE(after.find(line), std::string::npos) << after;
+  }
+  EXPECT_EQ(s.Host("unzip -p DEMO.ZIP README.TXT").out, "read me");
+}
+
+void MakeBare(ToolSession& s) { MakeZip(s, "BARE.ZIP", {{"README.TXT", "read me"}}); }
+
+TEST(DescriptionScreen, AnArchiveWithoutADescriptionOffersToCreateOne) {
+  ToolSession s;
+  MakeBare(s);
+  s.Press({kEnter});
+  s.RunToWait();
+  const Screen& screen = s.screen();
+  EXPECT_EQ(RowText(screen, 12, 36, 9), "Surprise!") << ScreenText(screen);
+  EXPECT_EQ(RowText(screen, 13, 22, 36), "       No FILE_ID.DIZ Present!      ");
+  EXPECT_EQ(RowText(screen, 14, 22, 37), " Would you like to create one (Y/N)? ");
+  EXPECT_EQ(screen.At(22, 14).attr, 0x4F);
+  EXPECT_EQ(screen.CursorCol(), 58);
+  EXPECT_EQ(screen.CursorRow(), 14);
+}
+
+TEST(DescriptionScreen, YesOpensAnEmptyScreenWhoseSaveCreatesTheDescription) {
+  ToolSession s;
+  MakeBare(s);
+  s.Press({kEnter, kYes});
+  s.RunToWait();
+  EXPECT_EQ(RowText(s.screen(), 1, 1, 10), "[BARE.ZIP]");
+  for (int row = 6; row <= 22; ++row) EXPECT_EQ(AreaRow(s.screen(), row), "") << row;
+
+  ToolSession t;
+  MakeBare(t);
+  t.Press({kEnter, kYes, kF5});
+  t.Type("Brand new");
+  t.Press({kF7, kEnter, kEsc, kEsc});  // F7 saves in modify mode
+  t.RunToWait();
+  EXPECT_EQ(t.Host("unzip -p BARE.ZIP FILE_ID.DIZ").out, Pad("Brand new") + "\r\n");
+  EXPECT_EQ(t.Host("unzip -p BARE.ZIP README.TXT").out, "read me");
+}
+
+TEST(DescriptionScreen, NoToTheOfferLeavesTheMainScreenAsItWas) {
+  ToolSession s;
+  MakeBare(s);
+  s.RunToWait();
+  const std::vector<Cell> main_screen = s.screen().SaveAll().cells;
+  ToolSession t;
+  MakeBare(t);
+  t.Press({kEnter, kNo});
+  t.RunToWait();
+  EXPECT_EQ(t.screen().SaveAll().cells, main_screen);
+  EXPECT_FALSE(t.Exists("C:\\FILE_ID.DIZ"));
+}
+
+TEST(DescriptionScreen, ASaveThatDoesNotReachTheArchiveIsNotCalledSaved) {
+  const std::string garbage = "this is no zip archive at all";
+  auto run = [&](std::initializer_list<uint16_t> more) {
+    auto s = std::make_unique<ToolSession>();
+    WriteFile(s->bbs() / "BROKEN.ZIP", garbage);
+    s->Press({kEnter, kYes, kF5});
+    s->Type("Lost?");
+    s->Press({kEsc, kF9});
+    s->Press(more);
+    s->RunToWait();
+    return s;
+  };
+  const auto s = run({});
+  EXPECT_EQ(RowText(s->screen(), 13, 37, 6), "ERROR!") << ScreenText(s->screen());
+  EXPECT_EQ(RowText(s->screen(), 14, 31, 18), " FILE_ID Not Saved");
+  EXPECT_EQ(s->screen().At(31, 14).attr, 0x4F);
+  EXPECT_EQ(ReadHostFile(s->bbs() / "BROKEN.ZIP"), garbage);
+  // The text is still there, on the screen and in the work file.
+  const auto t = run({kEnter});
+  EXPECT_EQ(AreaRow(t->screen(), 6), "Lost?");
+  EXPECT_EQ(t->Read("C:\\FILE_ID.DIZ"), Pad("Lost?") + "\r\n");
+}
+
+TEST(DescriptionScreen, ModifyOnlyKeysInViewModeShowTheNoticeAndChangeNothing) {
+  auto run = [](std::initializer_list<uint16_t> keys) {
+    auto s = std::make_unique<ToolSession>();
+    MakeZip(*s, "DEMO.ZIP", {{"FILE_ID.DIZ", "one\r\ntwo\r\n"}});
+    s->Press({kEnter});
+    s->Press(keys);
+    s->RunToWait();
+    return s;
+  };
+  const std::vector<Cell> shown = run({})->screen().SaveAll().cells;
+  for (const uint16_t key : {kF2, kF3}) {
+    const auto notice = run({key});
+    EXPECT_EQ(RowText(notice->screen(), 11, 26, 6), "Sorry!") << ScreenText(notice->screen());
+    EXPECT_EQ(RowText(notice->screen(), 13, 10, 37), " only be used when you're in MODIFY!!");
+    EXPECT_EQ(run({key, kEnter})->screen().SaveAll().cells, shown);
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test
