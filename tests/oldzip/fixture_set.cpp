@@ -3,6 +3,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <filesystem>
+
 #include "tests/oldzip/encoders.h"
 #include "tests/oldzip/sample_data.h"
 
@@ -45,10 +47,14 @@ std::string RunCommand(const std::string& command, int& status) {
   return output;
 }
 
-std::string MakeTempDir() {
-  char pattern[] = "/tmp/oldzip_test_XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  return dir ? dir : "/tmp";
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "oldzip_XXXXXX").string();
+  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zipnav::oldzip::testing
