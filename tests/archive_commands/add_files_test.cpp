@@ -159,6 +159,20 @@ TEST(CreateArchive, TheNameIsAskedEvenAfterNoAndNothingIsPacked) {
   EXPECT_FALSE(fs::exists(t.Files() / "NEW.ZIP"));
 }
 
+// In a 30-character directory an 11-character name makes a 42-character path.
+TEST(CreateArchive, ANewArchivePathOver40CharactersIsRefusedByName) {
+  CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
+  MarkTwoFiles(s);
+  s.Press({key::kAltC, kKeyY});
+  s.h.keyboard.Type("ABCDEFGH.ZI");  // the field holds 11 characters
+  s.Press({key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\ABCDEFGH\\ABCDEFGH\\ABC\\ABCDEFGH.ZI"))
+      << s.Shown();
+  EXPECT_TRUE(Contains(s.Shown(), "Path longer than 40 characters"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 3);
+}
+
 TEST(CreateArchive, AnEmptyNameIsRefusedAndNothingIsMade) {
   CommandSession s;
   MarkTwoFiles(s);
