@@ -111,6 +111,9 @@ std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
       if ((next & 0xC0) != 0x80) return std::nullopt;
       cp = (cp << 6) | (next & 0x3F);
     }
+    // An overlong form is no character: "\xC1\x80" must not pass for "@".
+    constexpr char32_t kShortest[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kShortest[extra]) return std::nullopt;
     auto ch = UnicodeToCp437(cp);
     if (!ch) return std::nullopt;
     out += static_cast<char>(*ch);

@@ -269,18 +269,24 @@ std::optional<KeyEvent> ParseSs3(ByteInput& input) {
 }
 
 std::optional<KeyEvent> ParseEscape(ByteInput& input) {
-  const int c = input.Get();
-  if (c < 0) return KeyEvent{Key::Esc};  // nothing followed within the delay
-  if (c == '[') return ParseCsi(input);
-  if (c == 'O') return ParseSs3(input);
+  int c = input.Get();
+  // rxvt, PuTTY: Alt+F1 as ESC ESC [11~. Any run of ESCs is one Alt, read in a loop so that
+  // a flood of them cannot exhaust the stack.
+  bool alt = false;
+  for (; c == 0x1B; c = input.Get()) alt = true;
   std::optional<KeyEvent> key;
-  if (c == 0x1B) {
-    key = ParseEscape(input);  // rxvt, PuTTY: Alt+F1 as ESC ESC [11~
+  if (c < 0) {
+    key = KeyEvent{Key::Esc};  // nothing followed within the delay
+  } else if (c == '[') {
+    key = ParseCsi(input);
+  } else if (c == 'O') {
+    key = ParseSs3(input);
   } else {
     input.Unget(static_cast<uint8_t>(c));
     key = ParseKey(input);
+    alt = true;
   }
-  if (key) key = WithAlt(*key);
+  if (key && alt) key = WithAlt(*key);
   return key;
 }
 

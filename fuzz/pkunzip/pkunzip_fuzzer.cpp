@@ -1,0 +1,46 @@
+// A mutated archive through pkunzip's test, list and extraction: each ends with a clean
+// status, a test report holds "error" exactly when it fails, and nothing is written
+// outside the target directory.
+#include <cstdlib>
+
+#include "fuzz/tool_harness.h"
+
+int pkunzip_main(int argc, char** argv);
+
+namespace {
+
+using zipnav::fuzz::ToolDrive;
+using zipnav::fuzz::ToolRun;
+
+bool CleanStatus(const ToolRun& run) { return run.status == 0 || run.status == 1; }
+
+// Everything below the drive root but the archive lies in OUT, and no link was made.
+void CheckOnlyTargetWritten(const ToolDrive& drive) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.root())) {
+    auto relative = entry.path().lexically_relative(drive.root());
+    if (relative == "F.ZIP" || relative == "OUT") continue;
+    if (*relative.begin() != "OUT" || entry.is_symlink()) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static ToolDrive drive;
+  drive.Clear({});
+  drive.Write("F.ZIP", data, size);
+  std::filesystem::create_directory(drive.root() / "OUT");
+
+  ToolRun test = drive.Run(pkunzip_main, {"pkunzip", "-t", "F.ZIP"});
+  if (!CleanStatus(test) || (test.status != 0) != test.Says("error")) std::abort();
+
+  ToolRun list = drive.Run(pkunzip_main, {"pkunzip", "-v", "F.ZIP"});
+  if (!CleanStatus(list)) std::abort();
+
+  ToolRun extract = drive.Run(pkunzip_main, {"pkunzip", "F.ZIP", "OUT\\"});
+  if (!CleanStatus(extract)) std::abort();
+  CheckOnlyTargetWritten(drive);
+  // An archive that tests clean extracts without a damaged member.
+  if (test.status == 0 && extract.Says("error")) std::abort();
+  return 0;
+}
