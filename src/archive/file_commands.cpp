@@ -1,6 +1,5 @@
 #include "archive/file_commands.h"
 
-#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -52,7 +51,7 @@ void ShowSkipped(Ui& ui, std::string_view reason, std::string_view item) {
   Window popup(platform.screen, platform.speaker, Rect{40 - kHalfWidth, 14, 40 + kHalfWidth, 14},
                ui.colour_sets[2], "ERROR!");
   popup.Open();
-  platform.screen.Write(std::string(" ") + std::string(reason) + std::string(item));
+  platform.screen.Write(" " + std::string(reason) + std::string(item));
   platform.screen.SetCursorShape(CursorShape::Hidden);
   AttentionTone(platform.speaker);
   platform.keyboard.ReadKey();
