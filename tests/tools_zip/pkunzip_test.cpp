@@ -203,18 +203,61 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
 namespace zipnav::test {
 namespace {
 
-// An Imploded member (method 6) from a real DOS-era archiver.
-TEST(Pkunzip, OldMethodMembersAreNotCalledDamagedAndSurviveUpdatesByteForByte) {
+// Shrunk, Reduced and Imploded members: tested, extracted, kept byte for byte through an
+// update, and salvaged (as deflate) by pkzipfix when the directory is gone.
+class OldMethods : public testing::TestWithParam<const char*> {};
+
+TEST_P(OldMethods, AreTestedExtractedKeptAndSalvaged) {
   Drive c;
-  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "zip/implode_small.zip", c / "OLD.ZIP");
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "oldzip" / GetParam(), c / "OLD.ZIP");
   Ran test = c.Run("pkunzip", {"-t", "OLD.ZIP"});
+  EXPECT_EQ(test.status, 0) << test.out;
   EXPECT_FALSE(Contains(test.out, "error")) << test.out;
-  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "OLD.ZIP"}).out, "Imploded"));
+  EXPECT_EQ(Lines(test.out).size(), 6u) << test.out;
+
+  c.Host("mkdir OUT");
+  ASSERT_EQ(c.Run("pkunzip", {"OLD.ZIP", "C:\\OUT\\"}).status, 0);
+  EXPECT_EQ(fs::file_size(c / "OUT/LARGE.TXT"), 40000u);
+  EXPECT_EQ(fs::file_size(c / "OUT/DATA.BIN"), 12000u);
+
   std::string before = Describe(c, "OLD.ZIP");
   c.Write("NEW.TXT", "new");
   ASSERT_EQ(c.Run("pkzip", {"OLD.ZIP", "NEW.TXT"}).status, 0);
-  EXPECT_EQ(Lines(Describe(c, "OLD.ZIP"))[0], Lines(before)[0]);
-  EXPECT_EQ(c.Host("unzip -tq OLD.ZIP").status, 0);
+  std::vector<std::string> old_lines = Lines(before), new_lines = Lines(Describe(c, "OLD.ZIP"));
+  ASSERT_EQ(new_lines.size(), old_lines.size() + 1);
+  for (size_t i = 0; i + 1 < old_lines.size(); ++i) EXPECT_EQ(new_lines[i], old_lines[i]);
+
+  ASSERT_EQ(c.Python(R"(
+data = bytearray(open('OLD.ZIP', 'rb').read())
+open('OLD.ZIP', 'wb').write(data[:data.find(b'PK\x01\x02')])
+)").status, 0);
+  c.Host("mkdir DOS");
+  Ran fix = c.Run("pkzipfix", {"OLD.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, 0) << fix.out;
+  Ran check = c.Host("unzip -t DOS/PKFIXED.ZIP");
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(c.Host("unzip -p DOS/PKFIXED.ZIP DATA.BIN | cmp - OUT/DATA.BIN && echo same").out, "same\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, OldMethods,
+                         testing::Values("shrunk.zip", "reduced1.zip", "reduced2.zip", "reduced3.zip",
+                                         "reduced4.zip", "imploded_4k_2trees.zip",
+                                         "imploded_4k_3trees.zip", "imploded_8k_2trees.zip",
+                                         "imploded_8k_3trees.zip"),
+                         [](const auto& info) {
+                           std::string name = info.param;
+                           return name.substr(0, name.find('.'));
+                         });
+
+// A member Imploded by a real DOS-era archiver.
+TEST(Pkunzip, ReadsARealImplodedMember) {
+  Drive c;
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "zip/implode_small.zip", c / "OLD.ZIP");
+  Ran test = c.Run("pkunzip", {"-t", "OLD.ZIP"});
+  EXPECT_EQ(test.status, 0) << test.out;
+  EXPECT_TRUE(Contains(test.out, "OK     I.BIN")) << test.out;
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "OLD.ZIP"}).out, "Imploded"));
+  EXPECT_EQ(c.Run("pkunzip", {"-c", "OLD.ZIP"}).out.size(), 2048u);
 }
 
 }  // namespace

@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <memory>
 
+#include "oldzip/oldzip.h"
 #include "ziplib/atomic_update.h"
+#include "ziplib/decode.h"
 #include "ziplib/command_line.h"
 #include "ziplib/pack.h"
 #include "ziplib/report.h"
@@ -58,6 +60,16 @@ class Mapping {
   size_t size_ = 0;
   bool opened_empty_ = false;
 };
+
+ziplib::Packed OldAsDeflate(const ziplib::Found& m) {
+  ziplib::Member member;
+  member.method = m.method;
+  member.size = m.size;
+  member.crc = m.crc;
+  std::vector<uint8_t> packed(m.packed.begin(), m.packed.end()), out;
+  ziplib::DecodeOld(member, packed, out, m.flags);  // checked while scanning
+  return ziplib::PackData(std::move(out), 6);
+}
 
 std::string Upper(std::string text) {
   for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -139,7 +151,16 @@ int Run(int argc, char** argv) {
     zip_t* zip = update.archive().zip();
     for (const auto& m : salvage.members) {
       if (!m.intact) continue;
-      zip_source_t* src = ziplib::RawSource(zip, {m.packed, m.method, m.size, m.crc, 0}, mapping);
+      zip_source_t* src = nullptr;
+      uint16_t method = m.method;
+      if (oldzip::IsOldMethod(m.method)) {
+        // Written again as deflate: libzip could not keep the flags Implode depends on.
+        auto packed = std::make_shared<ziplib::Packed>(OldAsDeflate(m));
+        method = packed->method;
+        src = ziplib::RawSource(zip, {packed->data, method, packed->size, packed->crc, 0}, packed);
+      } else {
+        src = ziplib::RawSource(zip, {m.packed, method, m.size, m.crc, 0}, mapping);
+      }
       zip_int64_t index =
           src ? zip_file_add(zip, m.stored.bytes.c_str(), src,
                              ZIP_FL_OVERWRITE | (m.stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS))
@@ -150,7 +171,7 @@ int Run(int argc, char** argv) {
         return 1;
       }
       auto i = static_cast<zip_uint64_t>(index);
-      if ((m.method == ZIP_CM_STORE && zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) != 0) ||
+      if ((method == ZIP_CM_STORE && zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) != 0) ||
           zip_file_set_dostime(zip, i, m.dos_time, m.dos_date, 0) != 0) {
         PrintLine("Cannot write " + fixed_shown + ": " + zip_strerror(zip));
         return 1;

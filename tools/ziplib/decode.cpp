@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include "oldzip/oldzip.h"
+
 namespace zipnav::ziplib {
 
 namespace {
@@ -27,13 +29,14 @@ libdeflate_decompressor* ThreadDecompressor() {
   return holder.d;
 }
 
-bool IsOldMethod(uint16_t method) { return method >= 1 && method <= 6; }
-
 Check Supported(const Member& member) {
   if (member.encrypted) return {Check::kUnsupported, "encrypted, not checked"};
   if (member.method == ZIP_CM_STORE || member.method == ZIP_CM_DEFLATE) return {};
-  if (!IsOldMethod(member.method) && zip_compression_method_supported(member.method, 0))
-    return {};
+  if (oldzip::IsOldMethod(member.method)) {
+    if (FitsInMemory(member)) return {};
+    return {Check::kUnsupported, MethodName(member.method) + " member too big to check"};
+  }
+  if (zip_compression_method_supported(member.method, 0)) return {};
   return {Check::kUnsupported, "method " + MethodName(member.method) + " not supported"};
 }
 
@@ -112,16 +115,33 @@ Check StreamDecoded(zip_t* zip, const Member& member, const Sink& sink) {
 
 }  // namespace
 
+Check DecodeOld(const Member& member, const std::vector<uint8_t>& packed,
+                std::vector<uint8_t>& out, std::optional<uint16_t> flags) {
+  // Implode's variant (window size, literal tree) is in the general purpose flags, which
+  // libzip does not give: without them every variant is tried and the CRC picks the one.
+  std::vector<uint16_t> variants = {0};
+  if (flags) variants = {*flags};
+  else if (member.method == 6) variants = {0x0, 0x2, 0x4, 0x6};
+  bool decoded = false;
+  for (uint16_t variant : variants) {
+    out.clear();
+    if (oldzip::Decode(member.method, variant, packed, member.size, out) != oldzip::Result::kOk)
+      continue;
+    decoded = true;
+    if (CheckResult(member, out.size(), libdeflate_crc32(0, out.data(), out.size())).ok())
+      return {};
+  }
+  return Damaged(decoded ? "bad CRC" : "data damaged");
+}
+
 bool FitsInMemory(const Member& member) {
   return member.size <= kInMemoryLimit && member.packed_size <= kInMemoryLimit;
 }
 
 std::string MethodName(uint16_t method) {
+  if (oldzip::IsOldMethod(method)) return oldzip::MethodName(method);
   switch (method) {
     case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: case 3: case 4: case 5: return "Reduced" + std::to_string(method - 1);
-    case 6: return "Imploded";
     case 8: return "Deflated";
     case 9: return "Deflat64";
     case 12: return "BZip2";
@@ -152,6 +172,7 @@ Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
     if (out) data = packed;
     return CheckResult(member, packed.size(), libdeflate_crc32(0, packed.data(), packed.size()));
   }
+  if (oldzip::IsOldMethod(member.method)) return DecodeOld(member, packed, data);
   data.resize(member.size);
   size_t produced = 0;
   libdeflate_result rc = libdeflate_deflate_decompress(
@@ -163,7 +184,8 @@ Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
 
 Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink) {
   if (Check supported = Supported(member); !supported.ok()) return supported;
-  if (member.method != ZIP_CM_STORE && member.method != ZIP_CM_DEFLATE)
+  if (member.method != ZIP_CM_STORE && member.method != ZIP_CM_DEFLATE &&
+      !oldzip::IsOldMethod(member.method))
     return StreamDecoded(zip, member, sink);
   if (!FitsInMemory(member)) return StreamRaw(zip, member, sink);
   std::vector<uint8_t> packed, data;

@@ -3,6 +3,7 @@
 // are decoded in memory with libdeflate; bigger ones are streamed through zlib.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed)
 // Decodes stored bytes in memory; out may be null when only the check is wanted.
 Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
                    std::vector<uint8_t>* out);
+// Decodes a Shrunk, Reduced or Imploded member; flags are the general purpose flags when
+// known (they choose Implode's variant).
+Check DecodeOld(const Member& member, const std::vector<uint8_t>& packed,
+                std::vector<uint8_t>& out, std::optional<uint16_t> flags = std::nullopt);
 // Passes the whole decoded member to sink, in memory or streamed, checking it.
 Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink);
 

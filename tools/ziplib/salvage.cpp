@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "oldzip/oldzip.h"
 #include "ziplib/decode.h"
 
 namespace zipnav::ziplib {
@@ -133,6 +134,11 @@ std::string Verify(const Found& f) {
   m.size = f.size;
   m.packed_size = f.packed.size();
   m.crc = f.crc;
+  if (oldzip::IsOldMethod(f.method) && FitsInMemory(m)) {
+    std::vector<uint8_t> packed(f.packed.begin(), f.packed.end()), out;
+    Check check = DecodeOld(m, packed, out, f.flags);
+    return check.ok() ? "" : check.text;
+  }
   if (f.method != 0 && f.method != 8) return "method " + MethodName(f.method) + " not supported";
   if (!FitsInMemory(m)) {
     uint64_t packed = 0, size = 0;
@@ -158,6 +164,7 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
   next = offset + 4;
   const uint8_t* h = file.data() + offset;
   uint16_t flags = Get16(h + 6);
+  f.flags = flags;
   f.method = Get16(h + 8);
   f.dos_time = Get16(h + 10);
   f.dos_date = Get16(h + 12);

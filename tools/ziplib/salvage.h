@@ -17,6 +17,7 @@ struct Found {
   StoredName stored;
   std::string name;  // host form
   uint16_t method = 0;
+  uint16_t flags = 0;  // general purpose flags
   uint16_t dos_time = 0;
   uint16_t dos_date = 0;
   uint32_t crc = 0;
