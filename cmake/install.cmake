@@ -24,11 +24,12 @@ set(CPACK_PACKAGE_NAME zipnav)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen archive manager for BBS file areas (QUiLLAR v1)")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "Keyboard-driven archive manager with the look and keys of its DOS original.\n\
- Browses file areas, edits the FILE_ID.DIZ inside ZIP archives, tests, repairs,\n\
- lists and re-packs ZIPs, converts LHA archives and manages files, through its\n\
- own PKZIP, PKUNZIP, PKZIPFIX, LHA, MOVE and DELTREE.")
+# CPack puts the summary above as the first line.
+string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
+       "Keyboard-driven archive manager with the look and keys of its DOS original."
+       "Browses file areas, edits the FILE_ID.DIZ inside ZIP archives, tests, repairs,"
+       "lists and re-packs ZIPs, converts LHA archives and manages files, through its"
+       "own PKZIP, PKUNZIP, PKZIPFIX, LHA, MOVE and DELTREE.")
 set(CPACK_PACKAGE_CONTACT "ZIPNAV maintainers <maintainers@zipnav.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
