@@ -173,3 +173,34 @@ TEST(Pkzip, KilledMidWriteLeavesTheOriginalWhole) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// The repack of F4: everything extracted into C:\ZIPNAV.TMP, then put back at maximum
+// compression from there, replacing each member; the comment and the names stay.
+TEST(Pkzip, RepackThroughTheTemporaryDirectoryKeepsNamesContentsAndComment) {
+  Drive c;
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "repack line " + std::to_string(i % 977) + "\n";
+  c.Write("SRC/README.TXT", text);
+  c.Write("SRC/docs/Manual Part 1.txt", text + text);
+  c.Write("SRC/FILE_ID.DIZ", "desc");
+  ASSERT_EQ(c.Host("mkdir ../FILES && zip -q -1 -r ../FILES/ARC.ZIP . && printf 'bbs \\333' | zip -qz ../FILES/ARC.ZIP", "SRC").status, 0);
+  uint64_t before_size = fs::file_size(c / "FILES/ARC.ZIP");
+  std::string names_before = c.Host("unzip -Z1 FILES/ARC.ZIP | sort").out;
+
+  c.Host("mkdir ZIPNAV.TMP");
+  ASSERT_EQ(c.Run("pkunzip", {"-o", "C:\\FILES\\ARC.ZIP", "\\zipnav.tmp"}, "ZIPNAV.TMP").status, 0);
+  Ran repack = c.Run("pkzip", {"C:\\FILES\\ARC.ZIP", "c:*.*", "-r", "-ex"}, "ZIPNAV.TMP");
+  ASSERT_EQ(repack.status, 0) << repack.out;
+
+  EXPECT_EQ(c.Host("unzip -t FILES/ARC.ZIP").status, 0);
+  EXPECT_EQ(c.Host("unzip -Z1 FILES/ARC.ZIP | sort").out, names_before);
+  EXPECT_LT(fs::file_size(c / "FILES/ARC.ZIP"), before_size);
+  EXPECT_EQ(c.Host("unzip -p FILES/ARC.ZIP 'docs/Manual Part 1.txt'").out, text + text);
+  EXPECT_TRUE(Contains(Describe(c, "FILES/ARC.ZIP"), "comment 62627320db\n"));
+}
+
+}  // namespace
+}  // namespace zipnav::test
