@@ -6,6 +6,7 @@
 #include "archive/list_archive.h"
 #include "archive/maximize.h"
 #include "archive/runner.h"
+#include "archive/select_action.h"
 #include "archive/test_archive.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
@@ -25,6 +26,7 @@ void RunMainLoop(Context& context) {
 void Dispatch(Context& context, uint16_t code) {
   Platform& platform = context.platform;
   switch (code) {
+    case command::kSelect: SelectAction(context); break;
     case command::kQuit: ConfirmExit(context); break;
     case command::kTest: TestArchive(context); break;
     case command::kList: ListArchive(context); break;

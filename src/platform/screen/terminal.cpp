@@ -30,6 +30,7 @@ constexpr std::string_view kReleaseSequence =
 struct SignalState {
   volatile sig_atomic_t taken = 0;          // raw mode and the alternate screen are on
   volatile sig_atomic_t child_running = 0;  // handed over to a child (Suspend)
+  volatile sig_atomic_t key_wait = 0;       // handed over, but reading keys one by one
   volatile sig_atomic_t left_for_stop = 0;  // given back by SIGTSTP, to retake on SIGCONT
   volatile sig_atomic_t resized = 0;
   volatile sig_atomic_t continued = 0;
@@ -55,6 +56,10 @@ void WriteFromHandler(std::string_view bytes) {
 
 // Async-signal-safe: only write() and tcsetattr().
 void GiveBack() {
+  if (signal_state.key_wait) {
+    signal_state.key_wait = 0;
+    tcsetattr(signal_state.in, TCSANOW, &signal_state.saved);
+  }
   if (!signal_state.taken) return;
   signal_state.taken = 0;
   WriteFromHandler(kReleaseSequence);
@@ -189,6 +194,7 @@ void Terminal::EnterFullScreen() {
 
 void Terminal::LeaveFullScreen() {
   if (!full_screen_) return;
+  EndKeyWait();
   if (!suspended_) ReleaseTerminal();
   full_screen_ = false;
   suspended_ = false;
@@ -205,6 +211,7 @@ void Terminal::Suspend() {
 void Terminal::Resume() {
   if (!suspended_) return;
   suspended_ = false;
+  EndKeyWait();
   signal_state.child_running = 0;
   TakeTerminal();
   Present();
@@ -285,7 +292,26 @@ void Terminal::Present() {
   if (!bytes.empty()) WriteAll(bytes);
 }
 
+// A key awaited while the terminal is handed over (after a program the user ran, under its
+// output) is still one key: no line editing, no echo, Ctrl+C a key like any other.
+void Terminal::StartKeyWait() {
+  if (signal_state.key_wait) return;
+  termios keys = saved_;
+  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  keys.c_cc[VMIN] = 1;
+  keys.c_cc[VTIME] = 0;
+  tcsetattr(in_, TCSANOW, &keys);
+  signal_state.key_wait = 1;
+}
+
+void Terminal::EndKeyWait() {
+  if (!signal_state.key_wait) return;
+  signal_state.key_wait = 0;
+  tcsetattr(in_, TCSANOW, &saved_);
+}
+
 bool Terminal::WaitForInput(int timeout_ms) {
+  if (suspended_) StartKeyWait();
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms < 0 ? 0 : timeout_ms);
   for (;;) {

@@ -37,7 +37,8 @@ class Terminal : public Console {
 
   int input_fd() const { return in_; }
   // Waits until input can be read or timeout_ms have passed (-1: no limit), presenting
-  // meanwhile after a resize or a continue. True when input is waiting.
+  // meanwhile after a resize or a continue. True when input is waiting. While the terminal
+  // is handed over, keys are read one by one without echo until Resume.
   bool WaitForInput(int timeout_ms);
   // The input has gone (the terminal closed): the terminal is put back and the program
   // ends with exit code 1.
@@ -46,6 +47,8 @@ class Terminal : public Console {
  private:
   void TakeTerminal();    // raw mode, alternate screen, key modes on
   void ReleaseTerminal();  // the reverse, with leftover input drained
+  void StartKeyWait();     // while handed over: keys one by one, not echoed
+  void EndKeyWait();       // back to the mode the terminal was handed over in
   void CheckSignals();
   void QuerySize();
   void ShowTooSmallNotice();
