@@ -57,7 +57,7 @@ inline ShellResult Shell(const std::string& command, const fs::path& cwd) {
 
 class ToolSession {
  public:
-  ToolSession() : session_(BbsConfig(), {}) {
+  explicit ToolSession(dos::Config config = BbsConfig()) : session_(std::move(config), {}) {
     fs::create_directories(bbs());
     std::string error;
     EXPECT_TRUE(dos::SeedDriveC(c(), ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data", &error))
