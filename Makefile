@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run demo bench clean install package
+.PHONY: all build test run demo bench clean fuzz fuzz-smoke install package
 
 all: build
 
@@ -44,5 +44,25 @@ package: build
 	cpack --config $(BUILD)/CPackConfig.cmake -B $(abspath $(BUILD))/package
 	mv $(BUILD)/package/zipnav_*.deb .
 
+# libFuzzer targets (clang, sanitizers) in a build of their own.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 600
+SMOKE_SECONDS ?= 45
+
+$(FUZZ_BUILD)/CMakeCache.txt:
+	@scripts/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD)
+
+fuzz: $(FUZZ_BUILD)/CMakeCache.txt
+	@scripts/install-deps.sh fuzz
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Every fuzzer at once for a bounded time: what CI runs.
+fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
+	@scripts/install-deps.sh fuzz
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+	fuzz/run.sh $(FUZZ_BUILD) $(SMOKE_SECONDS)
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

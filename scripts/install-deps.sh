@@ -7,6 +7,7 @@ build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
        libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev libasound2-dev)
 test=(zip unzip p7zip-full tmux mandoc man-db)
 bench=(hyperfine)
+fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev file)  # dpkg-shlibdeps finds the package's dependencies
 
 want=("${build[@]}")
@@ -14,6 +15,7 @@ case "${1:-build}" in
   build) ;;
   test) want+=("${test[@]}") ;;
   bench) want+=("${test[@]}" "${bench[@]}") ;;
+  fuzz) want+=("${fuzz[@]}") ;;
   package) want+=("${package[@]}") ;;
   *) echo "install-deps.sh: unknown target $1" >&2; exit 2 ;;
 esac
