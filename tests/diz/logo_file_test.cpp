@@ -2,6 +2,9 @@
 // the ID line a file gives.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -138,6 +141,37 @@ TEST(IdLine, TheFirstLineCutToFortySix) {
       {"blanks kept", "  spaced  \r\n", "  spaced  "},
   };
   for (const auto& c : cases) EXPECT_EQ(IdLineFromText(c.contents), c.id_line) << c.what;
+}
+
+std::string Shipped(const char* name) {
+  std::ifstream in(std::string(ZIPNAV_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ShippedFiles, LogosFitTheTextAreaAndTheIdLineItsRow) {
+  const std::string logos = Shipped("ZIPNAV.GRP");
+  EXPECT_GE(LogoListFromText(logos).size(), 5u);
+  // Every picture as written, before any cut: at most 17 lines of at most 46 columns.
+  const Lines lines = TextLines(logos);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i] != "*") continue;
+    const std::string& name = lines[i + 1];
+    size_t end = i + 2;
+    while (end < lines.size() && lines[end] != "#") EXPECT_LE(lines[end++].size(), 46u) << name;
+    ASSERT_LT(end, lines.size()) << name << " is not closed";
+    EXPECT_LE(end - (i + 2), 17u) << name;
+    EXPECT_GE(end - (i + 2), 1u) << name;
+    i = end;
+  }
+  size_t lf = 0;
+  for (size_t at = logos.find('\n'); at != std::string::npos; at = logos.find('\n', at + 1), ++lf)
+    EXPECT_EQ(logos[at - 1], '\r');
+  EXPECT_GT(lf, 0u);
+
+  const std::string id = Shipped("ZIPNAV.SYS");
+  EXPECT_EQ(id.substr(id.size() - 2), "\r\n");
+  EXPECT_EQ(TextLines(id).size(), 1u);
+  EXPECT_LE(TextLines(id).front().size(), 46u);
 }
 
 }  // namespace
