@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tests/diz/tool_session.h"
+#include "ui/images.h"
+#include "ui/packed_image.h"
 
 namespace zipnav::test {
 namespace {
@@ -35,9 +37,10 @@ const std::string kIdLine = "Checked by Zed";
 
 // A fresh program over DEMO.ZIP (a three-line description), our logo and ID files, run
 // through Enter and then the keys.
-std::unique_ptr<ToolSession> Described(const Keys& keys, const std::string& id_file = kIdLine + "\r\n") {
+std::unique_ptr<ToolSession> Described(const Keys& keys, const std::string& id_file = kIdLine + "\r\n",
+                                       const std::string& logos = kLogos) {
   auto s = std::make_unique<ToolSession>();
-  WriteFile(s->c() / "DOS" / "ZIPNAV.GRP", kLogos);
+  WriteFile(s->c() / "DOS" / "ZIPNAV.GRP", logos);
   WriteFile(s->c() / "DOS" / "ZIPNAV.SYS", id_file);
   MakeZip(*s, "DEMO.ZIP", {{"FILE_ID.DIZ", "one\r\ntwo\r\nthree\r\n"}});
   s->Press({kEnter});
@@ -103,6 +106,44 @@ TEST(GroupLogoPicker, KeysThatEndItWithoutAChoiceChangeNothing) {
   for (const uint16_t key : {kEsc, kF2, kF10, kDel, key::Alt('r')}) {
     const auto s = Described({kF4, kDown, key});
     EXPECT_EQ(s->screen().SaveAll().cells, shown) << std::hex << key;
+  }
+}
+
+TEST(GroupLogoPicker, ScrollsThroughTheFirstTwoHundredLogos) {
+  std::string many;
+  for (int i = 1; i <= 250; ++i)
+    many += "*\r\nLogo " + std::to_string(i) + "\r\npicture " + std::to_string(i) + "\r\n#\r\n";
+  const auto last = Described({kF4, kEnd}, kIdLine + "\r\n", many);
+  EXPECT_EQ(RowText(last->screen(), 22, 57, 19), Pad(" 200. Logo 200", 19)) << ScreenText(last->screen());
+  EXPECT_EQ(last->screen().At(58, 22).attr, 0x3E);
+  EXPECT_EQ(RowText(last->screen(), 4, 57, 19), Pad(" 182. Logo 182", 19));
+  const auto paged = Described({kF4, kPgDn}, kIdLine + "\r\n", many);
+  EXPECT_EQ(paged->screen().At(58, 22).attr, 0x3E) << ScreenText(paged->screen());
+  EXPECT_EQ(RowText(paged->screen(), 22, 57, 19), Pad("  20. Logo 20", 19));
+
+  const auto placed = Described({kF4, kEnd, kDown, kEnter}, kIdLine + "\r\n", many);
+  EXPECT_EQ(AreaRow(placed->screen(), 6), "picture 200");
+}
+
+TEST(DescriptionScreen, HelpAndGreetingsCoverTheScreenUntilAKey) {
+  const struct {
+    const char* what;
+    Keys before, keys;
+    std::span<const uint8_t> image;
+  } cases[] = {
+      {"F1 in view mode", {}, {kF1}, DescriptionHelpImage()},
+      {"F8 in view mode", {}, {kF8}, GreetingsImage()},
+      {"F1 in modify mode: the main screen's help", {kF5}, {kF5, kF1}, MainHelpImage()},
+  };
+  for (const auto& c : cases) {
+    const auto under = Described(c.before);
+    Screen expected = under->screen();
+    DrawPackedImage(expected, c.image, c.image.size(), 160);
+    const auto s = Described(c.keys);
+    EXPECT_EQ(s->screen().SaveAll().cells, expected.SaveAll().cells) << c.what;
+    Keys and_back = c.keys;
+    and_back.push_back(kEnter);
+    EXPECT_EQ(Described(and_back)->screen().SaveAll().cells, under->screen().SaveAll().cells) << c.what;
   }
 }
 
