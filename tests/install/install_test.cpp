@@ -1,12 +1,12 @@
 // The build installed into a temporary prefix, and the installed binary run from there on
 // the default drive C, in a pseudo-terminal, as a user would start it.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <set>
-#include <sstream>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
@@ -53,7 +53,7 @@ class Installed : public ::testing::Test {
  protected:
   void SetUp() override {
     unsetenv("ZIPNAV_DRIVES");  // the default drive C is what an installed user meets
-    Install(prefix());
+    ASSERT_NO_FATAL_FAILURE(Install(prefix()));
     // A file area of the user's, holding a real ZIP made by Info-ZIP.
     fs::create_directories(area());
     std::ofstream(area() / "readme.txt") << "Release notes\r\n";
