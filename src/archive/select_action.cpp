@@ -79,9 +79,14 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   ClearTempDir(context.ui, context.start_dir, tools.deltree);
   dos.MakeDir(kTempDir);
   const std::string saved_dir = context.panel->CurrentDir();
-  dos.ChangeDir(kTempDir);
+  // Anywhere else the tools would unpack into, and pack up, a directory of the user's.
+  const bool in_temp_dir = dos.ChangeDir(kTempDir) == dos::Status::kOk;
   screen.SetCursor(1, 1);
   ClosePopup(context.ui);
+  if (!in_temp_dir) {
+    Notify(context, 14, "Conversion Failed", " Cannot Use C:\\ZIPNAV.TMP!");
+    return;
+  }
 
   const Screen::Saved saved = screen.SaveAll();
   screen.Fill(Rect{}, Cell{' ', 0x00});

@@ -107,6 +107,20 @@ TEST(LhaConversion, AConversionThatLostAMemberNeverOffersToDeleteTheSource) {
   }
 }
 
+TEST(LhaConversion, NothingIsUnpackedWhenTheTemporaryDirectoryCannotBeMade) {
+  auto s = std::make_unique<ToolSession>();
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s->bbs() / "OLD.LZH");
+  WriteFile(s->c() / "ZIPNAV.TMP", "a file in the way");
+  s->Press({kEnter, kYes});
+  s->RunToWait();
+  EXPECT_EQ(RowText(s->screen(), 14, 26, 26), " Cannot Use C:\\ZIPNAV.TMP!") << ScreenText(s->screen());
+  EXPECT_EQ(s->h().dos->CurrentDir(), "C:\\BBS");
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(s->bbs())) names.push_back(entry.path().filename());
+  EXPECT_EQ(names, std::vector<std::string>{"OLD.LZH"});
+  EXPECT_EQ(ReadHostFile(s->c() / "ZIPNAV.TMP"), "a file in the way");
+}
+
 TEST(SelectAction, ArcAndArjAreRefusedAndNothingChanges) {
   for (const std::string kind : {"ARC", "ARJ"}) {
     const std::string name = "OLD." + kind;
