@@ -43,20 +43,20 @@ void EndWithIoError(Context& context, int code, std::string_view dos_path) {
 
 std::string ReadOwnFile(Context& context, std::string_view dos_path) {
   const std::optional<dos::fs::path> host = context.platform.dos.Resolve(dos_path);
-  if (!host) EndWithIoError(context, kReadFault, dos_path);
+  if (!host) EndWithIoError(context, kIoReadFault, dos_path);
   std::ifstream in(*host, std::ios::binary);
   std::string contents((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.is_open() || in.bad()) EndWithIoError(context, kReadFault, dos_path);
+  if (!in.is_open() || in.bad()) EndWithIoError(context, kIoReadFault, dos_path);
   return contents;
 }
 
 void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
   const std::optional<dos::fs::path> host = context.platform.dos.ResolveForCreate(dos_path);
-  if (!host) EndWithIoError(context, kWriteFault, dos_path);
+  if (!host) EndWithIoError(context, kIoWriteFault, dos_path);
   std::ofstream out(*host, std::ios::binary | std::ios::trunc);
   out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
   out.close();
-  if (!out) EndWithIoError(context, kWriteFault, dos_path);
+  if (!out) EndWithIoError(context, kIoWriteFault, dos_path);
 }
 
 namespace {
@@ -92,14 +92,14 @@ void ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_vie
   dos::Machine& dos = context.platform.dos;
   uint8_t attr = 0;
   if (dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    EndWithIoError(context, kAccessDenied, dos_path);
+    EndWithIoError(context, kIoAccessDenied, dos_path);
   std::optional<dos::fs::path> host = dos.Resolve(dos_path);
   if (!host) host = dos.ResolveForCreate(dos_path);
   std::error_code error;
   // Through a link, the file it names is the one replaced; the link stays.
   if (host && dos::fs::is_symlink(*host, error)) host = dos::fs::canonical(*host, error);
   if (!host || error || !ReplaceHostFile(*host, contents))
-    EndWithIoError(context, kWriteFault, dos_path);
+    EndWithIoError(context, kIoWriteFault, dos_path);
 }
 
 }  // namespace zipnav

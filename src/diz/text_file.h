@@ -18,7 +18,7 @@ std::string Cut(std::string_view text, size_t max);
 
 // The run-time I/O error: the terminal is given back, one line names the error and the file,
 // and the program ends with the error number as its exit code.
-inline constexpr int kReadFault = 100, kWriteFault = 101, kAccessDenied = 5;
+inline constexpr int kIoReadFault = 100, kIoWriteFault = 101, kIoAccessDenied = 5;
 [[noreturn]] void EndWithIoError(Context& context, int code, std::string_view dos_path);
 
 // The whole file at a DOS path; ends the program when it cannot be read.
