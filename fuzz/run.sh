@@ -35,10 +35,11 @@ for name in "${fuzzers[@]}"; do
       options+=(-max_len=16384) ;;
   esac
   log=$build/logs/$name.log
+  : >"$log"
   (
     regressions=$fixtures/hostile/$name
     if [[ -d $regressions ]] && compgen -G "$regressions/*" >/dev/null; then
-      "$build/fuzzers/$name" "${options[@]}" "$regressions"/* >"$log" 2>&1 || exit 1
+      "$build/fuzzers/$name" "${options[@]}" "$regressions"/* >>"$log" 2>&1 || exit 1
     fi
     "$build/fuzzers/$name" "${options[@]}" "$corpus" >>"$log" 2>&1
   ) &

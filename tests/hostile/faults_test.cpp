@@ -1,0 +1,269 @@
+// Faults while the tools write: pkzip killed at each stage of an update, and every writing
+// tool on a full disk. The original is always left byte for byte, with a clear message.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <sstream>
+
+#include "tests/hostile/guarded_run.h"
+#include "tests/support/headless.h"
+
+namespace zipnav::test {
+namespace {
+
+std::string Slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string Noise(size_t size, unsigned seed) {
+  std::mt19937_64 random(seed);
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i + 8 <= size; i += 8) {
+    const uint64_t word = random();
+    std::memcpy(&bytes[i], &word, 8);
+  }
+  return bytes;
+}
+
+bool UnzipTests(const fs::path& zip) {
+  return std::system(("unzip -tqq '" + zip.string() + "' >/dev/null 2>&1").c_str()) == 0;
+}
+
+// pkzip run under strace, which kills it with SIGKILL on entry to the nth call of a system
+// call, before the call is made: each stage of an update is hit exactly.
+struct Stage {
+  const char* name;
+  const char* inject;  // strace's -e inject= argument without the action
+  bool original_kept;  // false once the new archive is in place
+};
+
+int KilledAt(const fs::path& dir, const Stage& stage) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ZIPNAV_DRIVES", ("C=" + dir.string()).c_str(), 1);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
+    const std::string inject = std::string(stage.inject) + ":signal=SIGKILL:error=EINTR";
+    const std::string pkzip = std::string(ZIPNAV_BIN_DIR) + "/pkzip";
+    execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", ("inject=" + inject).c_str(),
+           pkzip.c_str(), "ARC.ZIP", "B.BIN", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return status;
+}
+
+TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
+  if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  TempDir c;
+  c.Write("A.TXT", "the first member");
+  c.Write("B.BIN", Noise(3 << 20, 1));
+  ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "A.TXT"}, c.path(), c.path()).status, 0);
+  const fs::path archive = c.path() / "ARC.ZIP";
+  const std::string original = Slurp(archive);
+
+  const Stage stages[] = {
+      {"making the work link", "link", true},
+      {"writing the new archive", "write:when=300", true},
+      {"putting libzip's file in place", "rename:when=1", true},
+      {"syncing the new archive", "fsync:when=1", true},
+      {"renaming it over the original", "rename:when=2", true},
+      {"syncing the directory", "fsync:when=2", false},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    const int status = KilledAt(c.path(), stage);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed: " << status;
+    EXPECT_EQ(Slurp(archive) == original, stage.original_kept);
+    EXPECT_TRUE(UnzipTests(archive));
+    if (!stage.original_kept) {
+      EXPECT_EQ(std::system(("unzip -Z1 '" + archive.string() + "' | grep -qx B.BIN").c_str()), 0);
+    }
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << original;
+  }
+  // Whatever the kills left beside it, the next update works.
+  ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "B.BIN"}, c.path(), c.path()).status, 0);
+  EXPECT_TRUE(UnzipTests(archive));
+}
+
+// A small file system of its own (tmpfs; needs root), filled up to a few free pages.
+class FullDisk {
+ public:
+  FullDisk() {
+    mount_point_ = dir_.path() / "disk";
+    fs::create_directory(mount_point_);
+    mounted_ = mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=1m") == 0;
+  }
+  ~FullDisk() {
+    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const fs::path& root() const { return mount_point_; }
+  // Fills the disk, then gives back free_pages pages of 4 KiB.
+  void Fill(size_t free_pages) {
+    const fs::path filler = mount_point_ / "FILLER";
+    {
+      std::ofstream out(filler, std::ios::binary);
+      const std::string block(4096, 'f');
+      while (out.write(block.data(), block.size())) {}
+    }
+    const auto size = fs::file_size(filler);
+    fs::resize_file(filler, size / 4096 * 4096 - std::min<uint64_t>(size / 4096 * 4096, free_pages * 4096));
+  }
+
+ private:
+  TempDir dir_;
+  fs::path mount_point_;
+  bool mounted_ = false;
+};
+
+#define SKIP_WITHOUT_DISK(disk) \
+  if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (not root?)"
+
+struct Snapshot {
+  std::vector<std::string> entries;
+  std::map<std::string, std::string> contents;
+};
+
+Snapshot Take(const fs::path& dir) {
+  Snapshot s;
+  for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+    const std::string relative = entry.path().lexically_relative(dir).string();
+    s.entries.push_back(relative);
+    if (entry.is_regular_file() && relative != "FILLER") s.contents[relative] = Slurp(entry.path());
+  }
+  std::sort(s.entries.begin(), s.entries.end());
+  return s;
+}
+
+void ExpectUnchanged(const Snapshot& before, const fs::path& dir) {
+  Snapshot after = Take(dir);
+  EXPECT_EQ(after.entries, before.entries) << "entries were left or lost";
+  EXPECT_EQ(after.contents, before.contents) << "a file changed";
+}
+
+// The big, incompressible file every tool is asked to write somewhere on the full disk.
+struct Elsewhere {
+  TempDir d;
+  Elsewhere() {
+    d.Write("BIG.BIN", Noise(2 << 20, 7));
+    d.Write("SMALL.TXT", "small");
+  }
+  std::string Drives(const fs::path& c) const {
+    return "ZIPNAV_DRIVES=C=" + c.string() + ";D=" + d.path().string();
+  }
+};
+
+TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
+  FullDisk disk;
+  SKIP_WITHOUT_DISK(disk);
+  Elsewhere d;
+  const std::vector<std::string> env = {d.Drives(disk.root())};
+  ASSERT_EQ(RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\SMALL.TXT"}, disk.root(), disk.root(), env).status, 0);
+  disk.Fill(4);
+  const Snapshot before = Take(disk.root());
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {"C:\\ARC.ZIP", "D:\\BIG.BIN"}, {"-ex", "C:\\ARC.ZIP", "D:\\BIG.BIN"},
+           {"C:\\NEW.ZIP", "D:\\BIG.BIN"}}) {
+    Guarded run = RunTool("pkzip", args, disk.root(), disk.root(), env);
+    ASSERT_TRUE(run.Clean()) << run.out;
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("space") || run.Says("Cannot") || run.Says("cannot")) << run.out;
+    ExpectUnchanged(before, disk.root());
+  }
+  EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
+}
+
+TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
+  FullDisk disk;
+  SKIP_WITHOUT_DISK(disk);
+  Elsewhere d;
+  // Many small members: their bytes fit the free space, the pages they need do not.
+  TempDir src;
+  for (int i = 0; i < 40; ++i) src.Write("M" + std::to_string(i) + ".TXT", "member " + std::to_string(i));
+  ASSERT_EQ(std::system(("cd '" + src.path().string() + "' && zip -q '" +
+                         (d.d.path() / "MANY.ZIP").string() + "' *.TXT").c_str()), 0);
+  fs::create_directory(disk.root() / "OUT");
+  disk.Fill(8);
+  const std::vector<std::string> env = {d.Drives(disk.root())};
+  Guarded run = RunTool("pkunzip", {"D:\\MANY.ZIP", "C:\\OUT\\"}, disk.root(), disk.root(), env);
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_TRUE(run.Says("No space left on device") || run.Says("write failed")) << run.out;
+  size_t whole = 0;
+  for (const auto& entry : fs::directory_iterator(disk.root() / "OUT")) {
+    const std::string name = entry.path().filename();
+    ASSERT_FALSE(name.starts_with(".")) << "a work file was left: " << name;
+    EXPECT_EQ(Slurp(entry.path()), "member " + name.substr(1, name.size() - 5)) << name;
+    ++whole;
+  }
+  EXPECT_LT(whole, 40u);
+  EXPECT_TRUE(UnzipTests(d.d.path() / "MANY.ZIP"));
+}
+
+TEST(FullDisk, PkzipfixFailsClearlyAndLeavesNoRepairedArchive) {
+  FullDisk disk;
+  SKIP_WITHOUT_DISK(disk);
+  Elsewhere d;
+  ASSERT_EQ(RunTool("pkzip", {"D:\\BIG.ZIP", "D:\\BIG.BIN"}, d.d.path(), d.d.path(),
+                    {d.Drives(disk.root())}).status, 0);
+  fs::create_directory(disk.root() / "DOS");
+  disk.Fill(4);
+  const Snapshot before = Take(disk.root());
+  Guarded run = RunTool("pkzipfix", {"D:\\BIG.ZIP"}, disk.root(), disk.root(),
+                        {d.Drives(disk.root()), "ZIPNAV_PROGRAM=C:\\DOS\\PKZIPFIX.EXE"});
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_TRUE(run.Says("Cannot")) << run.out;
+  ExpectUnchanged(before, disk.root());
+}
+
+TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
+  FullDisk disk;
+  SKIP_WITHOUT_DISK(disk);
+  Elsewhere d;
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh" / "lha213_lh5_long.lzh", d.d.path() / "LONG.LZH");
+  disk.Fill(2);
+  const Snapshot before = Take(disk.root());
+  Guarded run = RunTool("lha", {"x", "D:\\LONG.LZH", "C:\\"}, disk.root(), disk.root(),
+                        {d.Drives(disk.root())});
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_TRUE(run.Says("space") || run.Says("annot")) << run.out;
+  ExpectUnchanged(before, disk.root());
+}
+
+TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
+  FullDisk disk;
+  SKIP_WITHOUT_DISK(disk);
+  Elsewhere d;
+  disk.Fill(4);
+  const Snapshot before = Take(disk.root());
+  const std::string big = Slurp(d.d.path() / "BIG.BIN");
+  Guarded run = RunTool("move", {"D:\\BIG.BIN", "C:\\"}, disk.root(), disk.root(),
+                        {d.Drives(disk.root())});
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_FALSE(run.out.empty());
+  ExpectUnchanged(before, disk.root());
+  EXPECT_EQ(Slurp(d.d.path() / "BIG.BIN"), big) << "the source was lost";
+}
+
+}  // namespace
+}  // namespace zipnav::test
