@@ -162,3 +162,38 @@ TEST(Pkunzip, ReportsAnArchiveThatCannotBeOpenedAsAnError) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// What libzip alone would not see: a local header that disagrees with the directory, and
+// two entries sharing one member's data. pkzip refuses to carry such an archive forward.
+TEST(Structure, DisagreeingHeadersAndSharedDataAreErrorsAndBlockUpdates) {
+  Drive c;
+  c.Write("SRC/A.TXT", "aaaa");
+  c.Write("SRC/B.TXT", "bbbb");
+  ASSERT_EQ(c.Host("zip -q -0 ../ARC.ZIP A.TXT B.TXT", "SRC").status, 0);
+  ASSERT_EQ(c.Python(R"(
+import struct
+data = bytearray(open('ARC.ZIP', 'rb').read())
+second = data.find(b'PK\x01\x02', data.find(b'PK\x01\x02') + 4)
+data[second + 42:second + 46] = struct.pack('<I', 0)   # B.TXT's entry points at A.TXT
+open('SHARED.ZIP', 'wb').write(data)
+)").status, 0);
+  {
+    const std::string archive = "SHARED.ZIP";
+    Ran test = c.Run("pkunzip", {"-t", archive});
+    EXPECT_NE(test.status, 0) << test.out;
+    EXPECT_TRUE(Contains(test.out, "error  B.TXT")) << test.out;
+    EXPECT_TRUE(Contains(test.out, "OK     A.TXT")) << test.out;
+    std::string before = ReadFile(c / archive);
+    c.Write("NEW.TXT", "new");
+    Ran update = c.Run("pkzip", {"-a", archive, "NEW.TXT"});
+    EXPECT_NE(update.status, 0) << update.out;
+    EXPECT_TRUE(Contains(update.out, "damaged")) << update.out;
+    EXPECT_EQ(ReadFile(c / archive), before);
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test

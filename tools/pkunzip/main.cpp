@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <ctime>
 
@@ -12,6 +14,7 @@
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
 #include "ziplib/report.h"
+#include "ziplib/structure.h"
 #include "ziplib/wildcard.h"
 
 namespace zipnav::pkunzip {
@@ -45,9 +48,9 @@ std::string TestName(const Member& m) {
   return name;
 }
 
-int Test(const Archive& archive, const std::string& shown) {
+int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
-  std::vector<Check> results = TestMembers(archive);
+  std::vector<Check> results = TestMembers(archive, problems);
   size_t damaged = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const Member& m = archive.members()[i];
@@ -123,11 +126,17 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
   return true;
 }
 
-int ToConsole(const Archive& archive, const std::vector<std::string>& patterns) {
+int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
+              const std::vector<std::string>& patterns) {
   int status = 0;
   std::fflush(stdout);
   for (const Member& m : archive.members()) {
     if (m.directory || m.symlink || !Selected(m, patterns)) continue;
+    if (!problems[m.index].empty()) {
+      PrintLine("error: " + ziplib::ReportName(m.name) + " (" + problems[m.index] + ")");
+      status = 1;
+      continue;
+    }
     Check check = ziplib::DecodeMember(archive.zip(), m, [](const uint8_t* data, size_t size) {
       return WriteAll(STDOUT_FILENO, data, size);
     });
@@ -145,7 +154,8 @@ uint64_t FreeBytes(const fs::path& dir) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
-int Extract(const Archive& archive, const fs::path& target, const std::string& target_shown,
+int Extract(const Archive& archive, const std::vector<std::string>& problems,
+            const fs::path& target, const std::string& target_shown,
             const std::vector<std::string>& patterns, bool overwrite) {
   std::vector<const Member*> chosen;
   uint64_t needed = 0;
@@ -171,6 +181,11 @@ int Extract(const Archive& archive, const fs::path& target, const std::string& t
   int status = 0;
   for (const Member* m : chosen) {
     std::string shown = ziplib::ReportName(m->name);
+    if (!problems[m->index].empty()) {
+      PrintLine("  error: " + shown + " (" + problems[m->index] + ")");
+      status = 1;
+      continue;
+    }
     ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
     if (safe.path.empty()) {
       PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
@@ -191,13 +206,17 @@ int Extract(const Archive& archive, const fs::path& target, const std::string& t
       continue;
     }
     Check check;
+    std::string write_error;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
     auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
-      check = ziplib::DecodeMember(archive.zip(), *m, [fd](const uint8_t* data, size_t size) {
-        return WriteAll(fd, data, size);
+      check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
+        if (WriteAll(fd, data, size)) return true;
+        write_error = std::strerror(errno);
+        return false;
       });
       return check.ok();
     }, why);
+    if (!write_error.empty()) why = write_error;
     switch (result) {
       case SafeTarget::Result::kWritten:
         PrintLine("  Extracting: " + shown);
@@ -207,7 +226,7 @@ int Extract(const Archive& archive, const fs::path& target, const std::string& t
         break;
       case SafeTarget::Result::kFailed:
         status = 1;
-        if (check.outcome == Check::kDamaged) PrintLine("  error: " + shown + " (" + check.text + ")");
+        if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
         else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
         else PrintLine("  Failed: " + shown + " (" + why + ")");
         break;
@@ -260,8 +279,20 @@ int Run(int argc, char** argv) {
     PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
     return 1;
   }
-  if (o.count("t")) return Test(archive, shown);
-  if (o.count("v")) return List(archive, shown);
+  ziplib::Structure structure = ziplib::CheckStructure(*path);
+  if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
+    structure.archive_problem = "central directory damaged";
+  if (o.count("v")) {
+    int status = List(archive, shown);
+    if (!structure.archive_problem.empty()) PrintLine("error: " + structure.archive_problem);
+    return structure.archive_problem.empty() ? status : 1;
+  }
+  if (!structure.archive_problem.empty()) {
+    PrintLine("error: cannot read " + shown + " (" + structure.archive_problem + ")");
+    return 1;
+  }
+  const std::vector<std::string>& problems = structure.member_problems;
+  if (o.count("t")) return Test(archive, problems, shown);
 
   std::string target_dos = dos->CurrentDir();
   std::vector<std::string> patterns;
@@ -269,14 +300,14 @@ int Run(int argc, char** argv) {
     if (IsTarget(*dos, line.operands[i])) target_dos = line.operands[i];
     else patterns.push_back(line.operands[i]);
   }
-  if (o.count("c")) return ToConsole(archive, patterns);
+  if (o.count("c")) return ToConsole(archive, problems, patterns);
   auto target = dos->Resolve(target_dos);
   std::string target_shown = dos->FullPath(target_dos).value_or(target_dos);
   if (!target || !fs::is_directory(*target)) {
     PrintLine("Target directory not found: " + target_shown);
     return 1;
   }
-  return Extract(archive, *target, target_shown, patterns, o.count("o") > 0);
+  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0);
 }
 
 }  // namespace

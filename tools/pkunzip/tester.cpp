@@ -53,7 +53,8 @@ struct Batch {
   uint64_t cost = 0;
 };
 
-std::vector<Check> TestMembers(const ziplib::Archive& archive) {
+std::vector<Check> TestMembers(const ziplib::Archive& archive,
+                               const std::vector<std::string>& problems) {
   const auto& members = archive.members();
   std::vector<Check> results(members.size());
   ziplib::ThreadPool pool;
@@ -73,6 +74,10 @@ std::vector<Check> TestMembers(const ziplib::Archive& archive) {
   };
   for (size_t i = 0; i < members.size(); ++i) {
     const Member& m = members[i];
+    if (!problems[i].empty()) {
+      results[i] = {Check::kDamaged, problems[i]};
+      continue;
+    }
     if (!DecodedInPool(m)) {
       results[i] = ziplib::DecodeMember(archive.zip(), m, discard);
       continue;

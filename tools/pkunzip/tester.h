@@ -1,6 +1,7 @@
 #pragma once
 // Checks every member of an archive (structure, size, CRC-32), many at once: stored bytes are
 // read in order on the calling thread and decoded by a pool, within a memory budget.
+#include <string>
 #include <vector>
 
 #include "ziplib/archive.h"
@@ -8,7 +9,9 @@
 
 namespace zipnav::pkunzip {
 
-// One result per member, in the archive's order.
-std::vector<ziplib::Check> TestMembers(const ziplib::Archive& archive);
+// One result per member, in the archive's order; a member with a structural problem is
+// reported with it and never decoded.
+std::vector<ziplib::Check> TestMembers(const ziplib::Archive& archive,
+                                       const std::vector<std::string>& problems);
 
 }  // namespace zipnav::pkunzip

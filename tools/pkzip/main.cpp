@@ -14,6 +14,7 @@
 #include "ziplib/names.h"
 #include "ziplib/pack.h"
 #include "ziplib/report.h"
+#include "ziplib/structure.h"
 #include "ziplib/thread_pool.h"
 
 namespace zipnav::pkzip {
@@ -239,6 +240,14 @@ int Run(int argc, char** argv) {
     return 1;
   }
 
+  if (existed) {
+    // libzip would copy damaged members as they are into the new archive.
+    ziplib::Structure structure = ziplib::CheckStructure(*target);
+    if (!structure.ok()) {
+      PrintLine("Cannot update " + shown + ": the archive is damaged; repair it first");
+      return 1;
+    }
+  }
   ziplib::AtomicUpdate update(*target);
   if (!update.ok()) {
     PrintLine("Cannot open " + shown + ": " + update.error());

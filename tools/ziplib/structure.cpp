@@ -1,0 +1,202 @@
+#include "ziplib/structure.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <span>
+
+namespace zipnav::ziplib {
+
+namespace {
+
+constexpr size_t kLocalSize = 30;
+constexpr size_t kCentralSize = 46;
+constexpr size_t kEndSize = 22;
+constexpr uint16_t kDescriptorFlag = 0x0008;
+
+uint64_t Get(std::span<const uint8_t> b, size_t at, int width) {
+  uint64_t v = 0;
+  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
+  return v;
+}
+
+bool Has(std::span<const uint8_t> b, size_t at, size_t length) {
+  return at <= b.size() && length <= b.size() - at;
+}
+
+struct Entry {
+  std::string name;
+  uint16_t method = 0, flags = 0;
+  uint32_t crc = 0;
+  uint64_t size = 0, packed = 0, offset = 0;
+};
+
+// Replaces 32-bit fields that say 0xFFFFFFFF by their ZIP64 values, in the order given.
+void ApplyZip64(std::span<const uint8_t> extra, std::initializer_list<uint64_t*> fields) {
+  for (size_t at = 0; Has(extra, at, 4);) {
+    size_t length = Get(extra, at + 2, 2);
+    if (!Has(extra, at + 4, length)) return;
+    if (Get(extra, at, 2) == 0x0001) {
+      size_t field = at + 4;
+      for (uint64_t* value : fields) {
+        if (*value != 0xFFFFFFFF) continue;
+        if (field + 8 > at + 4 + length) return;
+        *value = Get(extra, field, 8);
+        field += 8;
+      }
+      return;
+    }
+    at += 4 + length;
+  }
+}
+
+std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t directory,
+                       uint64_t& data_end) {
+  if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != 0x04034b50)
+    return "local header missing";
+  size_t name_length = Get(file, e.offset + 26, 2);
+  size_t extra_length = Get(file, e.offset + 28, 2);
+  uint64_t data = e.offset + kLocalSize + name_length + extra_length;
+  if (!Has(file, e.offset + kLocalSize, name_length + extra_length)) return "local header cut short";
+  if (std::string(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
+    return "local header names another file";
+  if (Get(file, e.offset + 8, 2) != e.method) return "methods differ";
+  if (!(e.flags & kDescriptorFlag)) {
+    uint64_t packed = Get(file, e.offset + 18, 4), size = Get(file, e.offset + 22, 4);
+    ApplyZip64(file.subspan(e.offset + kLocalSize + name_length, extra_length), {&size, &packed});
+    if (Get(file, e.offset + 14, 4) != e.crc) return "CRCs differ";
+    if (packed != e.packed || size != e.size) return "sizes differ";
+  }
+  if (data > directory || e.packed > directory - data) return "data runs into the directory";
+  data_end = data + e.packed;
+  return {};
+}
+
+Structure Check(std::span<const uint8_t> file) {
+  Structure s;
+  // The last end record whose comment fits; bytes after it are padding.
+  size_t end = std::string::npos;
+  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+  for (size_t at = file.size() >= kEndSize ? file.size() - kEndSize + 1 : 0; at-- > lowest;) {
+    if (Get(file, at, 4) == 0x06054b50 && Has(file, at + kEndSize, Get(file, at + 20, 2))) {
+      end = at;
+      break;
+    }
+  }
+  if (end == std::string::npos) {
+    s.archive_problem = "no end record";
+    return s;
+  }
+  uint64_t count = Get(file, end + 10, 2), dir_size = Get(file, end + 12, 4),
+           dir_offset = Get(file, end + 16, 4);
+  uint64_t dir_limit = end;
+  bool saturated = count == 0xFFFF || dir_size == 0xFFFFFFFF || dir_offset == 0xFFFFFFFF;
+  bool has_locator = end >= 20 && Get(file, end - 20, 4) == 0x07064b50;
+  if (saturated && !has_locator) {
+    s.archive_problem = "ZIP64 locator missing";
+    return s;
+  }
+  if (has_locator) {
+    uint64_t end64 = Get(file, end - 20 + 8, 8);
+    if (!Has(file, end64, 56) || Get(file, end64, 4) != 0x06064b50) {
+      s.archive_problem = "ZIP64 end record missing";
+      return s;
+    }
+    count = Get(file, end64 + 32, 8);
+    dir_size = Get(file, end64 + 40, 8);
+    dir_offset = Get(file, end64 + 48, 8);
+    dir_limit = end64;
+  }
+  if (dir_offset > dir_limit || dir_size != dir_limit - dir_offset) {
+    s.archive_problem = "central directory misplaced";
+    return s;
+  }
+  std::vector<Entry> entries;
+  size_t at = dir_offset;
+  for (uint64_t i = 0; i < count; ++i) {
+    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != 0x02014b50) {
+      s.archive_problem = "central directory damaged";
+      return s;
+    }
+    Entry e;
+    e.flags = static_cast<uint16_t>(Get(file, at + 8, 2));
+    e.method = static_cast<uint16_t>(Get(file, at + 10, 2));
+    e.crc = static_cast<uint32_t>(Get(file, at + 16, 4));
+    e.packed = Get(file, at + 20, 4);
+    e.size = Get(file, at + 24, 4);
+    size_t name_length = Get(file, at + 28, 2), extra_length = Get(file, at + 30, 2),
+           comment_length = Get(file, at + 32, 2);
+    e.offset = Get(file, at + 42, 4);
+    size_t total = kCentralSize + name_length + extra_length + comment_length;
+    if (at + total > dir_limit) {
+      s.archive_problem = "central directory damaged";
+      return s;
+    }
+    e.name.assign(reinterpret_cast<const char*>(&file[at + kCentralSize]), name_length);
+    ApplyZip64(file.subspan(at + kCentralSize + name_length, extra_length), {&e.size, &e.packed, &e.offset});
+    entries.push_back(std::move(e));
+    at += total;
+  }
+  if (at != dir_limit) {
+    s.archive_problem = "central directory size wrong";
+    return s;
+  }
+
+  s.member_problems.resize(entries.size());
+  std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
+  std::set<std::string> names;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
+    spans[i].first = entries[i].offset;
+    if (s.member_problems[i].empty() && !names.insert(entries[i].name).second)
+      s.member_problems[i] = "name appears twice";
+  }
+  // Members sharing bytes: every one but the first at a place is refused.
+  std::vector<size_t> order;
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (s.member_problems[i].empty()) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a] < spans[b]; });
+  uint64_t covered = 0;
+  for (size_t i : order) {
+    if (spans[i].first < covered) s.member_problems[i] = "data shared with another member";
+    else covered = spans[i].second;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool Structure::ok() const {
+  if (!archive_problem.empty()) return false;
+  for (const auto& problem : member_problems)
+    if (!problem.empty()) return false;
+  return true;
+}
+
+Structure CheckStructure(const std::filesystem::path& archive) {
+  Structure s;
+  int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
+    s.archive_problem = "cannot read";
+    return s;
+  }
+  size_t size = static_cast<size_t>(st.st_size);
+  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (map == MAP_FAILED) {
+    s.archive_problem = "no end record";
+    return s;
+  }
+  s = Check({static_cast<const uint8_t*>(map), size});
+  munmap(map, size);
+  return s;
+}
+
+}  // namespace zipnav::ziplib
