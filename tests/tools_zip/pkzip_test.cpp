@@ -25,7 +25,7 @@ TEST(Pkzip, CreatesAnArchiveInfoZipTestsAndListsAlike) {
   EXPECT_TRUE(Contains(list.out, " 5000 ")) << list.out;
 }
 
-TEST(Pkzip, RecursionStoresHostNamesRelativeToTheSpecsDirectory) {
+TEST(Pkzip, RecursionStoresHostNamesRelativeToTheFileSpecsDirectory) {
   Drive c;
   c.Write("ZIPNAV.TMP/DOCS/readme.txt", "read me");
   c.Write("ZIPNAV.TMP/Long File Name.text", "long");

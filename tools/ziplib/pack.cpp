@@ -33,15 +33,7 @@ Packed PackData(std::vector<uint8_t> data, int level) {
   return packed;
 }
 
-Packed PackFile(const std::filesystem::path& path, int level) {
-  std::vector<uint8_t> data;
-  if (!ReadWholeFile(path, data)) {
-    Packed failed;
-    failed.error = "cannot read " + path.string();
-    return failed;
-  }
-  return PackData(std::move(data), level);
-}
+namespace {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -62,6 +54,18 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
   }
   close(fd);
   return ok;
+}
+
+}  // namespace
+
+Packed PackFile(const std::filesystem::path& path, int level) {
+  std::vector<uint8_t> data;
+  if (!ReadWholeFile(path, data)) {
+    Packed failed;
+    failed.error = "cannot read " + path.string();
+    return failed;
+  }
+  return PackData(std::move(data), level);
 }
 
 namespace {

@@ -21,8 +21,6 @@ struct Packed {
 
 // Deflates data at a libdeflate level (1..12), keeping it stored when deflate does not pay.
 Packed PackData(std::vector<uint8_t> data, int level);
-// Reads a whole file; false when it cannot be read.
-bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data);
 // Reads a whole file and packs it.
 Packed PackFile(const std::filesystem::path& path, int level);
 
