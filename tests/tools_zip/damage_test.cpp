@@ -126,7 +126,8 @@ TEST(Report, NamesNeverBringTheWordErrorIntoACleanReport) {
   EXPECT_FALSE(Contains(fix.out, "error")) << fix.out;
 }
 
-TEST(Pkzipfix, WritesBesideTheLinkItWasStartedThroughFromAShell) {
+TEST(Pkzipfix, WritesIntoTheCurrentDirectoryFromAShell) {
+  // Not beside the program: an installed one lives where users cannot or should not write.
   Drive c;
   c.Host("mkdir DOS FILES && ln -s " + std::string(ZIPNAV_BIN_DIR) + "/pkzipfix DOS/PKZIPFIX.EXE");
   c.Write("SRC/A.TXT", "a");
@@ -134,7 +135,8 @@ TEST(Pkzipfix, WritesBesideTheLinkItWasStartedThroughFromAShell) {
   Ran fix = c.Host("ZIPNAV_DRIVES=" + Quote("C=" + c.root().string()) +
                    " ../DOS/PKZIPFIX.EXE ARC.ZIP", "FILES");
   EXPECT_EQ(fix.status, 0) << fix.out;
-  EXPECT_TRUE(fs::exists(c / "DOS/PKFIXED.ZIP"));
+  EXPECT_TRUE(fs::exists(c / "FILES/PKFIXED.ZIP"));
+  EXPECT_FALSE(fs::exists(c / "DOS/PKFIXED.ZIP"));
 }
 
 TEST(Pkzipfix, LeavesNoRepairedArchiveWhenNothingCanBeSaved) {

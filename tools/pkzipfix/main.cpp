@@ -82,10 +82,10 @@ std::string WithZipExtension(const std::string& name) {
   return last.find('.') == std::string::npos ? name + ".ZIP" : name;
 }
 
-// Where PKFIXED.ZIP goes: the DOS directory of the program as invoked, or from a shell the
-// directory of argv[0] as typed.
-std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& dos,
-                                                          const char* argv0) {
+// Where PKFIXED.ZIP goes: the DOS directory of the program as invoked (C:\DOS, where F2
+// looks for it); from a shell the current directory, since the program's own directory
+// (an installed libexec or bin) is no place for a user's file.
+std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& dos) {
   if (const char* program = std::getenv("ZIPNAV_PROGRAM"); program && *program) {
     std::string text = program;
     size_t split = text.find_last_of("\\:");
@@ -95,7 +95,7 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
     if (!host) return std::nullopt;
     return std::pair{*host, dos.FullPath(dos_path).value_or(dos_path)};
   }
-  fs::path host = fs::path(argv0).parent_path() / kFixedName;
+  fs::path host = fs::current_path() / kFixedName;
   return std::pair{host, host.string()};
 }
 
@@ -122,7 +122,7 @@ int Run(int argc, char** argv) {
     PrintLine("ZIP file not found: " + shown);
     return 1;
   }
-  auto fixed = FixedPath(*dos, argv[0]);
+  auto fixed = FixedPath(*dos);
   if (!fixed) {
     PrintLine("Cannot create PKFIXED.ZIP: directory not found");
     return 1;
