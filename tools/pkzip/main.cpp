@@ -68,7 +68,7 @@ class Collector {
     if (stat(archive.c_str(), &st) == 0) archive_id_ = {st.st_dev, st.st_ino};
   }
 
-  // dir is the spec's DOS directory ("", "c:", "C:\FILES\"); false when it does not exist.
+  // dir is the filespec's DOS directory ("", "c:", "C:\FILES\"); false when it does not exist.
   bool Collect(const std::string& dir, const std::string& mask, bool recurse) {
     std::string here = dir.empty() || dir.back() == '\\' || dir.back() == ':' ? dir + "." : dir;
     auto host_dir = dos_.Resolve(here);
