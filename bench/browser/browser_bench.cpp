@@ -21,6 +21,8 @@
 #include "toolkit/browser.h"
 #include "ui/colour_sets.h"
 
+#include "bench/support/quiet_platform.h"
+
 namespace zipnav {
 namespace {
 
@@ -64,26 +66,7 @@ dos::Config DriveC() {
 }
 
 // Keys from a list, then Esc; no tones, no terminal.
-struct BenchPlatform : Keyboard, Speaker, Console {
-  uint16_t ReadKey() override {
-    if (keys.empty()) return key::kEsc;
-    const uint16_t k = keys.front();
-    keys.pop_front();
-    return k;
-  }
-  bool KeyPressed() override { return !keys.empty(); }
-  void Sound(unsigned) override {}
-  void NoSound() override {}
-  void Delay(unsigned) override {}
-  void WriteLine(std::string_view) override {}
-  void EnterFullScreen() override {}
-  void LeaveFullScreen() override {}
-  void Present() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Repaint() override {}
-
-  std::deque<uint16_t> keys;
+struct BenchPlatform : bench::QuietDevices {
   dos::Machine machine{DriveC()};
   Screen screen;
   Platform platform{machine, screen, *this, *this, *this};

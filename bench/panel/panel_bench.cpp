@@ -10,26 +10,14 @@
 #include "panel/panel.h"
 #include "ui/colour_sets.h"
 
+#include "bench/support/quiet_platform.h"
+
 namespace zipnav {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The panel needs no keys, tones or terminal to read and draw.
-struct QuietPlatform : Keyboard, Speaker, Console {
-  uint16_t ReadKey() override { return 0; }
-  bool KeyPressed() override { return false; }
-  void Sound(unsigned) override {}
-  void NoSound() override {}
-  void Delay(unsigned) override {}
-  void WriteLine(std::string_view) override {}
-  void EnterFullScreen() override {}
-  void LeaveFullScreen() override {}
-  void Present() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Repaint() override {}
-};
+using QuietPlatform = bench::QuietDevices;
 
 class FullDirectory {
  public:

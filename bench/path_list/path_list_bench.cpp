@@ -7,26 +7,14 @@
 
 #include "toolkit/path_list.h"
 
+#include "bench/support/quiet_platform.h"
+
 namespace zipnav {
 namespace {
 
 namespace fs = std::filesystem;
 
-// The list needs no keys, tones or terminal to open.
-struct QuietPlatform : Keyboard, Speaker, Console {
-  uint16_t ReadKey() override { return 0; }
-  bool KeyPressed() override { return false; }
-  void Sound(unsigned) override {}
-  void NoSound() override {}
-  void Delay(unsigned) override {}
-  void WriteLine(std::string_view) override {}
-  void EnterFullScreen() override {}
-  void LeaveFullScreen() override {}
-  void Present() override {}
-  void Suspend() override {}
-  void Resume() override {}
-  void Repaint() override {}
-};
+using QuietPlatform = bench::QuietDevices;
 
 // 10,000 directories: all in the root (wide), or 100 in the root with 100 each (grid).
 class Drive {
