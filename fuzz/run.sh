@@ -15,8 +15,8 @@ if [[ ${#fuzzers[@]} -eq 0 ]]; then
   for f in "$build"/fuzzers/*; do [[ -x $f ]] && fuzzers+=("$(basename "$f")"); done
 fi
 
-# Seeds: archives for the tools (small ones; a zip bomb is no seed), nothing for the
-# parsers, which find their grammar fast.
+# Seeds: archives for the tools (small ones; a zip bomb is no seed), the default logo and ID
+# files, nothing for the parsers, which find their grammar fast.
 seed_archives() {
   find "$fixtures/zip" "$fixtures/hostile/samples" -name '*.zip' -size -16k 2>/dev/null
 }
@@ -33,6 +33,8 @@ for name in "${fuzzers[@]}"; do
     pkunzip|pkzipfix)
       seed_archives | xargs -r cp -t "$corpus"
       options+=(-max_len=16384) ;;
+    diz_files)
+      cp "$root/data/ZIPNAV.GRP" "$root/data/ZIPNAV.SYS" "$corpus" ;;
   esac
   log=$build/logs/$name.log
   : >"$log"

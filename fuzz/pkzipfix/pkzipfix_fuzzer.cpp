@@ -1,11 +1,12 @@
 // A mutated archive through pkzipfix: it ends with a clean status, says "error" exactly
 // when something was lost, leaves no work file behind, and what it writes is an archive
-// whose every member tests intact.
+// that is sound in structure and whose every member tests intact.
 #include <cstdlib>
 
 #include "fuzz/tool_harness.h"
 #include "pkunzip/tester.h"
 #include "ziplib/archive.h"
+#include "ziplib/structure.h"
 
 int pkzipfix_main(int argc, char** argv);
 
@@ -35,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (entries == 0) return 0;
   auto archive = zipnav::ziplib::Archive::Open(fixed);
-  if (!archive.ok()) std::abort();
-  for (const auto& check : zipnav::pkunzip::TestMembers(archive))
+  const zipnav::ziplib::Structure structure = zipnav::ziplib::CheckStructure(fixed);
+  if (!archive.ok() || !structure.ok()) std::abort();
+  for (const auto& check : zipnav::pkunzip::TestMembers(archive, structure.member_problems))
     if (!check.ok()) std::abort();
   return 0;
 }

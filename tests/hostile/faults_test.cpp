@@ -205,7 +205,7 @@ TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
   Guarded run = RunTool("pkunzip", {"D:\\MANY.ZIP", "C:\\OUT\\"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_TRUE(run.Says("No space left on device") || run.Says("write failed")) << run.out;
+  EXPECT_TRUE(run.Says("No space left on device")) << run.out;
   size_t whole = 0;
   for (const auto& entry : fs::directory_iterator(disk.root() / "OUT")) {
     const std::string name = entry.path().filename();
