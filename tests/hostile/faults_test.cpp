@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "tests/hostile/guarded_run.h"
@@ -235,18 +236,30 @@ TEST(FullDisk, PkzipfixFailsClearlyAndLeavesNoRepairedArchive) {
 }
 
 TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
-  FullDisk disk;
-  SKIP_WITHOUT_DISK(disk);
-  Elsewhere d;
-  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh" / "lha213_lh5_long.lzh", d.d.path() / "LONG.LZH");
-  disk.Fill(2);
-  const Snapshot before = Take(disk.root());
-  Guarded run = RunTool("lha", {"x", "D:\\LONG.LZH", "C:\\"}, disk.root(), disk.root(),
-                        {d.Drives(disk.root())});
-  ASSERT_TRUE(run.Clean()) << run.out;
-  EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_TRUE(run.Says("space") || run.Says("annot")) << run.out;
-  ExpectUnchanged(before, disk.root());
+  const fs::path made = fs::path(ZIPNAV_FIXTURES_DIR) / "lzh_made";
+  std::set<std::string> sources;
+  for (const char* name : {"README.TXT", "DATA.BIN", "SUB/NOTE.TXT"})
+    sources.insert(Slurp(made / "source" / name));
+  for (const auto& [fixture, free_pages] : {std::pair{"lha213_lh5_long.lzh", 2}, {"lh5_level1.lzh", 8}}) {
+    SCOPED_TRACE(fixture);
+    FullDisk disk;
+    SKIP_WITHOUT_DISK(disk);
+    Elsewhere d;
+    const bool own = std::string(fixture).starts_with("lh5");
+    fs::copy_file(own ? made / fixture : fs::path(ZIPNAV_FIXTURES_DIR) / "lzh" / fixture,
+                  d.d.path() / "ARC.LZH");
+    // The long one is refused for its size; the other fits by bytes, not by pages.
+    disk.Fill(free_pages);
+    Guarded run = RunTool("lha", {"x", "D:\\ARC.LZH", "C:\\"}, disk.root(), disk.root(),
+                          {d.Drives(disk.root())});
+    ASSERT_TRUE(run.Clean()) << run.out;
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("space") || run.Says("disk full")) << run.out;
+    for (const auto& entry : fs::recursive_directory_iterator(disk.root())) {
+      if (!entry.is_regular_file() || entry.path().filename() == "FILLER") continue;
+      EXPECT_TRUE(own && sources.count(Slurp(entry.path()))) << entry.path() << " is not whole";
+    }
+  }
 }
 
 TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
