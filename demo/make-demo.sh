@@ -36,9 +36,18 @@ cp "$work/FILE_ID.DIZ" "$work/nested/"
 ( cd "$work/nested" && zip -q -X -r "$files/NESTED.ZIP" . &&
   printf 'Uploaded to The Quill Pit BBS, 555-0142\n' | zip -q -z "$files/NESTED.ZIP" )
 
-# A damaged archive: a few bytes flipped inside the first member's data.
+# A damaged archive: one byte of the first member's data flipped, so its CRC fails while
+# every header stays whole and PKZIPFIX recovers the other members.
 cp "$files/UTILITY.ZIP" "$files/DAMAGED.ZIP"
-printf '\xde\xad\xbe\xef' | dd of="$files/DAMAGED.ZIP" bs=1 seek=120 conv=notrunc status=none
+read -r name_len extra_len < <(od -An -tu2 -j26 -N4 "$files/DAMAGED.ZIP")
+data_at=$((30 + name_len + extra_len))
+byte=$(od -An -tu1 -j"$data_at" -N1 "$files/DAMAGED.ZIP")
+printf "\\x$(printf '%02x' $((byte ^ 0xff)))" |
+  dd of="$files/DAMAGED.ZIP" bs=1 seek="$data_at" conv=notrunc status=none
+
+# A header-damaged archive: bytes flipped across the second member's local header.
+cp "$files/UTILITY.ZIP" "$files/BADHEAD.ZIP"
+printf '\xde\xad\xbe\xef' | dd of="$files/BADHEAD.ZIP" bs=1 seek=120 conv=notrunc status=none
 
 # An LHA archive made by DOS LHA 2.13, and names the program refuses to convert.
 cp "$src/tests/fixtures/lzh/lha213_lh5.lzh" "$files/OLDTOOLS.LZH"
