@@ -30,23 +30,25 @@ constexpr size_t kMaxStoredPath = 79;
   EndProgram(0);
 }
 
-std::string Locate(Platform& platform, std::string_view name) {
-  std::optional<std::string> full = FindOnPath(platform.dos, name);
+std::string Locate(Platform& platform, std::string_view name, dos::Snapshot& snapshot) {
+  std::optional<std::string> full = FindOnPath(platform.dos, name, snapshot);
   if (!full) Fatal(platform, "Error: " + std::string(name) + " must be in current path!");
   return full->substr(0, kMaxStoredPath);
 }
 
-// In search order; the first one missing ends the program.
+// In search order; the first one missing ends the program. The directories searched are
+// read once for all eight.
 LocatedPaths LocateFiles(Platform& platform) {
+  dos::Snapshot snapshot;
   LocatedPaths paths;
-  paths.logo_file = Locate(platform, "ZIPNAV.GRP");
-  paths.id_file = Locate(platform, "ZIPNAV.SYS");
-  paths.pkzip = Locate(platform, "PKZIP.EXE");
-  paths.pkzipfix = Locate(platform, "PKZIPFIX.EXE");
-  paths.pkunzip = Locate(platform, "PKUNZIP.EXE");
-  paths.deltree = Locate(platform, "DELTREE.EXE");
-  paths.move = Locate(platform, "MOVE.EXE");
-  paths.lha = Locate(platform, "LHA.EXE");
+  paths.logo_file = Locate(platform, "ZIPNAV.GRP", snapshot);
+  paths.id_file = Locate(platform, "ZIPNAV.SYS", snapshot);
+  paths.pkzip = Locate(platform, "PKZIP.EXE", snapshot);
+  paths.pkzipfix = Locate(platform, "PKZIPFIX.EXE", snapshot);
+  paths.pkunzip = Locate(platform, "PKUNZIP.EXE", snapshot);
+  paths.deltree = Locate(platform, "DELTREE.EXE", snapshot);
+  paths.move = Locate(platform, "MOVE.EXE", snapshot);
+  paths.lha = Locate(platform, "LHA.EXE", snapshot);
   return paths;
 }
 

@@ -206,11 +206,14 @@ void DirList::Read() {
       if (letter != dir_[0] && dos.DriveExists(letter))
         add(ListEntry{kDriveEntryAttr, 0, 0, std::string(1, letter), {}, false});
 
+  // One reading of the directory serves every pass below.
+  dos::Snapshot snapshot;
   const bool root = dir_.size() <= 3;
   if ((config_.attr & dos::kDirectory) && !full) {
     bool have_parent = false;
-    const dos::Status status =
-        dos.FindFiles(dir_ + "*.*", config_.attr, [&](const dos::DirEntry& e) {
+    const dos::Status status = dos.FindFiles(
+        dir_ + "*.*", config_.attr,
+        [&](const dos::DirEntry& e) {
           if (!(e.attr & dos::kDirectory) || (e.attr & dos::kVolumeLabel) || e.name == ".")
             return true;
           if (e.name == "..") {
@@ -218,7 +221,8 @@ void DirList::Read() {
             have_parent = true;
           }
           return add(ListEntry{e.attr, e.time, 0, Lower(e.name), {}, false});
-        });
+        },
+        snapshot);
     if (status != dos::Status::kOk && !NothingMatched(status)) failed = true;
     if (!root && !have_parent && !full) add(ListEntry{dos::kDirectory, 0, 0, "..", {}, false});
   }
@@ -226,10 +230,13 @@ void DirList::Read() {
   const uint8_t file_attr = config_.attr & ~dos::kDirectory;
   for (const std::string& mask : config_.masks) {
     if (mask.empty() || full) continue;
-    const dos::Status status = dos.FindFiles(dir_ + mask, file_attr, [&](const dos::DirEntry& e) {
-      if (e.attr & (dos::kDirectory | dos::kVolumeLabel)) return true;
-      return add(ListEntry{e.attr, e.time, e.size, Lower(e.name), {}, false});
-    });
+    const dos::Status status = dos.FindFiles(
+        dir_ + mask, file_attr,
+        [&](const dos::DirEntry& e) {
+          if (e.attr & (dos::kDirectory | dos::kVolumeLabel)) return true;
+          return add(ListEntry{e.attr, e.time, e.size, Lower(e.name), {}, false});
+        },
+        snapshot);
     if (status != dos::Status::kOk && !NothingMatched(status)) failed = true;
   }
 

@@ -138,6 +138,7 @@ TEST_F(FindOnPathTest, SearchOrderAndPathEntryForms) {
   Put("TOOLS/HERE.EXE");
   Put("TOOLS/PKZIP.EXE");
   Put("TOOLS/UP.EXE");
+  Put("TOOLS/PKZIPFIX.EXE");
   Put("UP.EXE");
   WriteFile(tools.path() / "BIN" / "DTOOL.EXE", "");
   fs::create_directories(h->drive_c() / "DIRS" / "PKZIP.EXE");
@@ -157,6 +158,8 @@ TEST_F(FindOnPathTest, SearchOrderAndPathEntryForms) {
       {"a relative entry is resolved", "..\\TOOLS", "UP.EXE", "C:\\TOOLS\\UP.EXE"},
       {"lower case comes back upper case", "c:\\tools", "pkzip.exe", "C:\\TOOLS\\PKZIP.EXE"},
       {"a directory of that name is not a file", "C:\\DIRS", "PKZIP.EXE", std::nullopt},
+      {"a name DOS refuses is not cut to fit", "C:\\TOOLS", "PKZIPFIXX.EXE", std::nullopt},
+      {"nor matched as a mask", "C:\\TOOLS", "PKZIP*.EXE", std::nullopt},
       {"an empty PATH", "", "PKZIP.EXE", std::nullopt},
       {"no such drive", "Q:\\TOOLS", "PKZIP.EXE", std::nullopt},
   };

@@ -8,13 +8,18 @@ namespace zipnav::dos {
 std::optional<std::vector<NamedEntry>> ReadDirectoryNames(const std::filesystem::path& dir) {
   DIR* handle = opendir(dir.c_str());
   if (!handle) return std::nullopt;
+  std::vector<NamedEntry> entries = ReadDirectoryNames(handle);
+  closedir(handle);
+  return entries;
+}
+
+std::vector<NamedEntry> ReadDirectoryNames(DIR* handle) {
   std::vector<std::string> names;
   while (const dirent* entry = readdir(handle)) {
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.emplace_back(name);
   }
-  closedir(handle);
   return NameDirectory(std::move(names));
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -74,6 +75,23 @@ class InstanceLock {
   int fd_;
 };
 
+// Directories as read for one operation. Searches given the same Snapshot read each
+// directory once, name its entries once and look at each entry's status once, however many
+// masks follow (the panel's passes, a walk along the PATH). Make one for an operation and
+// drop it after: it never sees what changes on disk later.
+class Snapshot {
+ public:
+  Snapshot();
+  ~Snapshot();
+  Snapshot(const Snapshot&) = delete;
+  Snapshot& operator=(const Snapshot&) = delete;
+
+ private:
+  friend class Machine;
+  struct Directory;
+  std::map<std::string, std::unique_ptr<Directory>> dirs_;  // by DOS directory, "C:\FILES"
+};
+
 // The longest directory path DOS keeps below a drive ("\A\B", leading backslash included).
 inline constexpr size_t kMaxDirLength = 64;
 
@@ -129,6 +147,9 @@ class Machine {
   // kNoMoreFiles when nothing matched, kPathNotFound when the directory is not there.
   using Visitor = std::function<bool(const DirEntry&)>;
   Status FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const;
+  // The same over a snapshot: a directory it already holds is not read again.
+  Status FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit,
+                   Snapshot& snapshot) const;
   Status GetAttr(std::string_view path, uint8_t& attr) const;
 
   // As DOS: kAccessDenied when the name is taken (or, for Erase, read-only or a directory;
@@ -168,8 +189,12 @@ class Machine {
     std::string Text() const;        // "C:\A\B"
   };
   std::optional<DosPath> Parse(std::string_view path) const;
-  std::optional<fs::path> ResolveParsed(const DosPath& path) const;
+  // is_dir, when given, tells whether the entry found is a directory (links followed).
+  std::optional<fs::path> ResolveParsed(const DosPath& path, bool* is_dir = nullptr) const;
   std::optional<fs::path> HostDirOf(const DosPath& path) const;  // only when a directory
+  // The snapshot's reading of a directory, read now when it holds none; null when the
+  // directory is not there or cannot be read.
+  Snapshot::Directory* DirectoryOf(const DosPath& dir, Snapshot& snapshot) const;
 
   Config config_;
 };

@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -102,6 +103,26 @@ bool StatForListing(int dirfd, const char* name, struct stat& st) {
   return fstatat(dirfd, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode);
 }
 
+// What one look at an entry's status gave: nothing (gone, or no file to DOS), or the
+// fields of its DirEntry.
+struct Looked {
+  bool done = false;
+  std::optional<uint8_t> attr;
+  uint32_t time = 0;
+  uint32_t size = 0;
+};
+
+Looked LookAt(int dirfd, const std::string& host_name) {
+  Looked looked;
+  looked.done = true;
+  struct stat st;
+  if (!StatForListing(dirfd, host_name.c_str(), st)) return looked;
+  looked.attr = AttrOf(host_name, st);
+  looked.time = PackDosTime(st.st_mtime);
+  looked.size = ClampedSize(st);
+  return looked;
+}
+
 Status FromErrno(int error, Status otherwise = Status::kAccessDenied) {
   switch (error) {
     case ENOENT: return Status::kFileNotFound;
@@ -112,6 +133,20 @@ Status FromErrno(int error, Status otherwise = Status::kAccessDenied) {
 }
 
 }  // namespace
+
+struct Snapshot::Directory {
+  DIR* handle = nullptr;  // kept open: every status is read in the directory that was listed
+  std::vector<NamedEntry> names;
+  std::vector<Fcb> fcbs;        // of each DOS name, for matching masks
+  std::vector<Looked> looked;   // one per name
+  std::array<Looked, 2> dots;   // "." and ".."
+  ~Directory() {
+    if (handle) closedir(handle);
+  }
+};
+
+Snapshot::Snapshot() = default;
+Snapshot::~Snapshot() = default;
 
 Machine::Machine(Config config) : config_(std::move(config)) {}
 
@@ -180,7 +215,7 @@ std::optional<std::string> Machine::FullPath(std::string_view path) const {
   return parsed->Text();
 }
 
-std::optional<fs::path> Machine::ResolveParsed(const DosPath& path) const {
+std::optional<fs::path> Machine::ResolveParsed(const DosPath& path, bool* is_dir) const {
   fs::path host = config_.drives.at(path.drive);
   for (const auto& part : path.parts) {
     if (IsDeviceName(part)) return std::nullopt;
@@ -189,16 +224,32 @@ std::optional<fs::path> Machine::ResolveParsed(const DosPath& path) const {
     host /= *name;
   }
   struct stat st;
-  if (stat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-    return std::nullopt;
+  const bool found = stat(host.c_str(), &st) == 0;
+  if (found && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return std::nullopt;
+  if (is_dir) *is_dir = found && S_ISDIR(st.st_mode);
   return host;
 }
 
 std::optional<fs::path> Machine::HostDirOf(const DosPath& path) const {
-  auto host = ResolveParsed(path);
-  struct stat st;
-  if (!host || stat(host->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::nullopt;
+  bool is_dir = false;
+  auto host = ResolveParsed(path, &is_dir);
+  if (!host || !is_dir) return std::nullopt;
   return host;
+}
+
+Snapshot::Directory* Machine::DirectoryOf(const DosPath& dir, Snapshot& snapshot) const {
+  const std::string key = dir.Text();
+  if (auto it = snapshot.dirs_.find(key); it != snapshot.dirs_.end()) return it->second.get();
+  auto host_dir = HostDirOf(dir);
+  if (!host_dir) return nullptr;
+  auto listing = std::make_unique<Snapshot::Directory>();
+  listing->handle = opendir(host_dir->c_str());
+  if (!listing->handle) return nullptr;
+  listing->names = ReadDirectoryNames(listing->handle);
+  listing->fcbs.reserve(listing->names.size());
+  for (const NamedEntry& entry : listing->names) listing->fcbs.push_back(FcbOf(entry.dos));
+  listing->looked.resize(listing->names.size());
+  return (snapshot.dirs_[key] = std::move(listing)).get();
 }
 
 std::optional<fs::path> Machine::Resolve(std::string_view path) const {
@@ -273,6 +324,12 @@ Status Machine::ChangeDir(std::string_view path) {
 }
 
 Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const {
+  Snapshot snapshot;
+  return FindFiles(spec, attr, visit, snapshot);
+}
+
+Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit,
+                          Snapshot& snapshot) const {
   size_t split = spec.size();
   while (split > 0 && !IsSeparator(spec[split - 1]) && !(split == 2 && spec[1] == ':')) --split;
   const Fcb mask = FcbOf(DosUpper(spec.substr(split)));
@@ -281,38 +338,31 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   if (dir_spec.empty() || (dir_spec.size() == 2 && dir_spec[1] == ':')) dir_spec += ".";
   auto dir = Parse(dir_spec);
   if (!dir) return Status::kPathNotFound;
-  auto host_dir = HostDirOf(*dir);
-  if (!host_dir) return Status::kPathNotFound;
-  auto names = ReadDirectoryNames(*host_dir);
-  if (!names) return Status::kPathNotFound;
-  int dirfd = open(host_dir->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) return Status::kPathNotFound;
+  Snapshot::Directory* listing = DirectoryOf(*dir, snapshot);
+  if (!listing) return Status::kPathNotFound;
+  const int dirfd = ::dirfd(listing->handle);
 
   bool visited = false;
   bool go_on = true;
-  auto offer = [&](const std::string& dos, std::string_view host_name, const struct stat& st) {
-    auto entry_attr = AttrOf(host_name, st);
-    if (!entry_attr) return;
-    if ((*entry_attr & kDirectory) && !(attr & kDirectory)) return;
-    if ((*entry_attr & kHidden) && !(attr & kHidden)) return;
-    DirEntry entry{dos, *entry_attr, PackDosTime(st.st_mtime), ClampedSize(st), std::string(host_name)};
+  auto offer = [&](const std::string& dos, const std::string& host_name, Looked& looked) {
+    if (!looked.done) looked = LookAt(dirfd, host_name);
+    if (!looked.attr) return;
+    if ((*looked.attr & kDirectory) && !(attr & kDirectory)) return;
+    if ((*looked.attr & kHidden) && !(attr & kHidden)) return;
     visited = true;
-    go_on = visit(entry);
+    go_on = visit(DirEntry{dos, *looked.attr, looked.time, looked.size, host_name});
   };
-  struct stat st;
   if (!dir->parts.empty() && (attr & kDirectory)) {
-    for (const char* dots : {".", ".."}) {
-      if (!go_on || !FcbMatches(FcbOf(dots), mask)) continue;
-      if (fstatat(dirfd, dots, &st, 0) == 0) offer(dots, dots, st);
-    }
+    static const std::string kDots[] = {".", ".."};
+    for (size_t i = 0; i < 2; ++i)
+      if (go_on && FcbMatches(FcbOf(kDots[i]), mask)) offer(kDots[i], kDots[i], listing->dots[i]);
   }
-  for (const auto& entry : *names) {
-    if (!go_on) break;
-    if (entry.dos.empty() || !FcbMatches(FcbOf(entry.dos), mask)) continue;
+  for (size_t i = 0; i < listing->names.size() && go_on; ++i) {
+    const NamedEntry& entry = listing->names[i];
+    if (entry.dos.empty() || !FcbMatches(listing->fcbs[i], mask)) continue;
     if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
-    if (StatForListing(dirfd, entry.host.c_str(), st)) offer(entry.dos, entry.host, st);
+    offer(entry.dos, entry.host, listing->looked[i]);
   }
-  close(dirfd);
   return visited ? Status::kOk : Status::kNoMoreFiles;
 }
 
