@@ -33,6 +33,10 @@ const fs::path& DriveRoot() {
       std::ofstream(dir / name) << "x";
     }
     fs::create_directory_symlink("/", dir / "outside");
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(DriveRoot(), ec);
+    });
     return dir;
   }();
   return root;

@@ -1,6 +1,6 @@
-// A mutated archive through pkunzip's test, list and extraction: each ends with a clean
-// status, a test report holds "error" exactly when it fails, and nothing is written
-// outside the target directory.
+// A mutated archive through pkunzip's test, list, extraction (fresh and over its own
+// result) and display: each ends with a clean status, a test report holds "error" exactly
+// when it fails, and nothing is written outside the target directory.
 #include <cstdlib>
 
 #include "fuzz/tool_harness.h"
@@ -40,6 +40,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ToolRun extract = drive.Run(pkunzip_main, {"pkunzip", "F.ZIP", "OUT\\"});
   if (!CleanStatus(extract)) std::abort();
   CheckOnlyTargetWritten(drive);
+  // Again over what the first left, replacing it.
+  if (!CleanStatus(drive.Run(pkunzip_main, {"pkunzip", "-o", "F.ZIP", "OUT\\"}))) std::abort();
+  CheckOnlyTargetWritten(drive);
+  if (!CleanStatus(drive.Run(pkunzip_main, {"pkunzip", "-c", "F.ZIP"}))) std::abort();
   // An archive that tests clean extracts without a damaged member.
   if (test.status == 0 && extract.Says("error")) std::abort();
   return 0;
