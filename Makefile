@@ -20,6 +20,7 @@ test: $(BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh test
 	cmake --build $(BUILD) -j$(JOBS)
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 600
+	$(MAKE) fuzz-smoke
 
 demo: build
 	cmake --build $(BUILD) --target demo
@@ -47,7 +48,7 @@ package: build
 # libFuzzer targets (clang, sanitizers) in a build of their own.
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 600
-SMOKE_SECONDS ?= 45
+SMOKE_SECONDS ?= 30
 
 $(FUZZ_BUILD)/CMakeCache.txt:
 	@scripts/install-deps.sh fuzz
@@ -58,7 +59,7 @@ fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# Every fuzzer at once for a bounded time: what CI runs.
+# Every fuzzer at once for a bounded time (about a minute with the build): part of test.
 fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh fuzz
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)

@@ -6,7 +6,9 @@
 
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 
 #include "tests/hostile/guarded_run.h"
@@ -41,7 +43,6 @@ struct Base {
   ZipLayout layout = LayoutOf(bytes);
   std::map<std::string, std::string> contents;
   Base() {
-    TempDir dir;
     for (const auto& m : layout.members) {
       if (m.name.back() == '/') continue;
       FILE* pipe = popen(("unzip -p '" + (kSamples / "base.zip").string() + "' '" + m.name + "'").c_str(), "r");
