@@ -2,10 +2,12 @@
 // operation, started twice on one drive C, resized under a popup, fed garbage and cut
 // escape sequences, and left by its terminal.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -172,19 +174,17 @@ TEST_F(Program, GarbageAndCutSequencesChangeNothing) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
-// A terminal that goes away (the window closed, the line dropped): the program ends by
-// itself, in bounded time, and frees drive C for the next start.
-TEST_F(Program, EndsWhenItsTerminalCloses) {
-  for (bool in_popup : {false, true}) {
-    SCOPED_TRACE(in_popup ? "in a popup" : "at the main screen");
-    int master = -1;
-    const pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("ZIPNAV_DRIVES", ("C=" + drive_.path().string()).c_str(), 1);
+// The program on a bare pseudo-terminal, for what the harness cannot do: look at the tty's
+// modes after the program has gone, or close the terminal under it.
+class BarePty {
+ public:
+  BarePty(const fs::path& drive_c) {
+    pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (pid_ == 0) {
+      setenv("ZIPNAV_DRIVES", ("C=" + drive_c.string()).c_str(), 1);
       setenv("ZIPNAV_SOUND", "off", 1);
       setenv("TERM", "xterm-256color", 1);
-      if (chdir((drive_.path() / "FILES").c_str()) != 0) _exit(126);
+      if (chdir((drive_c / "FILES").c_str()) != 0) _exit(126);
       const std::string program = BinPath("zipnav");
       execl(program.c_str(), program.c_str(), "-n", static_cast<char*>(nullptr));
       _exit(127);
@@ -192,35 +192,87 @@ TEST_F(Program, EndsWhenItsTerminalCloses) {
     struct winsize size {};
     size.ws_col = 80;
     size.ws_row = 25;
-    ioctl(master, TIOCSWINSZ, &size);
-    std::string seen;
+    ioctl(master_, TIOCSWINSZ, &size);
+  }
+  ~BarePty() {
+    if (master_ >= 0) close(master_);
+    if (pid_ > 0 && waitpid(pid_, nullptr, WNOHANG) == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  int master() const { return master_; }
+  void Send(std::string_view bytes) const { (void)!write(master_, bytes.data(), bytes.size()); }
+  void CloseTerminal() {
+    close(master_);
+    master_ = -1;
+  }
+  // Reads until text has been written (raw, escape sequences and all) or 10 s pass.
+  bool WaitForOutput(std::string_view text) {
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     char buffer[4096];
-    while (seen.find("Keyboard Reference.") == std::string::npos &&
-           std::chrono::steady_clock::now() < deadline) {
-      ssize_t got = read(master, buffer, sizeof buffer);
-      if (got <= 0) break;
-      seen.append(buffer, static_cast<size_t>(got));
+    while (output_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      pollfd fd{master_, POLLIN, 0};
+      if (poll(&fd, 1, 100) <= 0) continue;
+      ssize_t got = read(master_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      output_.append(buffer, static_cast<size_t>(got));
     }
-    ASSERT_NE(seen.find("Keyboard Reference."), std::string::npos);
-    if (in_popup) {
-      (void)!write(master, "\x1b", 1);
-      std::this_thread::sleep_for(200ms);
-    }
-    close(master);
+    return true;
+  }
+  // The child's wait status once it has ended, within 10 s; nullopt if it has not.
+  std::optional<int> WaitEnd() {
     int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 200 && ended == 0; ++i) {
-      ended = waitpid(pid, &status, WNOHANG);
-      if (ended == 0) std::this_thread::sleep_for(50ms);
+    for (int i = 0; i < 200; ++i) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return status;
+      }
+      std::this_thread::sleep_for(50ms);
     }
-    if (ended == 0) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      FAIL() << "still running 10 s after its terminal closed";
+    return std::nullopt;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int master_ = -1;
+  std::string output_;
+};
+
+TEST_F(Program, SighupLeavesTheTtyInItsNormalModes) {
+  BarePty pty(drive_.path());
+  ASSERT_TRUE(pty.WaitForOutput("Keyboard Reference."));
+  pty.Send(AltChar('v'));
+  ASSERT_TRUE(pty.WaitForOutput("readme.txt"));
+  termios modes {};
+  ASSERT_EQ(tcgetattr(pty.master(), &modes), 0);
+  ASSERT_FALSE(modes.c_lflag & ICANON) << "the tty's modes are not seen from here";
+  kill(pty.pid(), SIGHUP);
+  ASSERT_TRUE(pty.WaitEnd().has_value());
+  ASSERT_EQ(tcgetattr(pty.master(), &modes), 0);
+  EXPECT_TRUE(modes.c_lflag & ICANON) << "left in raw mode";
+  EXPECT_TRUE(modes.c_lflag & ECHO) << "left without echo";
+  EXPECT_TRUE(modes.c_lflag & ISIG);
+}
+
+// A terminal that goes away (the window closed, the line dropped): the program ends by
+// itself, in bounded time, and frees drive C for the next start.
+TEST_F(Program, EndsWhenItsTerminalCloses) {
+  for (bool in_popup : {false, true}) {
+    SCOPED_TRACE(in_popup ? "in a popup" : "at the main screen");
+    BarePty pty(drive_.path());
+    ASSERT_TRUE(pty.WaitForOutput("Keyboard Reference."));
+    if (in_popup) {
+      pty.Send("\x1b");
+      ASSERT_TRUE(pty.WaitForOutput("Sure"));
     }
-    EXPECT_TRUE(WIFEXITED(status) || (WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP))
-        << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    pty.CloseTerminal();
+    const std::optional<int> status = pty.WaitEnd();
+    ASSERT_TRUE(status.has_value()) << "still running 10 s after its terminal closed";
+    EXPECT_TRUE(WIFEXITED(*status) || (WIFSIGNALED(*status) && WTERMSIG(*status) == SIGHUP))
+        << "ended by signal " << (WIFSIGNALED(*status) ? WTERMSIG(*status) : 0);
   }
   PtyTerminal term(Start());
   ASSERT_TRUE(AtMainScreen(term)) << "drive C still locked: " << term.ScreenText();
