@@ -135,8 +135,10 @@ void TestArchive(Context& context) {
     screen.SetCursorShape(CursorShape::Hidden);
     ShowCenteredMessage(ui, 9, "Testing", "  Please Wait....", 2);
     const int16_t status = RunCommand(ui, test, kSwapDescription);
-    const bool reported = status == 0 && FileExists(platform.dos, kWorkFile);
-    const bool damaged = reported && ReportHasErrors(platform.dos);
+    // An empty capture (drive C full) is no report, as for the repack: never a clean test.
+    const std::vector<std::string> report = ReportLines(platform.dos);
+    const bool reported = status == 0 && !report.empty();
+    const bool damaged = reported && ReportHasErrors(report);
     ClosePopup(ui);
     if (!reported) {
       ShowRefusal(ui, archive, "The test could not be run - no report");

@@ -42,6 +42,7 @@ TEST(FullDriveC, ADamagedArchiveIsNeverCalledClean) {
   s.Press({key::kF2});
   s.RunUntilWaiting();
   EXPECT_FALSE(Contains(s.Shown(), "No Errors in ZIP")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Shown(), "no report")) << s.Shown();
 }
 
 }  // namespace
