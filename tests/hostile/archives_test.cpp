@@ -275,7 +275,7 @@ TEST(DamagedArchive, EveryHeaderByteFlippedEndsCleanly) {
   }
 }
 
-TEST(HostileArchive, DuplicateNamesTestAsError) {
+TEST(HostileArchive, DuplicateNamesAreErrorsAndNeverSilentlyMerged) {
   ArchiveDrive c(Slurp(kSamples / "dupname.zip"));
   Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
   ASSERT_TRUE(test.Clean()) << test.out;
@@ -285,6 +285,15 @@ TEST(HostileArchive, DuplicateNamesTestAsError) {
   Guarded extract = c.Run("pkunzip", {"ARC.ZIP", "C:\\OUT\\"});
   ASSERT_TRUE(extract.Clean()) << extract.out;
   EXPECT_EQ(Slurp(c.root() / "OUT" / "A.TXT"), "first A") << extract.out;
+  // pkzipfix says "recovered" only of what its archive really holds.
+  Guarded fix = c.Run("pkzipfix", {"ARC.ZIP"});
+  ASSERT_TRUE(fix.Clean()) << fix.out;
+  size_t recovered = 0;
+  for (size_t at = fix.out.find("recovered  "); at != std::string::npos;
+       at = fix.out.find("recovered  ", at + 1))
+    ++recovered;
+  const std::string held = HostCommand("unzip -Z1 '" + (c.root() / "DOS" / "PKFIXED.ZIP").string() + "' | wc -l");
+  EXPECT_EQ(held, std::to_string(recovered) + "\n\nstatus 0") << fix.out;
 }
 
 TEST(HostileArchive, Zip64FieldsOutOfRangeTestAsErrorAndExtractNothing) {
