@@ -137,7 +137,7 @@ Status FromErrno(int error, Status otherwise = Status::kAccessDenied) {
 struct Snapshot::Directory {
   DIR* handle = nullptr;  // kept open: every status is read in the directory that was listed
   std::vector<NamedEntry> names;
-  std::vector<Fcb> fcbs;        // of each DOS name, for matching masks
+  std::vector<std::optional<Fcb>> fcbs;  // of each DOS name once a mask was matched on it
   std::vector<Looked> looked;   // one per name
   std::array<Looked, 2> dots;   // "." and ".."
   ~Directory() {
@@ -246,8 +246,7 @@ Snapshot::Directory* Machine::DirectoryOf(const DosPath& dir, Snapshot& snapshot
   listing->handle = opendir(host_dir->c_str());
   if (!listing->handle) return nullptr;
   listing->names = ReadDirectoryNames(listing->handle);
-  listing->fcbs.reserve(listing->names.size());
-  for (const NamedEntry& entry : listing->names) listing->fcbs.push_back(FcbOf(entry.dos));
+  listing->fcbs.resize(listing->names.size());
   listing->looked.resize(listing->names.size());
   return (snapshot.dirs_[key] = std::move(listing)).get();
 }
@@ -359,7 +358,10 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   }
   for (size_t i = 0; i < listing->names.size() && go_on; ++i) {
     const NamedEntry& entry = listing->names[i];
-    if (entry.dos.empty() || !FcbMatches(listing->fcbs[i], mask)) continue;
+    if (entry.dos.empty()) continue;
+    std::optional<Fcb>& fcb = listing->fcbs[i];
+    if (!fcb) fcb = FcbOf(entry.dos);
+    if (!FcbMatches(*fcb, mask)) continue;
     if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
     offer(entry.dos, entry.host, listing->looked[i]);
   }

@@ -1,6 +1,9 @@
 #include "platform/dos/names.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <numeric>
 #include <unordered_map>
 
 #include "platform/dos/cp437.h"
@@ -11,6 +14,41 @@ namespace zipnav::dos {
 namespace {
 
 constexpr std::string_view kDevices[] = {"NUL", "CON", "PRN", "AUX", "LPT1"};
+
+bool IsNameCharSlow(unsigned char ch) {
+  if (ch >= 0x80) return ch != 0xFF;  // 0xFF shows as a blank
+  if (ch >= 'A' && ch <= 'Z') return true;
+  if (ch >= 'a' && ch <= 'z') return true;
+  if (ch >= '0' && ch <= '9') return true;
+  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(ch)) !=
+         std::string_view::npos;
+}
+
+// Per-byte answers, looked up in the loops that name every entry of a directory.
+struct ByteTables {
+  std::array<uint8_t, 256> upper{};
+  std::array<bool, 256> name_char{};
+  std::array<bool, 256> upper_name_char{};  // a name character that is its own upper case
+};
+
+const ByteTables& Tables() {
+  static const ByteTables tables = [] {
+    ByteTables t;
+    for (int ch = 0; ch < 256; ++ch) {
+      const auto c = static_cast<uint8_t>(ch);
+      t.upper[c] = Cp437Upper(c);
+      t.name_char[c] = IsNameCharSlow(c);
+      t.upper_name_char[c] = t.name_char[c] && t.upper[c] == c;
+    }
+    return t;
+  }();
+  return tables;
+}
+
+void FoldInPlace(std::string& name) {
+  const auto& upper = Tables().upper;
+  for (char& c : name) c = static_cast<char>(upper[static_cast<uint8_t>(c)]);
+}
 
 // A host name in CP437, each character that has no CP437 code (or malformed UTF-8) as '_';
 // exact is false when that happened.
@@ -67,18 +105,11 @@ Stem StemOf(std::string_view cp437_upper) {
 
 std::string DosUpper(std::string_view name) {
   std::string out(name);
-  for (char& c : out) c = static_cast<char>(Cp437Upper(static_cast<uint8_t>(c)));
+  FoldInPlace(out);
   return out;
 }
 
-bool IsDosNameChar(unsigned char ch) {
-  if (ch >= 0x80) return ch != 0xFF;  // 0xFF shows as a blank
-  if (ch >= 'A' && ch <= 'Z') return true;
-  if (ch >= 'a' && ch <= 'z') return true;
-  if (ch >= '0' && ch <= '9') return true;
-  return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(ch)) !=
-         std::string_view::npos;
-}
+bool IsDosNameChar(unsigned char ch) { return Tables().name_char[ch]; }
 
 bool IsValidDosName(std::string_view name) {
   const size_t dot = name.find('.');
@@ -86,9 +117,10 @@ bool IsValidDosName(std::string_view name) {
   std::string_view ext = dot == std::string_view::npos ? "" : name.substr(dot + 1);
   if (base.empty() || base.size() > 8 || ext.size() > 3) return false;
   if (dot != std::string_view::npos && ext.empty()) return false;
+  const auto& upper_name_char = Tables().upper_name_char;
   for (std::string_view part : {base, ext})
     for (unsigned char c : part)
-      if (!IsDosNameChar(c) || Cp437Upper(c) != c) return false;
+      if (!upper_name_char[c]) return false;
   return true;
 }
 
@@ -105,25 +137,33 @@ std::optional<std::string> OwnDosName(std::string_view host_name) {
   return name;
 }
 
-std::vector<NamedEntry> NameDirectory(std::vector<std::string> host_names) {
-  std::sort(host_names.begin(), host_names.end());
+std::vector<NamedEntry> NameDirectory(std::vector<std::string> unsorted) {
+  // Sorting indices moves four bytes a step where sorting the strings moved whole strings.
+  std::vector<uint32_t> order(unsorted.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return unsorted[a] < unsorted[b]; });
+  std::vector<std::string> host_names;
+  host_names.reserve(unsorted.size());
+  for (uint32_t i : order) host_names.push_back(std::move(unsorted[i]));
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
 
   // First the names that stand as they are, so no alias can take one of them.
   std::vector<std::string> folded(host_names.size());
   std::vector<bool> plain(host_names.size());
+  std::vector<const int*> count_of(host_names.size());  // values of fold_count stay put
   std::unordered_map<std::string_view, int> fold_count;
   fold_count.reserve(host_names.size());
   for (size_t i = 0; i < host_names.size(); ++i) {
     bool exact = false;
     folded[i] = HostToCp437(host_names[i], exact);
-    for (char& c : folded[i]) c = static_cast<char>(Cp437Upper(static_cast<uint8_t>(c)));
+    FoldInPlace(folded[i]);
     plain[i] = exact && IsValidDosName(folded[i]) && !IsDeviceName(folded[i]);
-    if (plain[i]) ++fold_count[folded[i]];
+    if (plain[i]) count_of[i] = &++fold_count[folded[i]];
   }
   for (size_t i = 0; i < host_names.size(); ++i) {
-    bool keeps = plain[i] && (fold_count[folded[i]] == 1 || OwnDosName(host_names[i]) == folded[i]);
+    bool keeps = plain[i] && (*count_of[i] == 1 || OwnDosName(host_names[i]) == folded[i]);
     entries.push_back({std::move(host_names[i]), keeps ? folded[i] : std::string()});
   }
 
