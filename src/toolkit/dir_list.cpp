@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 
 #include "platform/speaker/speaker.h"
 #include "toolkit/frame.h"
@@ -27,11 +28,6 @@ std::string PadRight(std::string text, size_t width) {
   return text;
 }
 
-std::string PadLeft(std::string text, size_t width) {
-  if (text.size() < width) text.insert(0, width - text.size(), ' ');
-  return text;
-}
-
 std::string WithBackslash(std::string dir) {
   if (dir.empty() || dir.back() != '\\') dir += '\\';
   return dir;
@@ -44,11 +40,8 @@ bool InsideFloor(const std::string& dir, const std::string& floor) {
   return upper_dir == upper_floor || upper_dir.starts_with(upper_floor + "\\");
 }
 
-bool NameBefore(const std::string& a, const std::string& b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<uint8_t>(x) < static_cast<uint8_t>(y);
-  });
-}
+// Byte order, bytes unsigned (char_traits<char> compares them so).
+bool NameBefore(const std::string& a, const std::string& b) { return a.compare(b) < 0; }
 
 // Replaces each token of a picture by its value; an invalid value leaves blanks of the
 // token's width.
@@ -58,29 +51,31 @@ struct PictureToken {
   int digits;
 };
 
-std::string ApplyPicture(std::string_view picture, std::initializer_list<PictureToken> tokens,
-                         bool valid) {
-  std::string out;
+void AppendPicture(std::string& out, std::string_view picture,
+                   std::initializer_list<PictureToken> tokens, bool valid) {
   size_t i = 0;
   while (i < picture.size()) {
-    bool matched = false;
-    for (const PictureToken& t : tokens) {
-      if (picture.substr(i, t.token.size()) != t.token) continue;
-      if (!valid) {
-        out.append(t.token.size(), ' ');
-      } else {
-        std::string digits = std::to_string(t.value);
-        digits = PadLeft(digits, t.digits);
-        std::replace(digits.begin(), digits.end(), ' ', '0');
-        out += digits.substr(digits.size() - t.digits);
+    const PictureToken* match = nullptr;
+    for (const PictureToken& t : tokens)
+      if (picture[i] == t.token[0] && picture.substr(i, t.token.size()) == t.token) {
+        match = &t;
+        break;
       }
-      i += t.token.size();
-      matched = true;
-      break;
+    if (!match) {
+      out += picture[i++];
+      continue;
     }
-    if (!matched) out += picture[i++];
+    if (valid) {
+      // The value's last digits, zero-filled.
+      const size_t at = out.size();
+      out.append(match->digits, '0');
+      for (int value = match->value, k = match->digits - 1; k >= 0 && value > 0; --k, value /= 10)
+        out[at + k] = static_cast<char>('0' + value % 10);
+    } else {
+      out.append(match->token.size(), ' ');
+    }
+    i += match->token.size();
   }
-  return out;
 }
 
 int DaysInMonth(int year, int month) {
@@ -102,39 +97,75 @@ EntryKind ListEntry::Kind() const {
   return EntryKind::File;
 }
 
-std::string FormatDosDate(uint32_t date_time, std::string_view picture) {
+namespace {
+
+void AppendDosDate(std::string& out, uint32_t date_time, std::string_view picture) {
   const uint32_t date = date_time >> 16;
   const int day = date & 0x1F, month = (date >> 5) & 0x0F, year = 1980 + (date >> 9);
   const bool valid = month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
   // Longer tokens first, so "yyyy" is not read as two "yy".
-  return ApplyPicture(
-      picture, {{"yyyy", year, 4}, {"yy", year % 100, 2}, {"dd", day, 2}, {"mm", month, 2}}, valid);
+  AppendPicture(out, picture,
+                {{"yyyy", year, 4}, {"yy", year % 100, 2}, {"dd", day, 2}, {"mm", month, 2}},
+                valid);
 }
 
-std::string FormatDosTime(uint32_t date_time, std::string_view picture) {
+void AppendDosTime(std::string& out, uint32_t date_time, std::string_view picture) {
   const uint32_t time = date_time & 0xFFFF;
   const int second = (time & 0x1F) * 2, minute = (time >> 5) & 0x3F, hour = time >> 11;
   const bool valid = hour < 24 && minute < 60 && second < 60;
-  return ApplyPicture(picture, {{"hh", hour, 2}, {"mm", minute, 2}, {"ss", second, 2}}, valid);
+  AppendPicture(out, picture, {{"hh", hour, 2}, {"mm", minute, 2}, {"ss", second, 2}}, valid);
+}
+
+void AppendPadded(std::string& out, std::string_view text, size_t width, bool left) {
+  const size_t pad = text.size() < width ? width - text.size() : 0;
+  if (left) out.append(pad, ' ');
+  out += text;
+  if (!left) out.append(pad, ' ');
+}
+
+}  // namespace
+
+std::string FormatDosDate(uint32_t date_time, std::string_view picture) {
+  std::string out;
+  AppendDosDate(out, date_time, picture);
+  return out;
+}
+
+std::string FormatDosTime(uint32_t date_time, std::string_view picture) {
+  std::string out;
+  AppendDosTime(out, date_time, picture);
+  return out;
 }
 
 std::string FormatEntryText(const ListEntry& entry, const DirListFormats& formats) {
   const EntryKind kind = entry.Kind();
-  if (kind == EntryKind::Drive) return PadRight("[" + entry.name + ":]", 13);
+  std::string text;
+  if (kind == EntryKind::Drive) {
+    AppendPadded(text, "[" + entry.name + ":]", 13, false);
+    return text;
+  }
   if (formats.names_only) return kind == EntryKind::Directory ? entry.name + "\\" : entry.name;
 
-  std::string text = PadRight(entry.name, 13);
+  text.reserve(32);
+  AppendPadded(text, entry.name, 13, false);
   if (kind == EntryKind::Directory) {
-    text += PadLeft(" " + formats.directory_label, 6);
+    AppendPadded(text, " " + formats.directory_label, 6, true);
   } else {
+    char figure[24];
     const uint64_t kilobytes = (uint64_t{entry.size} + 1023) / 1024;
-    text += PadLeft(std::to_string(kilobytes) + "k", 6);
+    char* end = std::to_chars(figure, figure + sizeof figure - 1, kilobytes).ptr;
+    *end++ = 'k';
+    AppendPadded(text, std::string_view(figure, end - figure), 6, true);
   }
   if (entry.time != 0) {
-    if (!formats.date_picture.empty())
-      text += " " + FormatDosDate(entry.time, formats.date_picture);
-    if (!formats.time_picture.empty())
-      text += " " + FormatDosTime(entry.time, formats.time_picture);
+    if (!formats.date_picture.empty()) {
+      text += ' ';
+      AppendDosDate(text, entry.time, formats.date_picture);
+    }
+    if (!formats.time_picture.empty()) {
+      text += ' ';
+      AppendDosTime(text, entry.time, formats.time_picture);
+    }
   }
   return text;
 }
