@@ -31,6 +31,10 @@ struct Drive {
     fs::create_directories(dir.path() / "FILES");
     for (int i = 0; i < 40; ++i)
       std::ofstream(dir.path() / "FILES" / ("ARC" + std::to_string(i) + ".ZIP")) << "";
+    // An upload area that fills the panel: 1,258 archives and "..".
+    fs::create_directories(dir.path() / "UPLOADS");
+    for (int i = 0; i < 1258; ++i)
+      std::ofstream(dir.path() / "UPLOADS" / ("UP" + std::to_string(i) + ".ZIP")) << "";
   }
   test::TempDir dir;
   bool ok = true;
@@ -41,13 +45,13 @@ Drive& TheDrive() {
   return drive;
 }
 
-Options ZipnavOptions() {
+Options ZipnavOptions(const char* start_dir = "FILES") {
   Drive& drive = TheDrive();
   return Options{{e2e::BinPath("zipnav"), "-n"},
                  {{"ZIPNAV_DRIVES", "C=" + drive.dir.path().string()},
                   {"ZIPNAV_SOUND", "off"},
                   {"TERM", "xterm-256color"}},
-                 (drive.dir.path() / "FILES").string(),
+                 (drive.dir.path() / start_dir).string(),
                  80,
                  25};
 }
@@ -58,9 +62,9 @@ bool FirstFrameDone(const PtyTerminal& term) {
   return term.Cell(36, 23).ch == U'╛' && term.Contains("Free Space:");
 }
 
-void BM_ZipnavStartUpToFirstFrame(benchmark::State& state) {
+void BM_ZipnavStartUpToFirstFrame(benchmark::State& state, const char* start_dir) {
   for (auto _ : state) {
-    PtyTerminal term(ZipnavOptions());
+    PtyTerminal term(ZipnavOptions(start_dir));
     if (!term.WaitFor([&] { return FirstFrameDone(term); })) {
       state.SkipWithError("no first frame");
       return;
@@ -73,7 +77,12 @@ void BM_ZipnavStartUpToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_ZipnavStartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZipnavStartUpToFirstFrame, 40_archives, "FILES")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZipnavStartUpToFirstFrame, 1258_archives, "UPLOADS")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_McStartUpToFirstFrame(benchmark::State& state) {
   if (!fs::exists("/usr/bin/mc")) {
