@@ -38,6 +38,17 @@ void ShowAndWait(Context& context, int half_width, std::string_view title,
   ClosePopup(context.ui);
 }
 
+// Runs one PKZIP line; false, after naming item in a refusal, when PKZIP failed (it then
+// leaves the archive as it was).
+bool PkzipTook(Ui& ui, std::string_view line, std::string_view item, std::string_view why) {
+  int exit_code = 0;
+  if (RunCommand(ui, line, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) == 0 &&
+      exit_code == 0)
+    return true;
+  ShowRefusal(ui, item, why);
+  return false;
+}
+
 // The marked files one by one into an archive: line_for builds each file's command line.
 void AddEachMarked(Context& context, std::string_view lead,
                    const std::function<std::string(const std::string&)>& line_for) {
@@ -53,7 +64,7 @@ void AddEachMarked(Context& context, std::string_view lead,
     if (runs) {
       ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding.." + name.substr(0, 12),
                           2);
-      RunCommand(ui, line, kSwapGeneral);
+      PkzipTook(ui, line, work_path, "PKZIP failed - not added");
     }
     ShowProgress(context.platform.screen, ProgressText(lead, i, count));
     panel.NextMarked(index);
@@ -93,8 +104,9 @@ void AddInfoFile(Context& context) {
   if (Confirm(context, "Add VEXOR.NFO to ZIP") && CommandFits(ui, add, archive) &&
       CommandFits(ui, comment, archive)) {
     ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding..VEXOR.NFO", 2);
-    RunCommand(ui, add, kSwapGeneral);
-    RunCommand(ui, comment, kSwapGeneral);
+    // No comment on an archive that did not take the information file: nothing half done.
+    if (PkzipTook(ui, add, archive, "PKZIP failed - VEXOR.NFO not added"))
+      PkzipTook(ui, comment, archive, "PKZIP failed - comment not set");
     ClosePopup(ui);
     panel.Reread();
   }

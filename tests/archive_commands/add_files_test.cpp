@@ -184,5 +184,49 @@ TEST(CreateArchive, AnEmptyNameIsRefusedAndNothingIsMade) {
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 3);
 }
 
+// PKZIP refuses a target it cannot read as a ZIP and changes nothing; the user is told which
+// file was not added instead of a bare "All Done!".
+TEST(CommandsOnMarkedFiles, ATargetPkzipRefusesIsNamedAndLeftAsItWas) {
+  struct Case {
+    const char* what;
+    std::vector<uint16_t> keys;
+    std::string typed;  // Alt+C's archive name
+    std::string refused;
+  };
+  const std::vector<Case> cases = {
+      {"Alt+A", {key::kAltA, kKeyY}, "", "C:\\FILES\\note.txt"},
+      {"Alt+C onto a file that is not a ZIP", {key::kAltC, kKeyY}, "OLD.TXT", "C:\\FILES\\note.txt"},
+  };
+  for (const Case& c : cases) {
+    CommandSession s;
+    WriteFile(s.Files() / "A.ZIP", "not a zip at all");
+    WriteFile(s.Files() / "NOTE.TXT", "a note");
+    WriteFile(s.Files() / "OLD.TXT", "kept as it is");
+    s.Press({key::kF5, key::kDown, key::kSpace, key::kUp});  // NOTE.TXT marked, bar on A.ZIP
+    s.Press(c.keys);
+    if (!c.typed.empty()) {
+      s.h.keyboard.Type(c.typed);
+      s.Press({key::kEnter});
+    }
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Shown(), c.refused)) << c.what << "\n" << s.Shown();
+    EXPECT_TRUE(Contains(s.Shown(), "PKZIP failed - not added")) << c.what << "\n" << s.Shown();
+    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), "not a zip at all") << c.what;
+    EXPECT_EQ(ReadText(s.Files() / "OLD.TXT"), "kept as it is") << c.what;
+  }
+}
+
+TEST(AddInfoFile, ATargetPkzipRefusesIsNamedAndGetsNoComment) {
+  CommandSession s;
+  WriteFile(s.Files() / "A.ZIP", "not a zip at all");
+  WriteFile(s.C() / "VEXOR.NFO", "info");
+  WriteFile(s.C() / "VEXOR.COM", "comment");
+  s.Press({key::kAltT, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Shown(), "PKZIP failed - VEXOR.NFO not added")) << s.Shown();
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), "not a zip at all");
+}
+
 }  // namespace
 }  // namespace zipnav::test
