@@ -228,7 +228,8 @@ std::optional<std::string> FindComment(std::span<const uint8_t> file) {
     if (std::memcmp(&file[at], "PK\x05\x06", 4) != 0) continue;
     size_t length = Get16(&file[at + 20]);
     if (at + kEndRecordSize + length <= file.size())
-      return std::string(reinterpret_cast<const char*>(&file[at + kEndRecordSize]), length);
+      // data() + offset: an empty comment at the very end starts one past the last byte.
+      return std::string(reinterpret_cast<const char*>(file.data() + at + kEndRecordSize), length);
   }
   return std::nullopt;
 }
