@@ -60,13 +60,14 @@ void ShowSkipped(Ui& ui, std::string_view reason, std::string_view item) {
 }
 
 // Runs an item's command line; false when it is too long to run whole and the item was
-// skipped.
-bool RunForItem(Ui& ui, const std::string& line, std::string_view item) {
+// skipped. exit_code, when given, receives the tool's exit code.
+bool RunForItem(Ui& ui, const std::string& line, std::string_view item,
+                int* exit_code = nullptr) {
   if (line.size() > kMaxCommandLine) {
     ShowSkipped(ui, "Line Too Long: ", item);
     return false;
   }
-  RunCommand(ui, line, kSwapGeneral);
+  RunCommand(ui, line, kSwapGeneral, TerminalUse::kKeepScreen, exit_code);
   return true;
 }
 
@@ -133,9 +134,12 @@ void MoveItem(Context& context) {
   const std::string move_target = created.list->Picked();
   created.list->Close();
   ClosePopup(ui);
-  if (!move_target.empty())
-    RunForItem(ui, MoveLine(context.paths.move, panel.CurrentPath(), move_target),
-               panel.CurrentName());
+  int exit_code = 0;
+  if (!move_target.empty() &&
+      RunForItem(ui, MoveLine(context.paths.move, panel.CurrentPath(), move_target),
+                 panel.CurrentName(), &exit_code) &&
+      exit_code != 0)
+    ShowSkipped(ui, "Not Moved: ", panel.CurrentName());
   created.list.reset();
   platform.screen.Restore(saved);
   panel.Reread();

@@ -367,6 +367,19 @@ TEST(FileCommands, MovingADirectoryIntoItselfLosesNothing) {
   EXPECT_EQ(Listed(d.screen()), kStartListing);
 }
 
+// MOVE refuses to put a file where a directory of its name stands; the user is told the
+// item did not move instead of seeing the tree close as if it had.
+TEST(FileCommands, AMoveThatMoveRefusesNamesTheItemAndLosesNothing) {
+  Drive d;
+  fs::create_directories(d.C() / "FILES" / "NEW" / "GAMES.ZIP");
+  WriteFile(d.C() / "FILES" / "NEW" / "GAMES.ZIP" / "IN.TXT", "inside");
+  d.Keys({key::kAltM, key::kRight, key::kDown, key::kEnter});
+  EXPECT_NE(ScreenText(d.screen()).find(" Not Moved: GAMES.ZIP"), std::string::npos)
+      << ScreenText(d.screen());
+  EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
+  EXPECT_EQ(Read(d.C() / "FILES" / "NEW" / "GAMES.ZIP" / "IN.TXT"), "inside");
+}
+
 TEST(FileCommands, NothingActsOnTheParentEntryOrADriveEntry) {
   TempDir other;
   dos::Config config = SessionConfig();
