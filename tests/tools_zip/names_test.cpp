@@ -44,6 +44,8 @@ TEST(MatchesPattern, FollowsDosWildcardsOnLongNamesInAnyCase) {
   } cases[] = {
       {"FILE_ID.DIZ", "file_id.diz", true},
       {"file_id.diz", "FILE_ID.DIZ", true},
+      {"docs/FILE_ID.DIZ", "file_id.diz", false},  // a plain name is the top member only
+      {"docs/FILE_ID.DIZ", "docs/file_id.diz", true},
       {"docs/readme.txt", "*.txt", true},
       {"docs/readme.txt", "*.TXT", true},
       {"readme", "read*.*", true},

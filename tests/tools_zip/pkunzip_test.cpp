@@ -119,6 +119,21 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
   EXPECT_EQ(ReadFile(c / "file_id.diz"), "mine");
 }
 
+// The description fetch names the archive's own FILE_ID.DIZ: one kept in a folder of the
+// archive is not it, and must not overwrite the user's C:\DOCS\FILE_ID.DIZ.
+TEST(Pkunzip, APlainNameFetchesOnlyTheTopMember) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('ARC.ZIP', 'w') as z:
+    z.writestr('DOCS/FILE_ID.DIZ', 'not the description')
+)").status, 0);
+  c.Write("DOCS/FILE_ID.DIZ", "the user's own");
+  c.Run("pkunzip", {"C:\\ARC.ZIP", "-o", "file_id.diz", "c:\\"});
+  EXPECT_FALSE(fs::exists(c / "FILE_ID.DIZ"));
+  EXPECT_EQ(c.Host("cat DOCS/FILE_ID.DIZ").out, "the user's own");
+}
+
 TEST(Pkunzip, AcceptsDownloadPaddingAfterTheArchive) {
   Drive c;
   c.Write("SRC/A.TXT", "a");

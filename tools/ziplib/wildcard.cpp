@@ -55,7 +55,8 @@ bool MatchesPattern(std::string_view member_name, std::string_view pattern) {
   std::string name = Normalize(member_name);
   std::string mask = Normalize(pattern);
   std::string_view subject = name;
-  if (mask.find('/') == std::string::npos) {
+  const bool wildcard = mask.find_first_of("*?") != std::string::npos;
+  if (wildcard && mask.find('/') == std::string::npos) {
     if (size_t slash = subject.rfind('/'); slash != std::string_view::npos)
       subject.remove_prefix(slash + 1);
   }
