@@ -47,6 +47,15 @@ TEST(KeyParser, FloodsEndInOneKeyWithoutExhaustingTheStack) {
   }
 }
 
+TEST(KeyParser, KeyNumbersThatAreNoCharactersGiveNoKey) {
+  // kitty and modifyOtherKeys name keys by code point; a surrogate or a number past Unicode
+  // names none.
+  for (const char* sequence : {"\x1b[55296u", "\x1b[56404u", "\x1b[57343;5u",
+                               "\x1b[27;1;56320~", "\x1b[1114112u", "\x1b[99999999u"})
+    EXPECT_TRUE(ParseAll(sequence).empty()) << sequence + 1;
+  EXPECT_EQ(ParseAll("\x1b[55295u"), (std::vector<KeyEvent>{{Key::Char, 0, 0xD7FF}}));
+}
+
 TEST(KeyParser, SequencesCutByTheDelayNeverTypeTheirBytes) {
   for (const std::string sequence : {"\x1b[1;5A", "\x1b[27;5;13~", "\x1b[97;5u", "\x1bOP",
                                      "\x1b[[A", "\x1b[<0;12;5M", "\xe2\x94\x80"}) {

@@ -126,7 +126,10 @@ KeyEvent FromByte(uint8_t byte) {
 // A key number of the kitty protocol or of modifyOtherKeys.
 std::optional<KeyEvent> FromCodepoint(int code, uint8_t mods) {
   if (const CodeKey* entry = Find(kCodepointKeys, code)) return KeyEvent{entry->key, mods};
-  if (code < 0x20 || (code >= 0xE000 && code <= 0xF8FF) || code > 0x10FFFF) return std::nullopt;
+  // Surrogates are no characters, here as in UTF-8 input.
+  if (code < 0x20 || (code >= 0xD800 && code <= 0xDFFF) || (code >= 0xE000 && code <= 0xF8FF) ||
+      code > 0x10FFFF)
+    return std::nullopt;
   char32_t ch = static_cast<char32_t>(code);
   // kitty names the unshifted key.
   if (mods == kModShift && ch >= 'a' && ch <= 'z') ch -= 'a' - 'A';
