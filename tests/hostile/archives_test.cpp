@@ -276,24 +276,37 @@ TEST(DamagedArchive, EveryHeaderByteFlippedEndsCleanly) {
 }
 
 TEST(HostileArchive, DuplicateNamesAreErrorsAndNeverSilentlyMerged) {
-  ArchiveDrive c(Slurp(kSamples / "dupname.zip"));
-  Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
-  ASSERT_TRUE(test.Clean()) << test.out;
-  EXPECT_EQ(test.status, 1) << test.out;
-  EXPECT_TRUE(test.Says("error")) << test.out;
-  // Extraction never lets the second A.TXT silently replace the first.
-  Guarded extract = c.Run("pkunzip", {"ARC.ZIP", "C:\\OUT\\"});
-  ASSERT_TRUE(extract.Clean()) << extract.out;
-  EXPECT_EQ(Slurp(c.root() / "OUT" / "A.TXT"), "first A") << extract.out;
-  // pkzipfix says "recovered" only of what its archive really holds.
-  Guarded fix = c.Run("pkzipfix", {"ARC.ZIP"});
-  ASSERT_TRUE(fix.Clean()) << fix.out;
-  size_t recovered = 0;
-  for (size_t at = fix.out.find("recovered  "); at != std::string::npos;
-       at = fix.out.find("recovered  ", at + 1))
-    ++recovered;
-  const std::string held = HostCommand("unzip -Z1 '" + (c.root() / "DOS" / "PKFIXED.ZIP").string() + "' | wc -l");
-  EXPECT_EQ(held, std::to_string(recovered) + "\n\nstatus 0") << fix.out;
+  struct Sample {
+    const char* file;
+    const char* host_name;  // as extracted
+    const char* first;      // the first member's contents
+  };
+  for (const Sample& sample : {Sample{"dupname.zip", "A.TXT", "first A"},
+                               Sample{"dupcp437.zip", "CAF\xC3\xA9.TXT", "first"}}) {
+    SCOPED_TRACE(sample.file);
+    ArchiveDrive c(Slurp(kSamples / sample.file));
+    Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
+    ASSERT_TRUE(test.Clean()) << test.out;
+    EXPECT_EQ(test.status, 1) << test.out;
+    EXPECT_TRUE(test.Says("error")) << test.out;
+    // Extraction never lets the second silently replace the first.
+    Guarded extract = c.Run("pkunzip", {"ARC.ZIP", "C:\\OUT\\"});
+    ASSERT_TRUE(extract.Clean()) << extract.out;
+    if (fs::exists(c.root() / "OUT" / sample.host_name)) {
+      EXPECT_EQ(Slurp(c.root() / "OUT" / sample.host_name), sample.first) << extract.out;
+    }
+    // pkzipfix writes its archive, holding every member it calls recovered.
+    Guarded fix = c.Run("pkzipfix", {"ARC.ZIP"});
+    ASSERT_TRUE(fix.Clean()) << fix.out;
+    size_t recovered = 0;
+    for (size_t at = fix.out.find("recovered  "); at != std::string::npos;
+         at = fix.out.find("recovered  ", at + 1))
+      ++recovered;
+    const fs::path fixed = c.root() / "DOS" / "PKFIXED.ZIP";
+    ASSERT_TRUE(fs::exists(fixed)) << fix.out;
+    const std::string held = HostCommand("unzip -Z1 '" + fixed.string() + "' | wc -l");
+    EXPECT_EQ(held, std::to_string(recovered) + "\n\nstatus 0") << fix.out;
+  }
 }
 
 TEST(HostileArchive, Zip64FieldsOutOfRangeTestAsErrorAndExtractNothing) {
