@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 
 #include "oldzip/oldzip.h"
 #include "ziplib/atomic_update.h"
@@ -99,6 +100,19 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
   return std::pair{host, host.string()};
 }
 
+// Two intact members under one name (any case) cannot both stand in the repaired archive:
+// the first is kept and the later ones are reported lost, never silently merged.
+void KeepFirstOfEachName(ziplib::Salvage& salvage) {
+  std::set<std::string> names;
+  for (auto& m : salvage.members) {
+    if (!m.intact) continue;
+    if (!names.insert(Upper(m.stored.bytes)).second) {
+      m.intact = false;
+      m.problem = "duplicate name";
+    }
+  }
+}
+
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
   if (line.options.count("h") || line.options.count("?")) {
@@ -139,6 +153,7 @@ int Run(int argc, char** argv) {
   }
   PrintLine("Fixing ZIP: " + shown);
   ziplib::Salvage salvage = ziplib::ScanLocalHeaders(mapping->bytes());
+  KeepFirstOfEachName(salvage);
   size_t recovered = 0;
   for (const auto& m : salvage.members) recovered += m.intact;
 
