@@ -19,8 +19,8 @@ build: $(BUILD)/CMakeCache.txt
 test: $(BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh test
 	cmake --build $(BUILD) -j$(JOBS)
-	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 600
 	$(MAKE) fuzz-smoke
+	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 600
 
 demo: build
 	cmake --build $(BUILD) --target demo
