@@ -100,19 +100,6 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
   return std::pair{host, host.string()};
 }
 
-// Two intact members under one name (any case) cannot both stand in the repaired archive:
-// the first is kept and the later ones are reported lost, never silently merged.
-void KeepFirstOfEachName(ziplib::Salvage& salvage) {
-  std::set<std::string> names;
-  for (auto& m : salvage.members) {
-    if (!m.intact) continue;
-    if (!names.insert(Upper(m.stored.bytes)).second) {
-      m.intact = false;
-      m.problem = "duplicate name";
-    }
-  }
-}
-
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
   if (line.options.count("h") || line.options.count("?")) {
@@ -153,19 +140,34 @@ int Run(int argc, char** argv) {
   }
   PrintLine("Fixing ZIP: " + shown);
   ziplib::Salvage salvage = ziplib::ScanLocalHeaders(mapping->bytes());
-  KeepFirstOfEachName(salvage);
-  size_t recovered = 0;
-  for (const auto& m : salvage.members) recovered += m.intact;
+  auto count_recovered = [&] {
+    size_t n = 0;
+    for (const auto& m : salvage.members) n += m.intact;
+    return n;
+  };
 
-  if (recovered > 0) {
+  if (count_recovered() > 0) {
     ziplib::AtomicUpdate update(fixed_host, true);
     if (!update.ok()) {
-      PrintLine("Cannot create " + fixed_shown + ": " + update.error());
+      PrintLine("error: Cannot create " + fixed_shown + ": " + update.error());
       return 1;
     }
     zip_t* zip = update.archive().zip();
-    for (const auto& m : salvage.members) {
+    // Names stored so far, as libzip keeps them (up to a NUL byte) in any case: of two
+    // members under one name the first is kept and the later one reported lost, never merged.
+    std::set<std::string> stored_names;
+    for (auto& m : salvage.members) {
       if (!m.intact) continue;
+      // A member that cannot be stored is lost on its own; the others are still saved.
+      auto lose = [&](const std::string& why) {
+        m.intact = false;
+        m.problem = why;
+      };
+      const std::string name = Upper(m.stored.bytes.c_str());
+      if (name.empty() || stored_names.count(name)) {
+        lose(name.empty() ? "no name" : "duplicate name");
+        continue;
+      }
       zip_source_t* src = nullptr;
       uint16_t method = m.method;
       if (oldzip::IsOldMethod(m.method)) {
@@ -180,24 +182,32 @@ int Run(int argc, char** argv) {
           src ? zip_file_add(zip, m.stored.bytes.c_str(), src,
                              ZIP_FL_OVERWRITE | (m.stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS))
               : -1;
+      // A damaged flag can call a CP437 name UTF-8, which libzip refuses: keep the bytes.
+      if (index < 0 && src && m.stored.utf8)
+        index = zip_file_add(zip, m.stored.bytes.c_str(), src, ZIP_FL_OVERWRITE | ZIP_FL_ENC_GUESS);
       if (index < 0) {
         if (src) zip_source_free(src);
-        PrintLine("Cannot write " + fixed_shown + ": " + zip_strerror(zip));
-        return 1;
+        lose(std::string("cannot be stored: ") + zip_strerror(zip));
+        continue;
       }
       auto i = static_cast<zip_uint64_t>(index);
       if ((method == ZIP_CM_STORE && zip_set_file_compression(zip, i, ZIP_CM_STORE, 0) != 0) ||
           zip_file_set_dostime(zip, i, m.dos_time, m.dos_date, 0) != 0) {
-        PrintLine("Cannot write " + fixed_shown + ": " + zip_strerror(zip));
+        lose(std::string("cannot be stored: ") + zip_strerror(zip));
+        zip_delete(zip, i);
+        continue;
+      }
+      stored_names.insert(name);
+    }
+    if (count_recovered() > 0) {
+      std::string failure = update.Commit(salvage.comment.value_or(""));
+      if (!failure.empty()) {
+        PrintLine("error: Cannot write " + fixed_shown + ": " + failure);
         return 1;
       }
     }
-    std::string failure = update.Commit(salvage.comment.value_or(""));
-    if (!failure.empty()) {
-      PrintLine("Cannot write " + fixed_shown + ": " + failure);
-      return 1;
-    }
   }
+  const size_t recovered = count_recovered();
 
   // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
   for (const auto& m : salvage.members) {
