@@ -60,10 +60,13 @@ fuzz: $(FUZZ_BUILD)/CMakeCache.txt
 	fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 # Every fuzzer at once for a bounded time (about a minute with the build): part of test.
+# A fixed seed over a fresh corpus walks the same inputs on every machine, so the smoke run
+# in CI repeats what passed here; `make fuzz` explores with fresh seeds.
 fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh fuzz
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
-	fuzz/run.sh $(FUZZ_BUILD) $(SMOKE_SECONDS)
+	rm -rf $(FUZZ_BUILD)/corpus
+	FUZZ_SEED=1 fuzz/run.sh $(FUZZ_BUILD) $(SMOKE_SECONDS)
 
 clean:
 	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -3,7 +3,7 @@
 # seeded from our fixtures; every input that once failed (tests/fixtures/hostile/<fuzzer>/)
 # is replayed first. Ends non-zero when any fuzzer finds something: the input is left in
 # BUILD/findings/<fuzzer>/, its log in BUILD/logs/<fuzzer>.log.
-#   fuzz/run.sh BUILD SECONDS [FUZZER...]
+#   fuzz/run.sh BUILD SECONDS [FUZZER...]     (FUZZ_SEED=N: libFuzzer's seed, for a repeatable run)
 set -uo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
@@ -29,6 +29,7 @@ for name in "${fuzzers[@]}"; do
   mkdir -p "$corpus" "$findings"
   options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1
            -artifact_prefix="$findings/")
+  [[ -n ${FUZZ_SEED:-} ]] && options+=(-seed="$FUZZ_SEED")
   case $name in
     pkunzip|pkzipfix)
       seed_archives | xargs -r cp -t "$corpus"
