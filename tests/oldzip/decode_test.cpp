@@ -4,6 +4,7 @@
 #include <string>
 
 #include "oldzip/oldzip.h"
+#include "tests/support/headless.h"
 #include "tests/oldzip/bit_writer.h"
 #include "tests/oldzip/encoders.h"
 #include "tests/oldzip/fixture_set.h"
@@ -197,8 +198,8 @@ TEST(OldZipDecode, UnzipAgreesOnTheHandMadeStreams) {
     members.push_back({"M" + std::to_string(members.size()), c.method, c.flags,
                        Crc32(expected), static_cast<uint32_t>(expected.size()), c.stream});
   }
-  const TempDir dir;
-  const std::string zip = dir.path() + "/hand.zip";
+  const zipnav::test::TempDir dir;
+  const std::string zip = (dir.path() / "hand.zip").string();
   WriteFile(zip, WriteZip(members));
   int status = 0;
   const std::string report = RunCommand("unzip -t " + zip + " 2>&1", status);

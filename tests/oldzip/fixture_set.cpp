@@ -1,9 +1,7 @@
 #include "tests/oldzip/fixture_set.h"
 
 #include <stdio.h>
-#include <stdlib.h>
 
-#include <filesystem>
 
 #include "tests/oldzip/encoders.h"
 #include "tests/oldzip/sample_data.h"
@@ -45,16 +43,6 @@ std::string RunCommand(const std::string& command, int& status) {
   while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, n);
   status = pclose(pipe);
   return output;
-}
-
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "oldzip_XXXXXX").string();
-  if (mkdtemp(pattern.data()) != nullptr) path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace zipnav::oldzip::testing

@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "oldzip/oldzip.h"
+#include "tests/support/headless.h"
 #include "tests/oldzip/encoders.h"
 #include "tests/oldzip/fixture_set.h"
 #include "tests/oldzip/sample_data.h"
@@ -75,7 +76,7 @@ TEST(OldZipRoundTrip, EarlyPartialClears) {
 
 // Clearing only when the table is full, as PKZIP does, unzip reads the same bytes.
 TEST(OldZipRoundTrip, RepeatedFullTableClearsMatchUnzip) {
-  const TempDir dir;
+  const zipnav::test::TempDir dir;
   std::vector<Member> members;
   for (const Input& input : {Input{"TEXT", SampleText(300000, 13)},
                              Input{"BINARY", SampleBinary(200000, 14)}}) {
@@ -88,7 +89,7 @@ TEST(OldZipRoundTrip, RepeatedFullTableClearsMatchUnzip) {
     ASSERT_EQ(Decode(1, 0, members.back().compressed, input.data.size(), out), Result::kOk);
     EXPECT_TRUE(out == input.data);
   }
-  const std::string zip = dir.path() + "/clears.zip";
+  const std::string zip = (dir.path() / "clears.zip").string();
   WriteFile(zip, WriteZip(members));
   int status = 0;
   const std::string report = RunCommand("unzip -t " + zip + " 2>&1", status);
