@@ -2,7 +2,6 @@
 
 #include <stdio.h>
 
-
 #include "tests/oldzip/encoders.h"
 #include "tests/oldzip/sample_data.h"
 
