@@ -1,38 +1,17 @@
 #include "tests/archive_commands/commands.h"
 
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/shell.h"
+
 namespace zipnav::test {
 
 namespace {
 
-struct Ran {
-  int status = -1;
-  std::string out;
-};
-
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-Ran Shell(const std::string& command) {
-  Ran ran;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return ran;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
-  const int status = pclose(pipe);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
+using Ran = ShellRun;
 
 // Python source text for a byte string.
 std::string PyBytes(const std::string& bytes) {
@@ -49,7 +28,7 @@ Ran Python(const std::string& script) {
   TempDir scratch;
   const fs::path file = scratch.path() / "script.py";
   std::ofstream(file) << script;
-  return Shell("python3 " + Quote(file.string()));
+  return RunShell("python3 " + ShellQuote(file.string()));
 }
 
 dos::Config StartingIn(const std::string& start) {
@@ -80,10 +59,10 @@ void CommandSession::MakeZip(const std::string& name, const std::vector<Member>&
                              const std::string& comment) const {
   std::string script =
       "import zipfile\n"
-      "z = zipfile.ZipFile(" + Quote((Files() / name).string()) +
+      "z = zipfile.ZipFile(" + ShellQuote((Files() / name).string()) +
       ", 'w', zipfile.ZIP_DEFLATED)\n";
   for (const Member& m : members)
-    script += "z.writestr(zipfile.ZipInfo(" + Quote(m.name) + ", (2001, 5, 6, 7, 8, 10)), " +
+    script += "z.writestr(zipfile.ZipInfo(" + ShellQuote(m.name) + ", (2001, 5, 6, 7, 8, 10)), " +
               PyBytes(m.data) + ", zipfile.ZIP_DEFLATED)\n";
   script += "z.comment = " + PyBytes(comment) + "\nz.close()\n";
   const Ran ran = Python(script);
@@ -93,8 +72,8 @@ void CommandSession::MakeZip(const std::string& name, const std::vector<Member>&
 void CommandSession::Damage(const std::string& name, const std::string& member) const {
   const Ran ran = Python(
       "import zipfile, struct\n"
-      "path = " + Quote((Files() / name).string()) + "\n"
-      "i = zipfile.ZipFile(path).getinfo(" + Quote(member) + ")\n"
+      "path = " + ShellQuote((Files() / name).string()) + "\n"
+      "i = zipfile.ZipFile(path).getinfo(" + ShellQuote(member) + ")\n"
       "f = open(path, 'r+b')\n"
       "f.seek(i.header_offset + 26)\n"
       "n, e = struct.unpack('<HH', f.read(4))\n"
@@ -109,7 +88,7 @@ void CommandSession::Damage(const std::string& name, const std::string& member) 
 std::string Describe(const fs::path& archive) {
   return Python(
              "import zipfile\n"
-             "z = zipfile.ZipFile(" + Quote(archive.string()) + ")\n"
+             "z = zipfile.ZipFile(" + ShellQuote(archive.string()) + ")\n"
              "for i in z.infolist():\n"
              "    print(i.filename, i.file_size, '%08x' % i.CRC, i.date_time)\n"
              "print('comment', z.comment)\n")
@@ -117,12 +96,12 @@ std::string Describe(const fs::path& archive) {
 }
 
 bool UnzipAccepts(const fs::path& archive) {
-  return Shell("unzip -tq " + Quote(archive.string())).status == 0;
+  return RunShell("unzip -tq " + ShellQuote(archive.string())).status == 0;
 }
 
 std::vector<std::string> UnzipNames(const fs::path& archive) {
   std::vector<std::string> names;
-  std::istringstream in(Shell("unzip -Z1 " + Quote(archive.string())).out);
+  std::istringstream in(RunShell("unzip -Z1 " + ShellQuote(archive.string())).out);
   for (std::string line; std::getline(in, line);) names.push_back(line);
   return names;
 }

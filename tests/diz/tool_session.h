@@ -4,7 +4,6 @@
 // program starting in C:\BBS, where a test puts its files. Host commands (Info-ZIP, Python)
 // make and check archives.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include "platform/dos/seed.h"
 #include "platform/keyboard/keys.h"
 #include "tests/spine/session.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 
@@ -31,29 +31,7 @@ inline std::string ReadHostFile(const fs::path& path) {
   return text.str();
 }
 
-struct ShellResult {
-  int status = -1;
-  std::string out;
-};
-
-inline std::string Quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// A host command in a directory; its output with standard error.
-inline ShellResult Shell(const std::string& command, const fs::path& cwd) {
-  ShellResult result;
-  FILE* pipe = popen(("cd " + Quoted(cwd.string()) + " && " + command + " 2>&1").c_str(), "r");
-  if (!pipe) return result;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, got);
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
+using ShellResult = ShellRun;
 
 class ToolSession {
  public:
@@ -77,7 +55,7 @@ class ToolSession {
   void RunToWait() { EXPECT_EQ(session_.Run(), std::nullopt); }
   std::optional<int> Run() { return session_.Run(); }
 
-  ShellResult Host(const std::string& command) { return Shell(command, bbs()); }
+  ShellResult Host(const std::string& command) { return RunShell(command, bbs()); }
   // A file by its DOS path, found as DOS finds it (case-insensitively); empty when absent.
   std::string Read(std::string_view dos_path) {
     const std::optional<fs::path> host = session_.h.dos->Resolve(dos_path);
@@ -88,7 +66,7 @@ class ToolSession {
   std::string Python(const std::string& script) {
     const fs::path file = c() / "script.py";
     std::ofstream(file) << script;
-    const ShellResult result = Host("python3 " + Quoted(file.string()));
+    const ShellResult result = Host("python3 " + ShellQuote(file.string()));
     fs::remove(file);
     EXPECT_EQ(result.status, 0) << result.out;
     return result.out;

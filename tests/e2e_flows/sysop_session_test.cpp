@@ -12,22 +12,14 @@
 #include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Shell(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen((command + " 2>&1").c_str(), "r")) {
-    char buffer[4096];
-    size_t got;
-    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
-    pclose(pipe);
-  }
-  return out;
-}
+std::string Shell(const std::string& command) { return test::RunShell(command).out; }
 
 // UPLOAD.ZIP with three stored members, one byte of the first member's data flipped: every
 // header is whole, only that member's CRC fails.

@@ -10,31 +10,14 @@
 #include <vector>
 
 #include "tests/support/headless.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 
-struct Ran {
-  int status = -1;
-  std::string out;
-};
+using Ran = ShellRun;
 
-inline std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-inline Ran Shell(const std::string& command) {
-  Ran ran;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return ran;
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) ran.out.append(buffer, got);
-  int status = pclose(pipe);
-  ran.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return ran;
-}
+inline std::string Quote(const std::string& text) { return ShellQuote(text); }
+inline Ran Shell(const std::string& command) { return RunShell(command); }
 
 inline std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

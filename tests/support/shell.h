@@ -1,0 +1,19 @@
+#pragma once
+// Host commands from tests: Info-ZIP, 7-Zip and python3 check what our tools wrote.
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace zipnav::test {
+
+struct ShellRun {
+  int status = -1;  // the exit code; -1 when it did not exit normally
+  std::string out;  // standard output and error together
+};
+
+// The text as one word for /bin/sh.
+std::string ShellQuote(std::string_view text);
+// Runs a command through /bin/sh, in cwd when given.
+ShellRun RunShell(const std::string& command, const std::filesystem::path& cwd = {});
+
+}  // namespace zipnav::test
