@@ -15,7 +15,8 @@ class Console {
   virtual void LeaveFullScreen() = 0;
   // Sends what changed in the video memory since the last frame.
   virtual void Present() = 0;
-  // Around a child that uses the terminal: normal mode while it runs, a full repaint after.
+  // Around a child that uses the terminal: normal mode on a cleared screen while it runs, a
+  // full repaint after.
   virtual void Suspend() = 0;
   virtual void Resume() = 0;
   // Forgets what the terminal shows, so the next frame goes out whole (after a child that

@@ -124,7 +124,7 @@ TEST(Terminal, SuspendHandsOverNormalModeAndResumeRepaints) {
   s.terminal.Present();
   s.pty.Output();
   s.terminal.Suspend();
-  EXPECT_EQ(s.pty.Output(), kGiveBack);
+  EXPECT_EQ(s.pty.Output(), std::string(kGiveBack) + "\x1b[H\x1b[2J");  // on a cleared screen
   EXPECT_TRUE(s.pty.Cooked());
   s.screen.Put(1, 1, Cell{'Z', 0x1F});
   s.terminal.Present();  // the child owns the terminal

@@ -204,6 +204,8 @@ void Terminal::LeaveFullScreen() {
 void Terminal::Suspend() {
   if (!full_screen_ || suspended_) return;
   ReleaseTerminal();
+  // The program starts on a cleared screen, as it did under DOS, not under old shell lines.
+  WriteAll("\x1b[H\x1b[2J");
   suspended_ = true;
   signal_state.child_running = 1;
 }
