@@ -7,6 +7,7 @@
 
 #include "oldzip/oldzip.h"
 #include "ziplib/decode.h"
+#include "ziplib/structure.h"
 
 namespace zipnav::ziplib {
 
@@ -222,16 +223,11 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
 }
 
 std::optional<std::string> FindComment(std::span<const uint8_t> file) {
-  if (file.size() < kEndRecordSize) return std::nullopt;
-  size_t lowest = file.size() > kEndRecordSize + 0xFFFF ? file.size() - kEndRecordSize - 0xFFFF : 0;
-  for (size_t at = file.size() - kEndRecordSize + 1; at-- > lowest;) {
-    if (std::memcmp(&file[at], "PK\x05\x06", 4) != 0) continue;
-    size_t length = Get16(&file[at + 20]);
-    if (at + kEndRecordSize + length <= file.size())
-      // data() + offset: an empty comment at the very end starts one past the last byte.
-      return std::string(reinterpret_cast<const char*>(file.data() + at + kEndRecordSize), length);
-  }
-  return std::nullopt;
+  const size_t at = FindEndRecord(file);
+  if (at == std::string::npos) return std::nullopt;
+  // data() + offset: an empty comment at the very end starts one past the last byte.
+  return std::string(reinterpret_cast<const char*>(file.data() + at + kEndRecordSize),
+                     Get16(&file[at + 20]));
 }
 
 }  // namespace

@@ -79,15 +79,7 @@ std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t d
 
 Structure Check(std::span<const uint8_t> file) {
   Structure s;
-  // The last end record whose comment fits; bytes after it are padding.
-  size_t end = std::string::npos;
-  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
-  for (size_t at = file.size() >= kEndSize ? file.size() - kEndSize + 1 : 0; at-- > lowest;) {
-    if (Get(file, at, 4) == 0x06054b50 && Has(file, at + kEndSize, Get(file, at + 20, 2))) {
-      end = at;
-      break;
-    }
-  }
+  const size_t end = FindEndRecord(file);
   if (end == std::string::npos) {
     s.archive_problem = "no end record";
     return s;
@@ -176,6 +168,14 @@ bool Structure::ok() const {
   for (const auto& problem : member_problems)
     if (!problem.empty()) return false;
   return true;
+}
+
+size_t FindEndRecord(std::span<const uint8_t> file) {
+  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+  for (size_t at = file.size() >= kEndSize ? file.size() - kEndSize + 1 : 0; at-- > lowest;)
+    if (Get(file, at, 4) == 0x06054b50 && Has(file, at + kEndSize, Get(file, at + 20, 2)))
+      return at;
+  return std::string::npos;
 }
 
 Structure CheckStructure(const std::filesystem::path& archive) {

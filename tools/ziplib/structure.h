@@ -5,6 +5,7 @@
 // name no other member has. Overlapping members are how zip bombs multiply their data.
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -17,5 +18,9 @@ struct Structure {
 };
 
 Structure CheckStructure(const std::filesystem::path& archive);
+
+// The offset of the archive's end record: the last one whose comment fits in the file (bytes
+// after it are download padding); npos when there is none.
+size_t FindEndRecord(std::span<const uint8_t> file);
 
 }  // namespace zipnav::ziplib
