@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using QuietPlatform = bench::QuietDevices;
 
 class FullDirectory {
  public:
@@ -48,7 +47,7 @@ void ReadSortDraw(benchmark::State& state) {
   config.drives['C'] = directory.root();
   dos::Machine machine(config);
   Screen screen;
-  QuietPlatform quiet;
+  bench::QuietDevices quiet;
   Platform platform{machine, screen, quiet, quiet, quiet};
   ColourSet set = ColourSet0();
   set.SetPair(ColourSet::kFrame, 0x0E, 0x0E);

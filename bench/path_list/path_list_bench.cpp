@@ -14,7 +14,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using QuietPlatform = bench::QuietDevices;
 
 // 10,000 directories: all in the root (wide), or 100 in the root with 100 each (grid).
 class Drive {
@@ -41,7 +40,7 @@ void Open(benchmark::State& state, bool wide, const char* current_dir) {
   config.current_dirs['C'] = current_dir;
   dos::Machine machine(config);
   Screen screen;
-  QuietPlatform quiet;
+  bench::QuietDevices quiet;
   Platform platform{machine, screen, quiet, quiet, quiet};
   PathListConfig list_config;
   size_t rows = 0, bytes = 0;
