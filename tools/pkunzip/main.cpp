@@ -32,7 +32,8 @@ constexpr const char* kUsage =
     "  -t  test the archive\n"
     "  -v  list the archive (with or without -c)\n"
     "  -c  extract to the screen\n"
-    "  -h  this help";
+    "  -d  restore the stored directories (always done)\n"
+    "  -h  this help (also --help)";
 
 std::string Format(const char* format, auto... args) {
   char buffer[512];
@@ -255,12 +256,13 @@ std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& 
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
   const auto& o = line.options;
-  if (o.count("h") || o.count("?") || line.operands.empty()) {
+  const bool asks = ziplib::AsksForUsage(line);
+  if (asks || line.operands.empty()) {
     PrintLine(kUsage);
-    return line.operands.empty() && !o.count("h") && !o.count("?") ? 2 : 0;
+    return asks ? 0 : 2;
   }
   for (const auto& option : o) {
-    if (option != "o" && option != "t" && option != "v" && option != "c") {
+    if (option != "o" && option != "t" && option != "v" && option != "c" && option != "d") {
       PrintLine("PKUNZIP: unknown option -" + option);
       return 2;
     }

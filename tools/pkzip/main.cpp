@@ -1,5 +1,6 @@
 // PKZIP: add files to a ZIP archive or replace them (-a), at maximum compression (-ex),
-// through subdirectories (-r), or set the archive comment from standard input (-z).
+// through subdirectories (-r), delete members (-d), or set the archive comment from
+// standard input (-z).
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "platform/dos/directory.h"
+#include "platform/dos/machine_state.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
@@ -16,6 +18,7 @@
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
 #include "ziplib/thread_pool.h"
+#include "ziplib/wildcard.h"
 
 namespace zipnav::pkzip {
 namespace {
@@ -28,8 +31,9 @@ constexpr const char* kUsage =
     "  -a   add files, replacing members of the same name (the default)\n"
     "  -ex  maximum compression\n"
     "  -r   recurse into subdirectories, storing their paths\n"
+    "  -d   delete the members named (wildcards allowed)\n"
     "  -z   set the archive comment from standard input\n"
-    "  -h   this help";
+    "  -h   this help (also --help)";
 
 constexpr int kNormalLevel = 6;
 constexpr int kMaximumLevel = 12;
@@ -119,10 +123,29 @@ std::string ReadComment() {
   return text;
 }
 
-std::string WithZipExtension(const std::string& name) {
-  size_t split = name.find_last_of("\\:");
-  std::string last = split == std::string::npos ? name : name.substr(split + 1);
-  return last.find('.') == std::string::npos ? name + ".ZIP" : name;
+std::string LastPart(const std::string& path) {
+  size_t split = path.find_last_of("\\:");
+  return split == std::string::npos ? path : path.substr(split + 1);
+}
+
+bool HasLowerCase(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+// From a shell the extension follows the case of the name typed ("test" gives test.zip).
+std::string WithZipExtension(const std::string& name, bool from_shell) {
+  const std::string last = LastPart(name);
+  if (last.find('.') != std::string::npos) return name;
+  return name + (from_shell && HasLowerCase(last) ? ".zip" : ".ZIP");
+}
+
+// A new archive gets the name a shell user typed, in that case; inside the DOS machine it
+// gets the DOS name, as every file it creates.
+fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool from_shell) {
+  if (!from_shell || fs::exists(resolved)) return resolved;
+  const std::string last = LastPart(typed);
+  if (!ziplib::SameNameIgnoringCase(resolved.filename().string(), last)) return resolved;
+  return resolved.parent_path() / last;
 }
 
 // Members whose names differ only in case are the same file to DOS.
@@ -193,15 +216,60 @@ std::string Ratio(const ziplib::Packed* packed) {
   return " (" + std::to_string(std::max(saved, 0L)) + "%)";
 }
 
+// -d: the members matching the names given leave the archive; the others stay byte for byte.
+int Delete(const dos::Machine& dos, const std::string& zip_name,
+           const std::vector<std::string>& patterns) {
+  std::string shown = dos.FullPath(zip_name).value_or(zip_name);
+  auto target = dos.Resolve(zip_name);
+  if (!target || !fs::is_regular_file(*target)) {
+    PrintLine("ZIP file not found: " + shown);
+    return 1;
+  }
+  if (!ziplib::CheckStructure(*target).ok()) {
+    PrintLine("Cannot update " + shown + ": the archive is damaged; repair it first");
+    return 1;
+  }
+  ziplib::AtomicUpdate update(*target);
+  if (!update.ok()) {
+    PrintLine("Cannot open " + shown + ": " + update.error());
+    return 1;
+  }
+  ziplib::Archive& archive = update.archive();
+  size_t deleted = 0;
+  for (const auto& m : archive.members()) {
+    const bool named = std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
+      return ziplib::MatchesPattern(m.name, p);
+    });
+    if (!named) continue;
+    if (zip_delete(archive.zip(), m.index) != 0) {
+      PrintLine("Failed: " + ziplib::ReportName(m.name) + ": " + zip_strerror(archive.zip()) +
+                "; " + shown + " left as it was");
+      return 1;
+    }
+    if (deleted++ == 0) PrintLine("Updating ZIP: " + shown);
+    PrintLine("  Deleting: " + ziplib::ReportName(m.name));
+  }
+  if (deleted == 0) {
+    PrintLine("No members match; " + shown + " left as it was");
+    return 1;
+  }
+  std::string failure = update.Commit(archive.comment());
+  if (!failure.empty()) {
+    PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
+    return 1;
+  }
+  return 0;
+}
+
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
   const auto& o = line.options;
-  if (o.count("h") || o.count("?")) {
+  if (ziplib::AsksForUsage(line)) {
     PrintLine(kUsage);
     return 0;
   }
   for (const auto& option : o) {
-    if (option != "a" && option != "ex" && option != "r" && option != "z") {
+    if (option != "a" && option != "ex" && option != "r" && option != "z" && option != "d") {
       PrintLine("PKZIP: unknown option -" + option);
       return 2;
     }
@@ -217,13 +285,22 @@ int Run(int argc, char** argv) {
   }
   auto dos = ziplib::LoadMachine("PKZIP");
   if (!dos) return 2;
-  std::string zip_name = WithZipExtension(line.operands[0]);
+  const bool from_shell = !dos::InheritedMachineState();
+  std::string zip_name = WithZipExtension(line.operands[0], from_shell);
+  if (o.count("d")) {
+    if (o.size() > 1) {
+      PrintLine("PKZIP: -d goes with no other option");
+      return 2;
+    }
+    return Delete(*dos, zip_name, {line.operands.begin() + 1, line.operands.end()});
+  }
   std::string shown = dos->FullPath(zip_name).value_or(zip_name);
   auto target = dos->ResolveForCreate(zip_name);
   if (!target) {
     PrintLine("Cannot create " + shown + ": path not found");
     return 1;
   }
+  target = NewArchivePath(*target, zip_name, from_shell);
   bool existed = fs::exists(*target);
 
   Collector collector(*dos, *target);

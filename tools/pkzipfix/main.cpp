@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "Usage: PKZIPFIX zipfile\n"
     "  Writes every intact member, with its name, date and the archive comment, to\n"
     "  PKFIXED.ZIP in the directory PKZIPFIX was started from.\n"
-    "  -h  this help";
+    "  -h  this help (also --help)";
 constexpr const char* kFixedName = "PKFIXED.ZIP";
 
 // The archive's bytes, mapped for as long as libzip needs them.
@@ -97,12 +97,12 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
     return std::pair{*host, dos.FullPath(dos_path).value_or(dos_path)};
   }
   fs::path host = fs::current_path() / kFixedName;
-  return std::pair{host, host.string()};
+  return std::pair{host, dos.DosPathOf(host).value_or(host.string())};
 }
 
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
-  if (line.options.count("h") || line.options.count("?")) {
+  if (ziplib::AsksForUsage(line)) {
     PrintLine(kUsage);
     return 0;
   }
@@ -131,7 +131,7 @@ int Run(int argc, char** argv) {
   auto& [fixed_host, fixed_shown] = *fixed;
   // A PKFIXED.ZIP left from an earlier repair must never pass for this one's result.
   std::error_code ec;
-  fs::remove(fixed_host, ec);
+  const bool replaced = fs::remove(fixed_host, ec);
 
   auto mapping = std::make_shared<Mapping>(*source);
   if (!mapping->ok()) {
@@ -217,10 +217,12 @@ int Run(int argc, char** argv) {
   }
   size_t lost = salvage.members.size() - recovered;
   if (recovered == 0) {
-    PrintLine("error: no intact member found; nothing written");
+    PrintLine("error: no intact member found; nothing written" +
+              std::string(replaced ? ", the earlier " + fixed_shown + " removed" : ""));
     return 1;
   }
-  PrintLine(std::to_string(recovered) + " member(s) recovered to " + fixed_shown);
+  PrintLine(std::to_string(recovered) + " member(s) recovered to " + fixed_shown +
+            (replaced ? ", replacing the earlier one" : ""));
   if (lost) {
     PrintLine("error: " + std::to_string(lost) + " member(s) lost");
     return 1;

@@ -15,10 +15,16 @@ CommandLine SplitCommandLine(int argc, char** argv) {
       for (char& c : option) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       line.options.insert(option);
     } else if (!arg.empty()) {
+      for (char& c : arg)
+        if (c == '/') c = '\\';
       line.operands.push_back(arg);
     }
   }
   return line;
+}
+
+bool AsksForUsage(const CommandLine& line) {
+  return line.options.count("h") || line.options.count("?") || line.options.count("-help");
 }
 
 std::optional<dos::Machine> LoadMachine(const char* tool) {

@@ -15,7 +15,10 @@ struct CommandLine {
   std::vector<std::string> operands;
 };
 
+// Operands take "/" as well as "\\" between directories, as typed in a shell.
 CommandLine SplitCommandLine(int argc, char** argv);
+// "-h", "-?" or "--help".
+bool AsksForUsage(const CommandLine& line);
 
 // The machine the tool runs in, or nullopt after printing why there is none.
 std::optional<dos::Machine> LoadMachine(const char* tool);

@@ -127,6 +127,8 @@ std::vector<std::pair<std::string, std::string>> StateVariables(const Config& co
           {kCurrentDirs, dirs}};
 }
 
+bool InheritedMachineState() { return Env(kCurrentDrive) != nullptr; }
+
 std::variant<Machine, std::string> Machine::FromEnvironment() {
   Config config;
   if (const char* drives = Env(kDrives)) {
