@@ -62,6 +62,30 @@ TEST(Pkzip, ReplacesAMemberWhateverTheCaseAndKeepsTheOthersByteForByte) {
   for (size_t i = 1; i < old_lines.size(); ++i) EXPECT_EQ(new_lines[i], old_lines[i]);
 }
 
+TEST(Pkzip, DeleteRemovesTheNamedMembersOnlyAndKeepsTheRestByteForByte) {
+  Drive c;
+  c.Write("SRC/file_id.diz", "old description");
+  c.Write("SRC/a.txt", std::string(3000, 'a'));
+  c.Write("SRC/DOCS/file_id.diz", "a nested one stays");
+  ASSERT_EQ(c.Host("zip -q -X -r ../ARC.ZIP file_id.diz a.txt DOCS && "
+                   "printf 'kept \\260\\261 comment' | zip -qz ../ARC.ZIP", "SRC").status, 0);
+  const std::vector<std::string> before = Lines(Describe(c, "ARC.ZIP"));
+
+  Ran ran = c.Run("pkzip", {"-d", "C:\\ARC.ZIP", "FILE_ID.DIZ"});
+  ASSERT_EQ(ran.status, 0) << ran.out;
+  EXPECT_EQ(c.Host("unzip -t ARC.ZIP").status, 0);
+  EXPECT_EQ(UnzipNames(c, "ARC.ZIP"), "a.txt\nDOCS/\nDOCS/file_id.diz\n");
+  std::vector<std::string> expected = before;
+  expected.erase(expected.begin());  // the description came first
+  EXPECT_EQ(Lines(Describe(c, "ARC.ZIP")), expected);
+
+  // Nothing named: the archive is left as it was, and that is a failure.
+  const std::string kept = ReadFile(c / "ARC.ZIP");
+  Ran none = c.Run("pkzip", {"-d", "ARC.ZIP", "NOTHERE.TXT"});
+  EXPECT_EQ(none.status, 1) << none.out;
+  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), kept);
+}
+
 TEST(Pkzip, DuplicatedDescriptionsBecomeOne) {
   Drive c;
   ASSERT_EQ(c.Python(R"(
