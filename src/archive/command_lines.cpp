@@ -148,4 +148,8 @@ std::string SaveDescriptionLine(std::string_view pkzip, std::string_view current
   return Concat({pkzip, " -a ", current_path, " c:\\file_id.diz >nul"});
 }
 
+std::string RemoveDescriptionLine(std::string_view pkzip, std::string_view current_path) {
+  return Concat({pkzip, " -d ", current_path, " file_id.diz >nul"});
+}
+
 }  // namespace zipnav

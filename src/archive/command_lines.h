@@ -70,5 +70,6 @@ std::string MoveLine(std::string_view move, std::string_view current_path,
                      std::string_view move_target);
 // Description screen.
 std::string SaveDescriptionLine(std::string_view pkzip, std::string_view current_path);
+std::string RemoveDescriptionLine(std::string_view pkzip, std::string_view current_path);
 
 }  // namespace zipnav

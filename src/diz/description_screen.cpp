@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "archive/command_lines.h"
 #include "archive/runner.h"
@@ -36,17 +37,49 @@ void DrawTitle(Context& context) {
   screen.PutText(static_cast<int>(name.size()) + 2, 1, "]", 0x1F);
 }
 
+std::vector<std::string> AreaText(const Screen& screen) {
+  std::vector<std::string> rows;
+  for (int row = kTextTop; row <= kTextBottom; ++row) rows.push_back(TextRow(screen, row));
+  return rows;
+}
+
+bool IsBlank(std::string_view row) { return row.find_first_not_of(' ') == std::string_view::npos; }
+
+// The last row of the area that holds text; the row above the area when none does.
+int LastTextRow(const Screen& screen) {
+  for (int row = kTextBottom; row >= kTextTop; --row)
+    if (!IsBlank(TextRow(screen, row))) return row;
+  return kTextTop - 1;
+}
+
+struct Loaded {
+  int lines = 0;
+  bool cut = false;  // the file has more lines, or wider ones, than the area shows
+};
+
 // Up to 17 lines of the work file, each cut to the text area's width.
-int LoadWorkFile(Context& context) {
-  if (!FileExists(context.platform.dos, kWorkFile)) return 0;
+Loaded LoadWorkFile(Context& context) {
+  Loaded loaded;
+  if (!FileExists(context.platform.dos, kWorkFile)) return loaded;
   const std::vector<std::string> lines = TextLines(ReadOwnFile(context, kWorkFile));
-  int count = 0;
   for (const std::string& line : lines) {
-    if (count == kTextRows) break;
-    ++count;
-    WriteTextRow(context.platform.screen, count + kTextTop - 1, line);
+    if (loaded.lines == kTextRows) {
+      loaded.cut = true;
+      break;
+    }
+    ++loaded.lines;
+    loaded.cut = loaded.cut || line.size() > static_cast<size_t>(kTextWidth);
+    WriteTextRow(context.platform.screen, loaded.lines + kTextTop - 1, line);
   }
-  return count;
+  return loaded;
+}
+
+// A centred popup in colour set 2 that waits for a key.
+void Notify(Context& context, int half_width, std::string_view title, std::string_view text) {
+  ShowCenteredMessage(context.ui, half_width, title, text, 2);
+  AttentionTone(context.platform.speaker);
+  context.platform.keyboard.ReadKey();
+  ClosePopup(context.ui);
 }
 
 void ShowModifyOnly(Context& context) {
@@ -69,20 +102,69 @@ void ChangeIdLine(Context& context) {
   screen.PutText(kTextLeft, kIdLineRow, context.id_line, kTextAttr);
 }
 
+// The ID line goes on the row after the last text and comes off again as that row was. A row
+// edited since it was shown holds the user's text now: the toggle then shows the line anew.
 void ToggleIdLine(Context& context, DescriptionState& state) {
-  if (state.loaded_line_count > kTextRows - 1) return;
   Screen& screen = context.platform.screen;
-  state.id_line_shown = !state.id_line_shown;
-  if (state.id_line_shown) {
-    state.id_line_row = state.loaded_line_count;
-    WriteTextRow(screen, state.id_line_row + kTextTop, context.id_line);
-  } else {
-    ClearTextRow(screen, state.id_line_row + kTextTop);
+  if (state.id_line_shown && TextRow(screen, state.id_line_row) == state.id_line_text) {
+    screen.Restore(state.under_id_line);
+    state.id_line_shown = false;
+    return;
   }
+  state.id_line_shown = false;
+  const int row = LastTextRow(screen) + 1;
+  if (row > kTextBottom) return;  // no free row below the text
+  state.under_id_line = screen.Save(Rect{kTextLeft, row, kTextRight, row});
+  WriteTextRow(screen, row, context.id_line);
+  state.id_line_row = row;
+  state.id_line_text = TextRow(screen, row);
+  state.id_line_shown = true;
 }
 
 void PickLogo(Context& context, DescriptionState& state) {
-  if (const std::optional<int> lines = PickGroupLogo(context)) state.loaded_line_count = *lines;
+  if (const std::optional<int> lines = PickGroupLogo(context)) {
+    state.loaded_line_count = *lines;
+    state.id_line_shown = false;  // the logo replaced the whole area
+  }
+}
+
+enum class Answer { kYes, kNo, kStay };
+
+// Y and N answer; Esc takes the question back and the screen stays.
+Answer ReadAnswer(Platform& platform) {
+  for (;;) {
+    const uint16_t key = platform.keyboard.ReadKey();
+    KeyClick(platform.speaker);
+    if (key == key::kEsc) return Answer::kStay;
+    const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
+    if (ch == 'Y' || ch == 'y') return Answer::kYes;
+    if (ch == 'N' || ch == 'n') return Answer::kNo;
+  }
+}
+
+Answer AskSaveChanges(Context& context) {
+  Screen& screen = context.platform.screen;
+  const std::string text = " Save changes (Y/N)? ";
+  ShowCenteredMessage(context.ui, 11, "Description Changed", text, 2);
+  screen.SetCursorShape(CursorShape::Normal);
+  screen.SetCursor(40 - 11 + static_cast<int>(text.size()), 14);
+  AttentionTone(context.platform.speaker);
+  const Answer answer = ReadAnswer(context.platform);
+  screen.SetCursorShape(CursorShape::Hidden);
+  ClosePopup(context.ui);
+  return answer;
+}
+
+// Esc on the screen: at once when the archive holds what is shown, otherwise after the
+// question. False when the user stays.
+bool MayLeave(Context& context, DescriptionState& state) {
+  if (AreaText(context.platform.screen) == state.stored_text) return true;
+  switch (AskSaveChanges(context)) {
+    case Answer::kYes: return SaveDescription(context, state);
+    case Answer::kNo: return true;
+    case Answer::kStay: return false;
+  }
+  return false;
 }
 
 void RunViewMode(Context& context, DescriptionState& state) {
@@ -91,7 +173,9 @@ void RunViewMode(Context& context, DescriptionState& state) {
     const uint16_t key = platform.keyboard.ReadKey();
     KeyClick(platform.speaker);
     switch (key) {
-      case key::kEsc: return;
+      case key::kEsc:
+        if (MayLeave(context, state)) return;
+        break;
       case key::kF1: ShowImage(platform, DescriptionHelpImage()); break;
       case key::kF2:
       case key::kF3: ShowModifyOnly(context); break;
@@ -103,7 +187,7 @@ void RunViewMode(Context& context, DescriptionState& state) {
       case key::kF6: ChangeIdLine(context); break;
       case key::kF7: ToggleIdLine(context, state); break;
       case key::kF8: ShowImage(platform, GreetingsImage()); break;
-      case key::kF9: SaveDescription(context); break;
+      case key::kF9: SaveDescription(context, state); break;
       default: break;
     }
   }
@@ -138,14 +222,35 @@ void InsertBlank(Screen& screen, int x, int y) {
   screen.PutText(x, y, shifted, kTextAttr);
 }
 
-void StampIdLine(Context& context, int y) {
-  ClearTextRow(context.platform.screen, y);
-  WriteTextRow(context.platform.screen, y, context.id_line);
+// The ID line as a new row at the cursor; the rows below move down, the last one only when
+// it is blank, so no text is pushed out.
+void InsertIdLine(Context& context, int y) {
+  Screen& screen = context.platform.screen;
+  if (!IsBlank(TextRow(screen, kTextBottom))) {
+    const Screen::Saved saved = screen.SaveAll();
+    OpenPopup(context.ui, 10, 12, 47, 13, "Sorry!", 1);
+    screen.Write(" No room for the ID line: the last\n"
+                 " row of the text area is in use.");
+    screen.SetCursorShape(CursorShape::Hidden);
+    AttentionTone(context.platform.speaker);
+    context.platform.keyboard.ReadKey();
+    ClosePopup(context.ui);
+    screen.Restore(saved);
+    screen.SetCursorShape(CursorShape::Normal);
+    return;
+  }
+  InsertLine(screen, y);
+  WriteTextRow(screen, y, context.id_line);
 }
 
 }  // namespace
 
-bool TypesIntoText(uint16_t key) { return key <= 0x3600 || key == key::kSpace; }
+bool TypesIntoText(uint16_t key) {
+  const uint8_t ch = static_cast<uint8_t>(key & 0xFF);
+  if (ch == 0) return false;
+  if (key >> 8 == 0) return true;  // Alt and keypad digits: any character, graphics too
+  return ch >= 0x20 && key == BiosCodeOfChar(ch);
+}
 
 void ShowCursorPosition(Screen& screen, int x, int y) {
   char text[32];
@@ -165,7 +270,13 @@ void OpenDescriptionScreen(Context& context) {
   DescriptionState state;
   ClearTextArea(screen);
   DrawTitle(context);
-  state.loaded_line_count = LoadWorkFile(context);
+  state.archive_has_description = FileExists(context.platform.dos, kWorkFile);
+  const Loaded loaded = LoadWorkFile(context);
+  state.loaded_line_count = loaded.lines;
+  state.stored_text = AreaText(screen);
+  // Before anything is stored the sysop knows that F9 would store the cut text.
+  if (loaded.cut)
+    Notify(context, 29, "WARNING!", " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut");
   RunViewMode(context, state);
 }
 
@@ -191,14 +302,14 @@ void EditDescription(Context& context, DescriptionState& state) {
       case key::kF1: ShowImage(platform, MainHelpImage()); break;
       case key::kF2: if (lines_fit()) InsertLine(screen, y); break;
       case key::kF3: if (lines_fit()) DeleteLine(screen, y); break;
-      case key::kF4: StampIdLine(context, y); break;
+      case key::kF4: InsertIdLine(context, y); break;
       case key::kF6:
         PickLogo(context, state);
         screen.SetCursor(x, y);
         screen.SetCursorShape(CursorShape::Normal);
         ShowCursorPosition(screen, x, y);
         break;
-      case key::kF7: SaveDescription(context); break;
+      case key::kF7: SaveDescription(context, state); break;
       case key::kUp: if (y > kTextTop) { --y; move_cursor(); } break;
       case key::kDown: if (y < kTextBottom) { ++y; move_cursor(); } break;
       case key::kLeft: if (x > kTextLeft) { --x; move_cursor(); } break;
@@ -239,29 +350,74 @@ void EditDescription(Context& context, DescriptionState& state) {
   screen.PutText(59, 1, Blanks(20), 0x10);
 }
 
-void SaveDescription(Context& context) {
+namespace {
+
+// The screen a tool step runs under: its popup, then the outcome, which waits for a key.
+bool RunDescriptionStep(Context& context, const std::string& line, std::string_view busy,
+                        std::string_view done, std::string_view failed) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
-  WriteOwnFile(context, kWorkFile, DescriptionFileText(screen));
   const Screen::Saved saved = screen.SaveAll();
-  ShowCenteredMessage(context.ui, 9, "Saving", "  Please Wait....", 2);
+  ShowCenteredMessage(context.ui, 9, busy, "  Please Wait....", 2);
   int exit_code = -1;
   const int16_t status =
-      RunCommand(context.ui, SaveDescriptionLine(context.paths.pkzip, context.panel->CurrentPath()),
-                 kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
+      RunCommand(context.ui, line, kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
   // PKZIP's own word decides: a description that did not reach the archive is not called
   // saved (the text is still on the screen and in the work file).
-  if (status == 0 && exit_code == 0) {
-    ShowCenteredMessage(context.ui, 9, "Finished", "  FILE_ID Saved!!", 2);
+  const bool ok = status == 0 && exit_code == 0;
+  if (ok) {
+    ShowCenteredMessage(context.ui, 9, "Finished", done, 2);
     AttentionTone(platform.speaker);
   } else {
-    ShowCenteredMessage(context.ui, 9, "ERROR!", " FILE_ID Not Saved", 2);
+    ShowCenteredMessage(context.ui, 9, "ERROR!", failed, 2);
     ErrorTone(platform.speaker);
   }
   platform.keyboard.ReadKey();
   ClosePopup(context.ui);
   screen.Restore(saved);
+  return ok;
+}
+
+// An empty description is not stored as an empty file: the archive's one is removed, on Y.
+bool RemoveDescription(Context& context, DescriptionState& state) {
+  if (!state.archive_has_description) {
+    Notify(context, 14, "Sorry!", " There is no text to store. ");
+    return false;
+  }
+  Screen& screen = context.platform.screen;
+  const std::string question = " Remove FILE_ID.DIZ from the archive (Y/N)? ";
+  ShowCenteredMessage(context.ui, 22, "Empty Description", question, 2);
+  screen.SetCursorShape(CursorShape::Normal);
+  screen.SetCursor(40 - 22 + static_cast<int>(question.size()), 14);
+  AttentionTone(context.platform.speaker);
+  const bool remove = AskYesNo(context.ui);
+  screen.SetCursorShape(CursorShape::Hidden);
+  ClosePopup(context.ui);
+  if (!remove) return false;
+  if (!RunDescriptionStep(context,
+                          RemoveDescriptionLine(context.paths.pkzip, context.panel->CurrentPath()),
+                          "Removing", " FILE_ID Removed!!", "FILE_ID Not Removed"))
+    return false;
+  state.archive_has_description = false;
+  state.stored_text = AreaText(screen);
+  return true;
+}
+
+}  // namespace
+
+bool SaveDescription(Context& context, DescriptionState& state) {
+  Screen& screen = context.platform.screen;
+  const std::string text = DescriptionFileText(screen);
+  if (text.empty()) return RemoveDescription(context, state);
+  WriteOwnFile(context, kWorkFile, text);
+  if (!RunDescriptionStep(context,
+                          SaveDescriptionLine(context.paths.pkzip, context.panel->CurrentPath()),
+                          "Saving", "  FILE_ID Saved!!", " FILE_ID Not Saved"))
+    return false;
+  state.archive_has_description = true;
+  state.stored_text = AreaText(screen);
+  return true;
 }
 
 }  // namespace zipnav

@@ -16,7 +16,8 @@ std::string IdLineFromText(std::string_view contents);
 void LoadIdLine(Context& context);
 // "Enter New ID String": edits the ID line in place and stores what the field holds when
 // the input ends (Enter and Esc alike) as the file's one line with CR LF. The old file stays
-// whole until the new one has been written.
+// whole until the new one has been written; when it cannot be (read-only, a write fault) a
+// popup says so and the new line is kept for this run.
 void EditIdLine(Context& context);
 
 }  // namespace zipnav

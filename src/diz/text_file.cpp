@@ -88,18 +88,16 @@ bool ReplaceHostFile(const dos::fs::path& target, std::string_view contents) {
 
 }  // namespace
 
-void ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
+bool ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
   dos::Machine& dos = context.platform.dos;
   uint8_t attr = 0;
-  if (dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    EndWithIoError(context, kIoAccessDenied, dos_path);
+  if (dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly)) return false;
   std::optional<dos::fs::path> host = dos.Resolve(dos_path);
   if (!host) host = dos.ResolveForCreate(dos_path);
   std::error_code error;
   // Through a link, the file it names is the one replaced; the link stays.
   if (host && dos::fs::is_symlink(*host, error)) host = dos::fs::canonical(*host, error);
-  if (!host || error || !ReplaceHostFile(*host, contents))
-    EndWithIoError(context, kIoWriteFault, dos_path);
+  return host && !error && ReplaceHostFile(*host, contents);
 }
 
 }  // namespace zipnav

@@ -18,7 +18,7 @@ std::string Cut(std::string_view text, size_t max);
 
 // The run-time I/O error: the terminal is given back, one line names the error and the file,
 // and the program ends with the error number as its exit code.
-inline constexpr int kIoReadFault = 100, kIoWriteFault = 101, kIoAccessDenied = 5;
+inline constexpr int kIoReadFault = 100, kIoWriteFault = 101;
 [[noreturn]] void EndWithIoError(Context& context, int code, std::string_view dos_path);
 
 // The whole file at a DOS path; ends the program when it cannot be read.
@@ -27,7 +27,9 @@ std::string ReadOwnFile(Context& context, std::string_view dos_path);
 void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents);
 // Replaces an existing file whole: the contents go to a temporary file beside it that is then
 // renamed over it, so the old file stays as it was until the new one is complete. A
-// read-only file is refused as DOS would.
-void ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents);
+// read-only file is refused as DOS would. False, and the file as it was, when it cannot be
+// replaced: the caller tells the user and goes on.
+[[nodiscard]] bool ReplaceOwnFile(Context& context, std::string_view dos_path,
+                                  std::string_view contents);
 
 }  // namespace zipnav

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "diz/id_line.h"
@@ -191,6 +192,151 @@ TEST(DescriptionScreen, ModifyOnlyKeysInViewModeShowTheNoticeAndChangeNothing) {
     EXPECT_EQ(RowText(notice->screen(), 11, 26, 6), "Sorry!") << ScreenText(notice->screen());
     EXPECT_EQ(RowText(notice->screen(), 13, 10, 37), " only be used when you're in MODIFY!!");
     EXPECT_EQ(run({key, kEnter})->screen().SaveAll().cells, shown);
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+using namespace key;
+
+const uint16_t kY = BiosCodeOfChar('y'), kN = BiosCodeOfChar('n');
+
+std::string Padded(std::string text) {
+  text.resize(46, ' ');
+  return text;
+}
+
+// DEMO.ZIP with a one-line description, opened, then the keys (a string among them is typed).
+using Step = std::variant<uint16_t, std::string_view>;
+std::unique_ptr<ToolSession> OnDemo(std::initializer_list<Step> steps) {
+  auto s = std::make_unique<ToolSession>();
+  MakeZip(*s, "DEMO.ZIP", {{"README.TXT", "read me"}, {"FILE_ID.DIZ", "Old text\r\n"}},
+          "VEXOR release\r\n");
+  s->Press({kEnter});
+  for (const Step& step : steps) {
+    if (const auto* key = std::get_if<uint16_t>(&step)) s->Press({*key});
+    else s->Type(std::get<std::string_view>(step));
+  }
+  s->RunToWait();
+  return s;
+}
+
+bool OnDescriptionScreen(const Screen& screen) { return RowText(screen, 1, 1, 10) == "[DEMO.ZIP]"; }
+
+TEST(LeavingTheDescription, AfterAChangeEscAsksWhetherToSave) {
+  const auto asked = OnDemo({kF5, "New", kEsc, kEsc});
+  const Screen& screen = asked->screen();
+  EXPECT_EQ(RowText(screen, 13, 31, 19), "Description Changed") << ScreenText(screen);
+  EXPECT_EQ(RowText(screen, 14, 29, 23), " Save changes (Y/N)?   ");
+  EXPECT_EQ(screen.At(29, 14).attr, 0x4F);
+  EXPECT_EQ(screen.CursorCol(), 50);
+  EXPECT_EQ(screen.GetCursorShape(), CursorShape::Normal);
+
+  const struct {
+    const char* what;
+    std::unique_ptr<ToolSession> s;
+    bool stays;
+    std::string stored;  // the archive's description afterwards
+  } cases[] = {
+      {"Y saves as F9 does and leaves", OnDemo({kF5, "New", kEsc, kEsc, kY, kEnter /*Saved!!*/}),
+       false, Padded("New text") + "\r\n"},
+      {"N leaves without saving", OnDemo({kF5, "New", kEsc, kEsc, kN}), false, "Old text\r\n"},
+      {"Esc takes the question back", OnDemo({kF5, "New", kEsc, kEsc, kEsc}), true, "Old text\r\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(OnDescriptionScreen(c.s->screen()), c.stays) << c.what << "\n" << ScreenText(c.s->screen());
+    if (c.stays) { EXPECT_EQ(AreaRow(c.s->screen(), 6), "New text") << c.what; }
+    EXPECT_EQ(c.s->Host("unzip -p DEMO.ZIP FILE_ID.DIZ").out, c.stored) << c.what;
+  }
+}
+
+TEST(LeavingTheDescription, WithNothingChangedEscLeavesAtOnce) {
+  const struct {
+    const char* what;
+    std::unique_ptr<ToolSession> s;
+  } cases[] = {
+      {"only looked at", OnDemo({kEsc})},
+      {"typed the same text over", OnDemo({kF5, "Old", kEsc, kEsc})},
+      {"the ID line shown and taken back", OnDemo({kF7, kF7, kEsc})},
+      {"changed and saved", OnDemo({kF5, "New", kEsc, kF9, kEnter, kEsc})},
+  };
+  for (const auto& c : cases)
+    EXPECT_FALSE(OnDescriptionScreen(c.s->screen())) << c.what << "\n" << ScreenText(c.s->screen());
+}
+
+TEST(EmptyDescription, F9AsksBeforeRemovingTheArchivesDescription) {
+  const auto blanked = OnDemo({kF5, kF3, kEsc});  // F3 deletes the only line
+  const std::string before = ZipSummary(*blanked, "DEMO.ZIP");
+  const auto asked = OnDemo({kF5, kF3, kEsc, kF9});
+  EXPECT_EQ(RowText(asked->screen(), 14, 18, 45), " Remove FILE_ID.DIZ from the archive (Y/N)?  ")
+      << ScreenText(asked->screen());
+  EXPECT_EQ(RowText(asked->screen(), 13, 32, 17), "Empty Description");
+
+  const auto removed = OnDemo({kF5, kF3, kEsc, kF9, kY});
+  EXPECT_EQ(RowText(removed->screen(), 14, 31, 18), " FILE_ID Removed!!") << ScreenText(removed->screen());
+  EXPECT_EQ(removed->Host("unzip -Z1 DEMO.ZIP").out, "README.TXT\n");
+  EXPECT_EQ(removed->Host("unzip -t DEMO.ZIP").status, 0);
+  EXPECT_EQ(removed->Host("unzip -p DEMO.ZIP README.TXT").out, "read me");
+  EXPECT_NE(ZipSummary(*removed, "DEMO.ZIP").find("b'VEXOR release\\r\\n'"), std::string::npos);
+  // Once removed, the empty screen is what the archive holds: Esc leaves at once.
+  const auto left = OnDemo({kF5, kF3, kEsc, kF9, kY, kEnter, kEsc});
+  EXPECT_FALSE(OnDescriptionScreen(left->screen())) << ScreenText(left->screen());
+
+  const auto kept = OnDemo({kF5, kF3, kEsc, kF9, kN});
+  EXPECT_TRUE(OnDescriptionScreen(kept->screen()));
+  EXPECT_EQ(ZipSummary(*kept, "DEMO.ZIP"), before);
+  EXPECT_EQ(kept->Host("unzip -p DEMO.ZIP FILE_ID.DIZ").out, "Old text\r\n");
+}
+
+TEST(EmptyDescription, AnEmptyNewDescriptionIsNeverStored) {
+  ToolSession s;
+  MakeZip(s, "BARE.ZIP", {{"README.TXT", "read me"}});
+  s.Press({kEnter, BiosCodeOfChar('y'), kF9});
+  s.RunToWait();
+  EXPECT_EQ(RowText(s.screen(), 14, 26, 29), " There is no text to store.  ") << ScreenText(s.screen());
+  EXPECT_EQ(s.Host("unzip -Z1 BARE.ZIP").out, "README.TXT\n");
+}
+
+std::string Repeated(const std::string& line, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += line + "\r\n";
+  return all;
+}
+
+TEST(DescriptionScreen, ADescriptionCutToFitSaysSoOnOpening) {
+  const struct {
+    const char* what;
+    std::string diz;
+    bool cut;
+  } cases[] = {
+      {"17 lines of 46 fit", Repeated(std::string(46, 'x'), 17), false},
+      {"an 18th line", Repeated("line", 18), true},
+      {"a line of 47", "short\r\n" + std::string(47, 'w') + "\r\n", true},
+  };
+  for (const auto& c : cases) {
+    for (const bool closed : {false, true}) {
+      ToolSession s;
+      MakeZip(s, "DEMO.ZIP", {{"FILE_ID.DIZ", c.diz}});
+      s.Press({kEnter});
+      // A key closes the notice; nothing is stored until the sysop says so.
+      if (closed) s.Press({kEnter, kEsc});
+      s.RunToWait();
+      if (closed) {
+        EXPECT_EQ(s.Host("unzip -p DEMO.ZIP FILE_ID.DIZ").out, c.diz) << c.what;
+        EXPECT_FALSE(OnDescriptionScreen(s.screen())) << c.what;
+        continue;
+      }
+      const bool notice = RowText(s.screen(), 13, 36, 8) == "WARNING!";
+      EXPECT_EQ(notice, c.cut) << c.what << "\n" << ScreenText(s.screen());
+      if (c.cut) {
+        EXPECT_EQ(RowText(s.screen(), 14, 11, 59),
+                  " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut   ");
+      }
+    }
   }
 }
 

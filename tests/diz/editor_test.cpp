@@ -96,13 +96,20 @@ TEST(ModifyMode, KeysEditTheCellsInPlace) {
        {{6, "2"}, {21, "z"}}, 6, 6},
       {"no line moves after a logo taller than the area", {{6, "1"}, {7, "2"}}, 18, {kF2, kF3},
        {{6, "1"}, {7, "2"}}, 6, 6},
-      {"F4 stamps the ID line over the row", {{7, "old text on this row"}}, 1, {kDown, kRight, kF4},
-       {{7, "Stamped by Zed"}}, 7, 7},
+      {"F4 inserts the ID line as a new row at the cursor",
+       {{7, "old text on this row"}, {8, "next"}, {21, "near the end"}}, 3, {kDown, kRight, kF4},
+       {{7, "Stamped by Zed"}, {8, "old text on this row"}, {9, "next"}, {22, "near the end"}}, 7, 7},
+      {"F4 with text on the last row refuses and changes nothing", {{7, "typed"}, {22, "last"}}, 2,
+       {kDown, kF4, kEnter /*closes the notice*/}, {{7, "typed"}, {22, "last"}}, 6, 7},
       {"keys without an action in modify mode", {{6, "keep"}}, 1,
        {kF8, kF9, kHome, kEnd, kPgUp, kPgDn, kF10, 0x372A /*keypad **/, 0x4A2D /*keypad -*/},
        {{6, "keep"}}, 6, 6},
-      {"Tab and Alt+letter type their characters", {}, 0, {kTab, key::Alt('q')},
-       {{6, std::string("\t") + '\0'}}, 8, 6},
+      {"keys that are not text type nothing", {{6, "keep"}}, 1,
+       {kTab, key::Alt('q'), key::Ctrl('a'), kCtrlEnter, 0x0E7F /*Ctrl+Backspace*/,
+        0x0300 /*Ctrl+2*/, 0x1A1B /*Ctrl+[*/},
+       {{6, "keep"}}, 6, 6},
+      {"characters entered with Alt and the keypad type, graphics too", {}, 0,
+       {0x00E9, 0x0001, BiosCodeOfChar('~')}, {{6, "\xE9\x01~"}}, 9, 6},
   };
   for (const EditCase& c : cases) {
     Editor e(c.rows, c.loaded_lines);
@@ -134,22 +141,42 @@ TEST(ModifyMode, ShowsTheCursorCellAndBlanksItsDisplayOnLeaving) {
   }
 }
 
+TEST(ModifyMode, F4WithoutRoomSaysSorryAndGivesTheCursorBack) {
+  Editor shown({{22, "last"}}, 1);
+  shown.Edit({kDown, kF4});
+  EXPECT_EQ(RowText(shown.h.screen, 11, 26, 6), "Sorry!");
+  EXPECT_EQ(RowText(shown.h.screen, 12, 10, 38), Pad(" No room for the ID line: the last").substr(0, 38));
+  EXPECT_EQ(RowText(shown.h.screen, 13, 10, 38), Pad(" row of the text area is in use.").substr(0, 38));
+
+  Editor closed({{22, "last"}}, 1);
+  closed.Edit({kDown, kF4, kEnter});
+  EXPECT_EQ(closed.h.screen.CursorCol(), 6);
+  EXPECT_EQ(closed.h.screen.CursorRow(), 7);
+  EXPECT_EQ(closed.h.screen.GetCursorShape(), CursorShape::Normal);
+  EXPECT_EQ(RowText(closed.h.screen, 11, 26, 6), "      ");
+}
+
 TEST(TypingRule, ByTheKeysBiosCode) {
   const struct {
     uint16_t key;
     bool types;
     const char* what;
   } cases[] = {
-      {0x1E61, true, "a"},          {0x0231, true, "1 on the main keyboard"},
-      {0x352F, true, "/"},          {0x3920, true, "space bar"},
-      {0x0F09, true, "Tab"},        {0x1C0A, true, "Ctrl+Enter"},
-      {0x2E03, true, "Ctrl+C"},     {0x1E00, true, "Alt+A"},
-      {0x00E9, true, "Alt+keypad"}, {0x3600, true, "the highest code typed"},
-      {0x3601, false, "just above"}, {0x372A, false, "keypad *"},
-      {0x4A2D, false, "keypad -"},  {0x4E2B, false, "keypad +"},
-      {0x4737, false, "keypad 7"},  {0x4200, false, "F8"},
-      {0x4700, false, "Home"},      {0x5100, false, "PgDn"},
-      {0x8500, false, "F11"},
+      {0x1E61, true, "a"},            {0x1E41, true, "A"},
+      {0x0231, true, "1 on the main keyboard"}, {0x0221, true, "!"},
+      {0x352F, true, "/"},            {0x2B5C, true, "\\"},
+      {0x297E, true, "~"},            {0x3920, true, "space bar"},
+      {0x00E9, true, "Alt+keypad"},   {0x0001, true, "a graphic below 0x20 with Alt+keypad"},
+      {0x0082, true, "a CP437 letter typed as UTF-8"},
+      {0x0F09, false, "Tab"},         {0x1C0A, false, "Ctrl+Enter"},
+      {0x2E03, false, "Ctrl+C"},      {0x1E01, false, "Ctrl+A"},
+      {0x1E00, false, "Alt+A"},       {0x7800, false, "Alt+1"},
+      {0x0E7F, false, "Ctrl+Backspace"}, {0x1A1B, false, "Ctrl+["},
+      {0x0300, false, "Ctrl+2"},      {0x3600, false, "scan code only"},
+      {0x372A, false, "keypad *"},    {0x4A2D, false, "keypad -"},
+      {0x4E2B, false, "keypad +"},    {0x4737, false, "keypad 7"},
+      {0x4200, false, "F8"},          {0x4700, false, "Home"},
+      {0x5100, false, "PgDn"},        {0x8500, false, "F11"},
   };
   for (const auto& c : cases) EXPECT_EQ(TypesIntoText(c.key), c.types) << c.what;
 }

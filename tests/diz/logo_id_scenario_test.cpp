@@ -147,7 +147,19 @@ TEST(DescriptionScreen, HelpAndGreetingsCoverTheScreenUntilAKey) {
   }
 }
 
-TEST(IdLineToggle, ShowsTheIdLineBelowTheLoadedLinesAndTakesItBack) {
+Keys Typed(std::string_view text) {
+  Keys keys;
+  for (char ch : text) keys.push_back(BiosCodeOfChar(static_cast<uint8_t>(ch)));
+  return keys;
+}
+
+Keys Join(std::initializer_list<Keys> parts) {
+  Keys keys;
+  for (const Keys& part : parts) keys.insert(keys.end(), part.begin(), part.end());
+  return keys;
+}
+
+TEST(IdLineToggle, ShowsTheIdLineBelowTheLastTextAndTakesItBack) {
   const struct {
     const char* what;
     Keys keys;
@@ -157,7 +169,11 @@ TEST(IdLineToggle, ShowsTheIdLineBelowTheLoadedLinesAndTakesItBack) {
       {"a second F7 takes it back", {kF7, kF7}, 0},
       {"a logo of 16 lines", {kF4, kDown, kEnter, kF7}, 22},
       {"a logo taller than the area: nothing", {kF4, kDown, kDown, kEnter, kF7}, 0},
-      {"a logo placed after the toggle: the new count", {kF7, kF4, kEnter, kF7, kF7}, 8},
+      {"a logo placed after the toggle: below the logo", {kF7, kF4, kEnter, kF7}, 8},
+      {"a line typed below the loaded ones: below it",
+       Join({{kF5, kDown, kDown, kDown, kDown, kDown}, Typed("Typed"), {kEsc, kF7}}), 12},
+      {"the shown line typed over: the next F7 shows it anew below",
+       Join({{kF7, kF5, kDown, kDown, kDown}, Typed("X"), {kEsc, kF7}}), 10},
   };
   for (const auto& c : cases) {
     const auto s = Described(c.keys);
@@ -172,12 +188,26 @@ TEST(IdLineToggle, ShowsTheIdLineBelowTheLoadedLinesAndTakesItBack) {
   EXPECT_EQ(toggled->screen().SaveAll().cells, huge->screen().SaveAll().cells);
 }
 
+// The sysop's own work around the toggle: a logo, a typed line, F7 twice; every cell of the
+// text area is as it was before the first F7.
+TEST(IdLineToggle, TwiceLeavesEveryTypedLineAsItWas) {
+  const Keys work = Join({{kF4, kEnter, kF5, kDown, kDown}, Typed("Uploaded by the sysop"), {kEsc}});
+  const auto before = Described(work);
+  const auto shown = Described(Join({work, {kF7}}));
+  EXPECT_EQ(AreaRow(shown->screen(), 8), "Uploaded by the sysop") << ScreenText(shown->screen());
+  EXPECT_EQ(AreaRow(shown->screen(), 9), kIdLine);
+  const auto twice = Described(Join({work, {kF7, kF7}}));
+  EXPECT_EQ(twice->screen().Save(Rect{6, 6, 51, 22}).cells,
+            before->screen().Save(Rect{6, 6, 51, 22}).cells);
+  EXPECT_EQ(AreaRow(twice->screen(), 6), "A1");
+}
+
 TEST(IdLineToggle, StartsAgainOnTheNextArchive) {
   ToolSession s;
   WriteFile(s.c() / "DOS" / "ZIPNAV.SYS", kIdLine + "\r\n");
   MakeZip(s, "A.ZIP", {{"FILE_ID.DIZ", "a\r\n"}});
   MakeZip(s, "B.ZIP", {{"FILE_ID.DIZ", "b1\r\nb2\r\n"}});
-  s.Press({kEnter, kF7, kEsc, kDown, kEnter, kF7});
+  s.Press({kEnter, kF7, kEsc, BiosCodeOfChar('n'), kDown, kEnter, kF7});
   s.RunToWait();
   EXPECT_EQ(RowText(s.screen(), 1, 1, 7), "[B.ZIP]");
   EXPECT_EQ(AreaRow(s.screen(), 8), kIdLine);
@@ -231,21 +261,35 @@ TEST(IdLineEditor, RewritesZipnavSysWithWhatTheFieldHolds) {
   }
 }
 
-TEST(IdLineEditor, AReadOnlyIdFileEndsTheProgramAndStaysAsItWas) {
-  auto s = std::make_unique<ToolSession>();
-  const fs::path id_file = s->c() / "DOS" / "ZIPNAV.SYS";
-  WriteFile(id_file, "Old ID\r\n");
-  fs::permissions(id_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  MakeZip(*s, "DEMO.ZIP", {{"FILE_ID.DIZ", "one\r\n"}});
-  s->Press({kEnter, kF6});
-  s->Type("New");
-  s->Press({kEnter});
-  EXPECT_EQ(s->Run(), 5);
-  EXPECT_EQ(ReadHostFile(id_file), "Old ID\r\n");
-  const auto& lines = s->h().console.lines;
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Runtime error 5: I/O error on C:\\DOS\\ZIPNAV.SYS");
-  EXPECT_FALSE(s->h().console.full_screen);
+TEST(IdLineEditor, AnIdFileThatCannotBeWrittenSaysSoAndTheWorkGoesOn) {
+  auto run = [](const Keys& more) {
+    auto s = std::make_unique<ToolSession>();
+    const fs::path id_file = s->c() / "DOS" / "ZIPNAV.SYS";
+    WriteFile(id_file, "Old ID\r\n");
+    fs::permissions(id_file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    MakeZip(*s, "DEMO.ZIP", {{"FILE_ID.DIZ", "one\r\n"}});
+    s->Press({kEnter, kF5, kDown});
+    s->Type("Unsaved text");
+    s->Press({kEsc, kF6, kDel, kDel, kDel, kDel, kDel, kDel});
+    s->Type("New ID");
+    s->Press({kEnter});
+    for (uint16_t key : more) s->Press({key});
+    s->RunToWait();  // the program goes on
+    EXPECT_EQ(ReadHostFile(id_file), "Old ID\r\n");
+    return s;
+  };
+  const auto popup = run({});
+  EXPECT_EQ(RowText(popup->screen(), 13, 37, 6), "ERROR!") << ScreenText(popup->screen());
+  EXPECT_EQ(RowText(popup->screen(), 14, 9, 62),
+            " ZIPNAV.SYS cannot be written: the new ID line lasts this run ");
+  const std::vector<Tone>& tones = popup->h().speaker.tones();
+  ASSERT_GE(tones.size(), 2u);
+  EXPECT_EQ(tones[tones.size() - 2].hz, 100u) << "the error tone ends 200 Hz, 100 Hz, silence";
+
+  const auto after = run({kEnter});
+  EXPECT_EQ(AreaRow(after->screen(), 7), "Unsaved text") << ScreenText(after->screen());
+  EXPECT_EQ(AreaRow(after->screen(), 6), "one");
+  EXPECT_EQ(RowText(after->screen(), 4, 6, 46), Pad("New ID"));
 }
 
 }  // namespace

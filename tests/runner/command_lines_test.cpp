@@ -90,6 +90,8 @@ TEST(CommandLines, AreBuiltExactlyAsTheTableShows) {
       {MoveLine(move, current, target), "C:\\DOS\\MOVE.EXE /Y C:\\FILES\\ARC.ZIP C:\\KEEP >nul"},
       {SaveDescriptionLine(pkzip, current),
        "C:\\DOS\\PKZIP.EXE -a C:\\FILES\\ARC.ZIP c:\\file_id.diz >nul"},
+      {RemoveDescriptionLine(pkzip, current),
+       "C:\\DOS\\PKZIP.EXE -d C:\\FILES\\ARC.ZIP file_id.diz >nul"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(c.input, c.expected);
 }
