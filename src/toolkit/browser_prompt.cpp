@@ -36,6 +36,8 @@ std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPla
   std::string text = std::move(initial);
   if (text.size() > max_length) text.resize(max_length);
   size_t cursor = text.size();
+  // The previous answer stands until the user either edits it or types over it whole.
+  bool offered = !text.empty();
   const CursorShape shape = screen.GetCursorShape();
   screen.SetCursorShape(CursorShape::Normal);
   std::optional<std::string> answer;
@@ -48,6 +50,12 @@ std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPla
       break;
     }
     if (code == key::kEsc) break;
+    const bool printable = ch >= 0x20 && !IsGreyKey(code);
+    if (offered && printable) {
+      text.clear();
+      cursor = 0;
+    }
+    offered = false;
     if (code == key::kBackspace) {
       if (cursor > 0) text.erase(--cursor, 1);
     } else if (code == key::kDel) {
@@ -60,7 +68,7 @@ std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPla
       cursor = 0;
     } else if (code == key::kEnd) {
       cursor = text.size();
-    } else if (ch >= 0x20 && !IsGreyKey(code) && text.size() < max_length) {
+    } else if (printable && text.size() < max_length) {
       text.insert(cursor++, 1, static_cast<char>(ch));
     }
   }

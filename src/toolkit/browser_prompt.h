@@ -16,8 +16,9 @@ struct PromptPlace {
   uint8_t attr = 0x0F;
 };
 
-// Enter gives the text typed (starting from initial), Esc nothing. Typed characters are
-// CP437 bytes; at most max_length of them.
+// Enter gives the text typed, Esc nothing. The field starts with initial (the previous
+// answer): Enter alone gives it again, the first typed character replaces it whole, and the
+// editing keys change it. Typed characters are CP437 bytes; at most max_length of them.
 std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPlace place,
                                    std::string_view prompt, std::string initial,
                                    size_t max_length = 80);

@@ -199,6 +199,47 @@ TEST_F(Viewer, ScrollsSidewaysByColumnAndWord) {
   EXPECT_EQ(RowText(h.screen, kFirstRow + 1, 77, 3), "END");
 }
 
+TEST_F(Viewer, TheSearchPromptOffersThePreviousTextForEnterOrTypingOver) {
+  std::string text = NumberedFile(60);
+  auto plant = [&](int line, const std::string& word) {
+    const std::string old = NumberedLine(line);
+    text.replace(text.find(old), old.size(), old + " " + word);
+  };
+  plant(30, "needle");
+  plant(40, "haystack");
+  plant(50, "needle");
+  Write("FIND.TXT", text);
+  const uint16_t ctrl_q = key::Ctrl('Q'), ctrl_f = key::Ctrl('F');
+  auto first_search = [&] {
+    Press({ctrl_q, ctrl_f});
+    Answer("needle");
+    Answer("");
+  };
+
+  first_search();
+  Press({ctrl_q, ctrl_f});
+  EXPECT_FALSE(Run("C:\\FIND.TXT"));
+  EXPECT_NE(RowText(h.screen, 2).find("Search for: needle "), std::string::npos) << RowText(h.screen, 2);
+
+  const struct {
+    const char* what;
+    std::function<void()> keys;
+    int line;
+  } cases[] = {
+      {"Enter alone searches the same text again", [&] { Answer(""); Answer(""); }, 50},
+      {"the first typed character replaces it", [&] { Answer("haystack"); Answer(""); }, 40},
+      {"an editing key keeps it", [&] { Press({key::kBackspace}); Answer("e"); Answer(""); }, 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    first_search();
+    Press({key::kCtrlHome, ctrl_q, ctrl_f});
+    c.keys();
+    EXPECT_FALSE(Run("C:\\FIND.TXT"));
+    EXPECT_EQ(LineShown(), c.line);
+  }
+}
+
 TEST_F(Viewer, SearchesForwardAgainAndBackwardInAFileLargerThanTheBuffer) {
   std::string text = NumberedFile(2000);
   auto plant = [&](int line, const std::string& word) {
