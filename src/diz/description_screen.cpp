@@ -363,8 +363,8 @@ bool RunDescriptionStep(Context& context, const std::string& line, std::string_v
   const int16_t status =
       RunCommand(context.ui, line, kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
-  // PKZIP's own word decides: a description that did not reach the archive is not called
-  // saved (the text is still on the screen and in the work file).
+  // PKZIP's own word decides: a step that did not reach the archive is not called done (the
+  // text is still on the screen).
   const bool ok = status == 0 && exit_code == 0;
   if (ok) {
     ShowCenteredMessage(context.ui, 9, "Finished", done, 2);
@@ -383,7 +383,7 @@ bool RunDescriptionStep(Context& context, const std::string& line, std::string_v
 bool RemoveDescription(Context& context, DescriptionState& state) {
   if (!state.archive_has_description) {
     Notify(context, 14, "Sorry!", " There is no text to store. ");
-    return false;
+    return true;  // the archive has none, as the screen shows
   }
   Screen& screen = context.platform.screen;
   const std::string question = " Remove FILE_ID.DIZ from the archive (Y/N)? ";
