@@ -1,7 +1,8 @@
 #pragma once
 // The program's own text files (the logo file, the ID file, the description work file):
-// read and written whole, split into lines the way DOS text input reads them. A failure on
-// one of them ends the program with a run-time I/O error.
+// read and written whole, split into lines the way DOS text input reads them. A failed read
+// or work-file write ends the program with a run-time I/O error; a failed replace of the ID
+// file is the caller's to report, so no edit is lost to it.
 #include <string>
 #include <string_view>
 #include <vector>
