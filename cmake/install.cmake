@@ -26,7 +26,7 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen archive manager for BBS file areas (QUiLLAR v1)")
 # CPack puts the summary above as the first line.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
-       "Keyboard-driven archive manager with the look and keys of its DOS original."
+       "Keyboard-driven archive manager with the look and keys of a DOS program."
        "Browses file areas, edits the FILE_ID.DIZ inside ZIP archives, tests, repairs,"
        "lists and re-packs ZIPs, converts LHA archives and manages files, through its"
        "own PKZIP, PKUNZIP, PKZIPFIX, LHA, MOVE and DELTREE.")

@@ -2,7 +2,6 @@
 // tool on a full disk. The original is always left byte for byte, with a clear message.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -17,6 +16,7 @@
 
 #include "tests/hostile/guarded_run.h"
 #include "tests/support/headless.h"
+#include "tests/support/small_disk.h"
 
 namespace zipnav::test {
 namespace {
@@ -103,39 +103,22 @@ TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
   EXPECT_TRUE(UnzipTests(archive));
 }
 
-// A small file system of its own (tmpfs; needs root), filled up to a few free pages.
+// A small disk of its own (1 MiB), filled up to a few free pages.
 class FullDisk {
  public:
-  FullDisk() {
-    mount_point_ = dir_.path() / "disk";
-    fs::create_directory(mount_point_);
-    mounted_ = mount("tmpfs", mount_point_.c_str(), "tmpfs", 0, "size=1m") == 0;
-  }
-  ~FullDisk() {
-    if (mounted_) umount2(mount_point_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-  const fs::path& root() const { return mount_point_; }
-  // Fills the disk, then gives back free_pages pages of 4 KiB.
-  void Fill(size_t free_pages) {
-    const fs::path filler = mount_point_ / "FILLER";
-    {
-      std::ofstream out(filler, std::ios::binary);
-      const std::string block(4096, 'f');
-      while (out.write(block.data(), block.size())) {}
-    }
-    const auto size = fs::file_size(filler);
-    fs::resize_file(filler, size / 4096 * 4096 - std::min<uint64_t>(size / 4096 * 4096, free_pages * 4096));
-  }
+  FullDisk() : disk_(Root(dir_)) {}
+  const fs::path& root() const { return disk_.root(); }
+  void Fill(size_t free_pages) { disk_.Fill(free_pages); }
+  std::vector<std::string> Env() const { return disk_.Env(); }
 
  private:
+  static fs::path Root(const TempDir& dir) {
+    fs::create_directory(dir.path() / "disk");
+    return dir.path() / "disk";
+  }
   TempDir dir_;
-  fs::path mount_point_;
-  bool mounted_ = false;
+  SmallDisk disk_;
 };
-
-#define SKIP_WITHOUT_DISK(disk) \
-  if (!(disk).mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (not root?)"
 
 struct Snapshot {
   std::vector<std::string> entries;
@@ -147,7 +130,7 @@ Snapshot Take(const fs::path& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string relative = entry.path().lexically_relative(dir).string();
     s.entries.push_back(relative);
-    if (entry.is_regular_file() && relative != "FILLER") s.contents[relative] = Slurp(entry.path());
+    if (entry.is_regular_file()) s.contents[relative] = Slurp(entry.path());
   }
   std::sort(s.entries.begin(), s.entries.end());
   return s;
@@ -166,16 +149,18 @@ struct Elsewhere {
     d.Write("BIG.BIN", Noise(2 << 20, 7));
     d.Write("SMALL.TXT", "small");
   }
-  std::string Drives(const fs::path& c) const {
-    return "ZIPNAV_DRIVES=C=" + c.string() + ";D=" + d.path().string();
+  // Drive C on the full disk, drive D here.
+  std::vector<std::string> Env(const FullDisk& disk) const {
+    std::vector<std::string> env = disk.Env();
+    env.push_back("ZIPNAV_DRIVES=C=" + disk.root().string() + ";D=" + d.path().string());
+    return env;
   }
 };
 
 TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
   FullDisk disk;
-  SKIP_WITHOUT_DISK(disk);
   Elsewhere d;
-  const std::vector<std::string> env = {d.Drives(disk.root())};
+  const std::vector<std::string> env = d.Env(disk);
   ASSERT_EQ(RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\SMALL.TXT"}, disk.root(), disk.root(), env).status, 0);
   disk.Fill(4);
   const Snapshot before = Take(disk.root());
@@ -193,7 +178,6 @@ TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
 
 TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
   FullDisk disk;
-  SKIP_WITHOUT_DISK(disk);
   Elsewhere d;
   // Many small members: their bytes fit the free space, the pages they need do not.
   TempDir src;
@@ -202,7 +186,7 @@ TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
                          (d.d.path() / "MANY.ZIP").string() + "' *.TXT").c_str()), 0);
   fs::create_directory(disk.root() / "OUT");
   disk.Fill(8);
-  const std::vector<std::string> env = {d.Drives(disk.root())};
+  const std::vector<std::string> env = d.Env(disk);
   Guarded run = RunTool("pkunzip", {"D:\\MANY.ZIP", "C:\\OUT\\"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
@@ -220,15 +204,14 @@ TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
 
 TEST(FullDisk, PkzipfixFailsClearlyAndLeavesNoRepairedArchive) {
   FullDisk disk;
-  SKIP_WITHOUT_DISK(disk);
   Elsewhere d;
-  ASSERT_EQ(RunTool("pkzip", {"D:\\BIG.ZIP", "D:\\BIG.BIN"}, d.d.path(), d.d.path(),
-                    {d.Drives(disk.root())}).status, 0);
+  std::vector<std::string> env = d.Env(disk);
+  ASSERT_EQ(RunTool("pkzip", {"D:\\BIG.ZIP", "D:\\BIG.BIN"}, d.d.path(), d.d.path(), env).status, 0);
   fs::create_directory(disk.root() / "DOS");
   disk.Fill(4);
   const Snapshot before = Take(disk.root());
-  Guarded run = RunTool("pkzipfix", {"D:\\BIG.ZIP"}, disk.root(), disk.root(),
-                        {d.Drives(disk.root()), "ZIPNAV_PROGRAM=C:\\DOS\\PKZIPFIX.EXE"});
+  env.push_back("ZIPNAV_PROGRAM=C:\\DOS\\PKZIPFIX.EXE");
+  Guarded run = RunTool("pkzipfix", {"D:\\BIG.ZIP"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
   EXPECT_TRUE(run.Says("Cannot")) << run.out;
@@ -243,20 +226,18 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
   for (const auto& [fixture, free_pages] : {std::pair{"lha213_lh5_long.lzh", 2}, {"lh5_level1.lzh", 8}}) {
     SCOPED_TRACE(fixture);
     FullDisk disk;
-    SKIP_WITHOUT_DISK(disk);
-    Elsewhere d;
+      Elsewhere d;
     const bool own = std::string(fixture).starts_with("lh5");
     fs::copy_file(own ? made / fixture : fs::path(ZIPNAV_FIXTURES_DIR) / "lzh" / fixture,
                   d.d.path() / "ARC.LZH");
     // The long one is refused for its size; the other fits by bytes, not by pages.
     disk.Fill(free_pages);
-    Guarded run = RunTool("lha", {"x", "D:\\ARC.LZH", "C:\\"}, disk.root(), disk.root(),
-                          {d.Drives(disk.root())});
+    Guarded run = RunTool("lha", {"x", "D:\\ARC.LZH", "C:\\"}, disk.root(), disk.root(), d.Env(disk));
     ASSERT_TRUE(run.Clean()) << run.out;
     EXPECT_NE(run.status, 0) << run.out;
     EXPECT_TRUE(run.Says("space") || run.Says("disk full")) << run.out;
     for (const auto& entry : fs::recursive_directory_iterator(disk.root())) {
-      if (!entry.is_regular_file() || entry.path().filename() == "FILLER") continue;
+      if (!entry.is_regular_file()) continue;
       EXPECT_TRUE(own && sources.count(Slurp(entry.path()))) << entry.path() << " is not whole";
     }
   }
@@ -264,13 +245,11 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
 
 TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
   FullDisk disk;
-  SKIP_WITHOUT_DISK(disk);
   Elsewhere d;
   disk.Fill(4);
   const Snapshot before = Take(disk.root());
   const std::string big = Slurp(d.d.path() / "BIG.BIN");
-  Guarded run = RunTool("move", {"D:\\BIG.BIN", "C:\\"}, disk.root(), disk.root(),
-                        {d.Drives(disk.root())});
+  Guarded run = RunTool("move", {"D:\\BIG.BIN", "C:\\"}, disk.root(), disk.root(), d.Env(disk));
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.empty());

@@ -1,7 +1,6 @@
 // Every fixture decodes to its exact bytes, and Info-ZIP unzip agrees on each of them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 
 #include "oldzip/oldzip.h"
 #include "tests/oldzip/encoders.h"
@@ -77,22 +76,6 @@ TEST(OldZipFixtures, ShrunkFixtureFillsTheTableAndClearsIt) {
   EXPECT_EQ(Shrink(shrunk.members[2].content, {}, &stats), members[2].compressed);
   EXPECT_EQ(stats.max_code_size, 13);
   EXPECT_GT(stats.partial_clears, 0);
-}
-
-// Makes the fixtures again (run by hand: --gtest_also_run_disabled_tests
-// --gtest_filter='*WriteFixtures'); the encoders are deterministic, so an unchanged
-// encoder writes the same bytes.
-TEST(OldZipFixtures, DISABLED_WriteFixtures) {
-  std::filesystem::create_directories(FixtureDir());
-  for (const Fixture& fixture : FixtureSet()) {
-    std::vector<Member> members;
-    for (const FixtureMember& m : fixture.members) {
-      members.push_back(Compress(m.name, fixture.method, fixture.flags, m.content));
-    }
-    const std::string zip = FixtureDir() + "/" + fixture.file;
-    WriteFile(zip, WriteZip(members));
-    if (UnzipReads(fixture.method)) ExpectUnzipTestsOk(zip);
-  }
 }
 
 }  // namespace

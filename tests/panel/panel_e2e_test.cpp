@@ -88,7 +88,8 @@ TEST_F(PanelInTerminal, FrameHeaderHighlightMarkerAndToggles) {
   EXPECT_TRUE(RowHas(term, 3, 14, U" C:\\FILES\\*.* ", 0x0F)) << term.RowText(3);
 
   term.Send(Encode(Terminal::kXterm, Key::kEsc));
-  term.Drain();  // a lone Esc, not Alt+Y
+  // y only once Esc was taken alone: within the Esc delay the two would make Alt+Y.
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
   term.Send("y");
   EXPECT_EQ(term.WaitExit(), 0);
 }

@@ -197,10 +197,13 @@ TEST(Terminal, ReadKeyPresentsFirstAndKeyPressedNeverWaits) {
   s.terminal.LeaveFullScreen();
 }
 
-// In a child process: full screen, a frame, then the signal.
+// In a child process: full screen, a frame, then the signal. The child leads a process
+// group of its own: the test's group may be orphaned (a job started by setsid, cron or a
+// service manager), and there the kernel discards SIGTSTP, so nothing would stop.
 int ChildReceiving(Pty& pty, int sig) {
   const pid_t pid = fork();
   if (pid == 0) {
+    setpgid(0, 0);
     Screen screen;
     Terminal terminal(screen, pty.slave(), pty.slave());
     terminal.EnterFullScreen();
@@ -232,7 +235,7 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   const pid_t pid = ChildReceiving(pty, SIGTSTP);
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(status));
+  ASSERT_TRUE(WIFSTOPPED(status)) << "the child ran on: " << status;
   EXPECT_TRUE(pty.Output().ends_with(kGiveBack));
   EXPECT_TRUE(pty.Cooked());
   kill(pid, SIGCONT);

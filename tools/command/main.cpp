@@ -52,17 +52,17 @@ bool IsPlainFile(const dos::Machine& dos, std::string_view path) {
 
 int EraseFiles(dos::Machine& dos, const std::vector<std::string>& args) {
   bool failed = false, any_spec = false;
-  for (const std::string& spec : args) {
-    if (SameWord(spec, "/P")) continue;  // we never ask, so there is nothing to confirm
-    if (spec.starts_with('/')) {
-      Say("Invalid switch - " + spec);
+  for (const std::string& filespec : args) {
+    if (SameWord(filespec, "/P")) continue;  // we never ask, so there is nothing to confirm
+    if (filespec.starts_with('/')) {
+      Say("Invalid switch - " + filespec);
       return 1;
     }
     any_spec = true;
-    std::string mask = spec;
+    std::string mask = filespec;
     uint8_t attr = 0;
-    if (dos.GetAttr(spec, attr) == dos::Status::kOk && (attr & dos::kDirectory))
-      mask += spec.ends_with('\\') ? "*.*" : "\\*.*";
+    if (dos.GetAttr(filespec, attr) == dos::Status::kOk && (attr & dos::kDirectory))
+      mask += filespec.ends_with('\\') ? "*.*" : "\\*.*";
     std::string dir = mask.substr(0, NameStart(mask));
     std::vector<std::string> names;
     dos.FindFiles(mask, 0, [&](const dos::DirEntry& entry) {
@@ -70,7 +70,7 @@ int EraseFiles(dos::Machine& dos, const std::vector<std::string>& args) {
       return true;
     });
     if (names.empty()) {
-      Say("File not found - " + spec);
+      Say("File not found - " + filespec);
       failed = true;
     }
     for (const std::string& name : names) {

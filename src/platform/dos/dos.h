@@ -141,14 +141,14 @@ class Machine {
   bool IsDevice(std::string_view path) const;  // NUL, CON, PRN, AUX, LPT1 in any directory
 
   // Directory search, DOS wildcard rules, in a stable order (".", ".." first in a non-root
-  // directory, then by host name). spec is "dir\mask" or a mask relative to the current
+  // directory, then by host name). filespec is "dir\mask" or a mask relative to the current
   // directory. Plain files always match; hidden ones and directories only when attr asks for
   // them. The visitor returns false to stop early. kOk when something was visited,
   // kNoMoreFiles when nothing matched, kPathNotFound when the directory is not there.
   using Visitor = std::function<bool(const DirEntry&)>;
-  Status FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const;
+  Status FindFiles(std::string_view filespec, uint8_t attr, const Visitor& visit) const;
   // The same over a snapshot: a directory it already holds is not read again.
-  Status FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit,
+  Status FindFiles(std::string_view filespec, uint8_t attr, const Visitor& visit,
                    Snapshot& snapshot) const;
   Status GetAttr(std::string_view path, uint8_t& attr) const;
 

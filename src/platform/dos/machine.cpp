@@ -322,17 +322,18 @@ Status Machine::ChangeDir(std::string_view path) {
   return Status::kOk;
 }
 
-Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit) const {
+Status Machine::FindFiles(std::string_view filespec, uint8_t attr, const Visitor& visit) const {
   Snapshot snapshot;
-  return FindFiles(spec, attr, visit, snapshot);
+  return FindFiles(filespec, attr, visit, snapshot);
 }
 
-Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& visit,
+Status Machine::FindFiles(std::string_view filespec, uint8_t attr, const Visitor& visit,
                           Snapshot& snapshot) const {
-  size_t split = spec.size();
-  while (split > 0 && !IsSeparator(spec[split - 1]) && !(split == 2 && spec[1] == ':')) --split;
-  const Fcb mask = FcbOf(DosUpper(spec.substr(split)));
-  std::string_view dir_text = spec.substr(0, split);
+  size_t split = filespec.size();
+  while (split > 0 && !IsSeparator(filespec[split - 1]) && !(split == 2 && filespec[1] == ':'))
+    --split;
+  const Fcb mask = FcbOf(DosUpper(filespec.substr(split)));
+  std::string_view dir_text = filespec.substr(0, split);
   std::string dir_spec(dir_text);
   if (dir_spec.empty() || (dir_spec.size() == 2 && dir_spec[1] == ':')) dir_spec += ".";
   auto dir = Parse(dir_spec);
