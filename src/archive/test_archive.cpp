@@ -111,11 +111,21 @@ std::vector<std::string> ReportLines(const dos::Machine& dos) {
   return lines;
 }
 
-bool ReportHasErrors(const std::vector<std::string>& report) {
+namespace {
+
+bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
   bool found = false;
   for (const std::string& line : report)
-    if (line.substr(0, kScannedLength).find("error") != std::string::npos) found = true;
+    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
   return found;
+}
+
+}  // namespace
+
+bool ReportHasErrors(const std::vector<std::string>& report) { return ReportHolds(report, "error"); }
+
+bool ReportHasWarnings(const std::vector<std::string>& report) {
+  return ReportHolds(report, "warning");
 }
 
 bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
