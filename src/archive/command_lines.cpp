@@ -59,10 +59,6 @@ std::string LhaExtractLine(std::string_view lha, std::string_view current_path) 
   return Concat({lha, " x ", current_path, " > nul"});
 }
 
-std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path) {
-  return Concat({pkzip, " ", StripExt(current_path), " c:*.* -r > nul "});
-}
-
 std::string PackConversionLine(std::string_view pkzip) {
   return Concat({pkzip, " ", kPackingCopy, " c:*.* -r > nul "});
 }

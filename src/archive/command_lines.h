@@ -40,7 +40,6 @@ std::string ClearTempDirLine(std::string_view deltree);
 // Select action.
 std::string RunProgramLine(std::string_view current_path);
 std::string LhaExtractLine(std::string_view lha, std::string_view current_path);
-std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path);
 // The conversion packs into the packing copy, which becomes target only when it tests whole;
 // without /y, so never over a ZIP that is there.
 std::string PackConversionLine(std::string_view pkzip);
