@@ -4,6 +4,7 @@
 #include <string>
 
 #include "archive/command_lines.h"
+#include "archive/refusal.h"
 #include "archive/runner.h"
 #include "diz/id_line.h"
 #include "diz/logos.h"
@@ -242,6 +243,8 @@ void EditDescription(Context& context, DescriptionState& state) {
 void SaveDescription(Context& context) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
+  if (!ArchiveWritable(context.ui, context.panel->CurrentPath(), "The archive is read-only - not saved"))
+    return;
   WriteOwnFile(context, kWorkFile, DescriptionFileText(screen));
   const Screen::Saved saved = screen.SaveAll();
   ShowCenteredMessage(context.ui, 9, "Saving", "  Please Wait....", 2);
