@@ -7,6 +7,7 @@
 #include "app/find_on_path.h"
 #include "app/main_loop.h"
 #include "archive/runner.h"
+#include "archive/work_files.h"
 #include "diz/id_line.h"
 #include "diz/logos.h"
 #include "panel/panel.h"
@@ -89,6 +90,7 @@ void StartUp(Context& context, std::string_view first_arg) {
   context.instance_lock.emplace(std::move(*lock));
 
   ClearTempDir(context.ui, context.start_dir, context.paths.deltree);
+  RemoveLeftovers(platform.dos);
   LoadLogoList(context);
   LoadIdLine(context);
   context.main_screen = MainScreenState{};

@@ -102,7 +102,8 @@ void AddInfoFile(Context& context) {
   const std::string add = AddInfoFileLine(context.paths.pkzip, archive);
   const std::string comment = SetCommentLine(context.paths.pkzip, archive);
   if (Confirm(context, "Add VEXOR.NFO to ZIP") && CommandFits(ui, add, archive) &&
-      CommandFits(ui, comment, archive)) {
+      CommandFits(ui, comment, archive) &&
+      ArchiveWritable(ui, archive, "The archive is read-only - VEXOR.NFO not added")) {
     ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding..VEXOR.NFO", 2);
     // No comment on an archive that did not take the information file: nothing half done.
     if (PkzipTook(ui, add, archive, "PKZIP failed - VEXOR.NFO not added"))
@@ -124,9 +125,10 @@ void AddMarkedFiles(Context& context) {
     ShowNotZipError(context.ui);
     return;
   }
-  if (Confirm(context, "Add Files to ZIP")) {
+  const std::string archive = panel.CurrentPath();
+  if (Confirm(context, "Add Files to ZIP") &&
+      ArchiveWritable(context.ui, archive, "The archive is read-only - nothing added")) {
     ShowProgress(context.platform.screen, " Adding0..  0%");
-    const std::string archive = panel.CurrentPath();
     AddEachMarked(context, " Adding....", [&](const std::string& work_path) {
       return AddMarkedLine(context.paths.pkzip, archive, work_path);
     });

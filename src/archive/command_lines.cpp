@@ -59,8 +59,12 @@ std::string LhaExtractLine(std::string_view lha, std::string_view current_path) 
   return Concat({lha, " x ", current_path, " > nul"});
 }
 
-std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path) {
-  return Concat({pkzip, " ", StripExt(current_path), " c:*.* -r > nul "});
+std::string PackConversionLine(std::string_view pkzip) {
+  return Concat({pkzip, " ", kPackingCopy, " c:*.* -r > nul "});
+}
+
+std::string PlaceConversionLine(std::string_view move, std::string_view target) {
+  return Concat({move, " ", kPackingCopy, " ", target, " > nul"});
 }
 
 std::string DeleteSourceLine(std::string_view deltree, std::string_view current_path) {
@@ -98,6 +102,10 @@ std::string RemoveTextTempDirLine(std::string_view deltree) {
 
 std::string UnpackLine(std::string_view pkunzip, std::string_view archive) {
   return Concat({pkunzip, " -o ", archive, " \\zipnav.tmp > nul"});
+}
+
+std::string UnpackFromFolderLine(std::string_view pkunzip, std::string_view name) {
+  return Concat({pkunzip, " -o ", name, " c:\\zipnav.tmp > nul"});
 }
 
 std::string RepackLine(std::string_view pkzip, std::string_view archive) {

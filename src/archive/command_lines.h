@@ -13,6 +13,8 @@ inline constexpr std::string_view kTempDir = "c:\\zipnav.tmp";
 inline constexpr std::string_view kInfoFile = "c:\\vexor.nfo";
 inline constexpr std::string_view kCommentFile = "c:\\vexor.com";
 inline constexpr std::string_view kRepairedArchive = "c:\\dos\\pkfixed.zip";
+// An archive is rebuilt here (F4, the LHA conversion) and takes its place only when whole.
+inline constexpr std::string_view kPackingCopy = "c:\\zipnav.$$$";
 
 // Swap file names, one per group of call sites.
 inline constexpr std::string_view kSwapDescription = "c:\\temp0001.$$$";  // save, fetch, test, list
@@ -38,7 +40,10 @@ std::string ClearTempDirLine(std::string_view deltree);
 // Select action.
 std::string RunProgramLine(std::string_view current_path);
 std::string LhaExtractLine(std::string_view lha, std::string_view current_path);
-std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path);
+// The conversion packs into the packing copy, which becomes target only when it tests whole;
+// without /y, so never over a ZIP that is there.
+std::string PackConversionLine(std::string_view pkzip);
+std::string PlaceConversionLine(std::string_view move, std::string_view target);
 std::string DeleteSourceLine(std::string_view deltree, std::string_view current_path);
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);
 // Test and repair.
@@ -51,6 +56,9 @@ std::string ExtractTextFilesLine(std::string_view pkunzip, std::string_view curr
 std::string RemoveTextTempDirLine(std::string_view deltree);
 // Maximum-compression repack.
 std::string UnpackLine(std::string_view pkunzip, std::string_view archive);
+// The same from the archive's folder (a shorter operand), where the current drive need not
+// be C.
+std::string UnpackFromFolderLine(std::string_view pkunzip, std::string_view name);
 std::string RepackLine(std::string_view pkzip, std::string_view archive);
 std::string RemoveRepackTempDirLine(std::string_view deltree);
 // The repacked copy, once it tests clean, put in the archive's place.

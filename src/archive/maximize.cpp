@@ -1,14 +1,18 @@
 #include "archive/maximize.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <functional>
+#include <map>
 #include <set>
-#include <system_error>
 
 #include "archive/progress.h"
 #include "archive/refusal.h"
 #include "archive/runner.h"
 #include "archive/test_archive.h"
+#include "archive/work_files.h"
 #include "ui/popup.h"
 
 namespace zipnav {
@@ -20,9 +24,6 @@ constexpr uint8_t kStepAttr = 0x4F;
 constexpr std::string_view kStepLines[] = {
     " Making Temp Directory....", " Unzipping Selected File..", " Maximizing Compression...",
     " Removing Temp Directory.."};
-// The repacked copy beside the archive until it takes the archive's place. Without "ZIP" in
-// it, so no archive the command accepts can have this name.
-constexpr std::string_view kCopyName = "QUILLAR.$$$";
 
 void WriteStepLines(Screen& screen) {
   for (int i = 0; i < 4; ++i)
@@ -36,9 +37,16 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// The directory part of a full path ("C:\FILES\A.ZIP" gives "C:\FILES", "C:\A.ZIP" "C:").
+// The directory part of a full path ("C:\FILES\A.ZIP" gives "C:\FILES", "C:\A.ZIP" "C:\").
 std::string DirectoryOf(std::string_view path) {
-  return std::string(path.substr(0, path.find_last_of('\\')));
+  const size_t split = path.find_last_of('\\');
+  std::string dir(path.substr(0, split));
+  if (dir.size() == 2 && dir[1] == ':') dir += '\\';
+  return dir;
+}
+
+std::string NameOf(std::string_view path) {
+  return std::string(path.substr(path.find_last_of('\\') + 1));
 }
 
 bool TempDirHoldsSomething(const dos::Machine& dos) {
@@ -50,61 +58,120 @@ bool TempDirHoldsSomething(const dos::Machine& dos) {
   return found;
 }
 
-bool CopyArchive(dos::Machine& dos, std::string_view from, std::string_view to) {
-  const std::optional<std::filesystem::path> source = dos.Resolve(from);
-  const std::optional<std::filesystem::path> target = dos.ResolveForCreate(to);
-  if (!source || !target) return false;
-  std::error_code ec;
-  std::filesystem::copy_file(*source, *target, std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
-}
+// A step that names the archive: by its full path where the line fits, otherwise by its bare
+// name, run from the archive's own folder.
+struct Step {
+  std::string line;
+  bool from_folder = false;
+};
 
-// The names of a report in one spelling, so that the two reports compare.
-std::set<std::string> MemberSet(const std::vector<std::string>& report) {
-  std::set<std::string> names;
-  for (std::string name : TestedMembers(report)) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    names.insert(std::move(name));
-  }
-  return names;
+Step NamingArchive(std::string_view archive, const std::function<std::string(std::string_view)>& full,
+                   const std::function<std::string(std::string_view)>& by_name) {
+  std::string line = full(archive);
+  if (line.size() <= kMaxCommandLine) return {std::move(line), false};
+  return {by_name(NameOf(archive)), true};
 }
 
 // The command lines of one repack; each is checked before anything runs.
-struct RepackLines {
-  std::string test_old, unpack, repack, test_copy, replace, remove;
+struct RepackSteps {
+  Step test, list, unpack, replace;
+  std::string repack, test_copy, list_copy, remove;
 };
 
-// Packs a copy of the archive from c:\zipnav.tmp (the current directory of C) and puts it in
-// the archive's place only when it tests clean and holds every member of the archive. Gives
-// why the archive was left as it was, or nothing when it was replaced.
-std::string PackAndReplace(Context& context, const std::string& archive, const std::string& copy,
-                           const RepackLines& lines) {
-  Ui& ui = context.ui;
-  dos::Machine& dos = context.platform.dos;
-  RunCommand(ui, lines.test_old, kSwapGeneral);
-  const std::vector<std::string> old_report = ReportLines(dos);
-  if (old_report.empty()) return "The archive could not be tested - left as it was";
-  // Its damaged members would stay in the copy; F2 is the way to mend it.
-  if (ReportHasErrors(old_report)) return "The archive is damaged (see F2) - left as it was";
-  if (!CopyArchive(dos, archive, copy)) return "No room for the repacked copy - left as it was";
+RepackSteps StepsFor(const LocatedPaths& paths, const std::string& archive) {
+  auto test = [&](std::string_view op) { return TestLine(paths.pkunzip, op); };
+  auto list = [&](std::string_view op) { return ListLine(paths.pkunzip, op); };
+  auto unpack = [&](std::string_view op) { return UnpackLine(paths.pkunzip, op); };
+  auto unpack_from_folder = [&](std::string_view op) {
+    return UnpackFromFolderLine(paths.pkunzip, op);
+  };
+  auto replace = [&](std::string_view op) {
+    return ReplaceByCopyLine(paths.move, kPackingCopy, op);
+  };
+  return {NamingArchive(archive, test, test),
+          NamingArchive(archive, list, list),
+          NamingArchive(archive, unpack, unpack_from_folder),
+          NamingArchive(archive, replace, replace),
+          RepackLine(paths.pkzip, kPackingCopy),
+          TestLine(paths.pkunzip, kPackingCopy),
+          ListLine(paths.pkunzip, kPackingCopy),
+          RemoveRepackTempDirLine(paths.deltree)};
+}
 
-  RunCommand(ui, lines.repack, kSwapGeneral);
-  RunCommand(ui, lines.test_copy, kSwapGeneral);
-  const std::vector<std::string> new_report = ReportLines(dos);
-  std::string problem;
-  if (new_report.empty() || ReportHasErrors(new_report)) {
-    problem = "The repacked copy fails its test - left as it was";
-  } else {
-    const std::set<std::string> before = MemberSet(old_report), after = MemberSet(new_report);
-    if (!std::includes(after.begin(), after.end(), before.begin(), before.end()))
-      problem = "The repacked copy misses members - left as it was";
-  }
-  if (problem.empty()) {
-    RunCommand(ui, lines.replace, kSwapGeneral);
-    if (FileExists(dos, copy)) problem = "The repacked copy could not be moved - left as it was";
-  }
-  if (FileExists(dos, copy)) dos.Erase(copy);
-  return problem;
+// Runs a line, from folder when asked (the current drive and directory come back after);
+// true when the tool ran and ended with exit code 0.
+bool RunStep(Context& context, const Step& step, const std::string& folder) {
+  dos::Machine& dos = context.platform.dos;
+  const std::string back = dos.CurrentDir();
+  if (step.from_folder && dos.ChangeDir(folder) != dos::Status::kOk) return false;
+  int exit_code = -1;
+  const bool ran = RunCommand(context.ui, step.line, kSwapGeneral, TerminalUse::kKeepScreen,
+                              &exit_code) == 0;
+  if (step.from_folder) dos.ChangeDir(back);
+  return ran && exit_code == 0;
+}
+
+bool RunLine(Context& context, const std::string& line) {
+  return RunStep(context, Step{line, false}, "");
+}
+
+// Why a test report does not vouch for every member, or nothing when it does.
+std::string Doubt(const std::vector<std::string>& report, std::string_view whose) {
+  if (report.empty()) return std::string(whose) + " could not be tested";
+  if (ReportHasErrors(report)) return std::string(whose) + " fails its test";
+  if (ReportHasWarnings(report)) return std::string(whose) + " holds members that cannot be checked";
+  return {};
+}
+
+// The members as a sorted list of (name, CRC, size), to compare two listings.
+std::vector<std::string> MemberKeys(const std::vector<ListedMember>& members) {
+  std::vector<std::string> keys;
+  for (const ListedMember& m : members) keys.push_back(m.name + '\0' + m.crc + '\0' + m.size);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+// Why the archive must stay as it is before anything is unpacked, or nothing.
+std::string CheckArchive(Context& context, const std::string& archive, const RepackSteps& steps,
+                         std::vector<ListedMember>& members) {
+  dos::Machine& dos = context.platform.dos;
+  const std::string folder = DirectoryOf(archive);
+  uint8_t attr = 0;
+  if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
+    return "The archive is read-only - left as it was";
+  const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
+  if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
+    return "The folder cannot be written to - left as it was";
+  RunStep(context, steps.test, folder);
+  const std::vector<std::string> report = ReportLines(dos);
+  // Damaged members would stay in the copy; F2 is the way to mend it.
+  if (ReportHasErrors(report)) return "The archive is damaged (see F2) - left as it was";
+  if (std::string doubt = Doubt(report, "The archive"); !doubt.empty())
+    return doubt + " - left as it was";
+  RunStep(context, steps.list, folder);
+  members = ListedMembers(ReportLines(dos));
+  if (members.empty()) return "The archive could not be listed - left as it was";
+  // Extracted into a DOS directory, twins become one file and the repack would lose one.
+  if (HasCaseTwins(members)) return "Names differ only in case - left as it was";
+  return {};
+}
+
+// Packs the copy from c:\zipnav.tmp (the current directory of C) and checks it against the
+// archive's own member list. Gives why it must not replace the archive, or nothing.
+std::string PackCopy(Context& context, const std::string& archive, const RepackSteps& steps,
+                     const std::vector<ListedMember>& members) {
+  dos::Machine& dos = context.platform.dos;
+  if (!MakePackingCopy(dos, archive)) return "No room on drive C for the repacked copy - left as it was";
+  if (!RunLine(context, steps.repack)) return "The repacked copy could not be made - left as it was";
+  RunLine(context, steps.test_copy);
+  const std::vector<std::string> report = ReportLines(dos);
+  if (std::string doubt = Doubt(report, "The repacked copy"); !doubt.empty())
+    return doubt + " - left as it was";
+  RunLine(context, steps.list_copy);
+  const std::vector<ListedMember> repacked = ListedMembers(ReportLines(dos));
+  if (TestedMembers(report).size() != repacked.size() || MemberKeys(repacked) != MemberKeys(members))
+    return "The repacked copy differs from the archive - left as it was";
+  return {};
 }
 
 // The repack steps on one archive, "Done" on each step row that ended as it should.
@@ -113,25 +180,27 @@ void Repack(Context& context, const std::string& archive) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   dos::Machine& dos = platform.dos;
-  const LocatedPaths& paths = context.paths;
-  const std::string copy = JoinPath(DirectoryOf(archive), kCopyName);
-  const RepackLines lines{TestLine(paths.pkunzip, archive), UnpackLine(paths.pkunzip, archive),
-                          RepackLine(paths.pkzip, copy),    TestLine(paths.pkunzip, copy),
-                          ReplaceByCopyLine(paths.move, copy, archive),
-                          RemoveRepackTempDirLine(paths.deltree)};
-  for (const std::string* line : {&lines.test_old, &lines.unpack, &lines.repack,
-                                  &lines.test_copy, &lines.replace, &lines.remove})
+  const RepackSteps steps = StepsFor(context.paths, archive);
+  for (const std::string* line :
+       {&steps.test.line, &steps.list.line, &steps.unpack.line, &steps.replace.line,
+        &steps.repack, &steps.test_copy, &steps.list_copy, &steps.remove})
     if (!CommandFits(ui, *line, archive)) return;
 
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
-  ClearTempDir(ui, context.start_dir, paths.deltree);
+  std::vector<ListedMember> members;
+  if (std::string problem = CheckArchive(context, archive, steps, members); !problem.empty()) {
+    ShowRefusal(ui, archive, problem);
+    return;
+  }
+  ClearTempDir(ui, context.start_dir, context.paths.deltree);
   const bool made = dos.MakeDir(kTempDir) == dos::Status::kOk;
   const std::string saved_dir = context.panel->CurrentDir();
+  const std::string folder = DirectoryOf(archive);
   // Packing takes everything in the current directory of C: it runs only inside the
   // temporary directory.
   if (!made || dos.ChangeDir(kTempDir) != dos::Status::kOk) {
-    if (made) RunCommand(ui, lines.remove, kSwapGeneral);
+    if (made) RunLine(context, steps.remove);
     ShowRefusal(ui, archive, "C:\\ZIPNAV.TMP cannot be used - left as it was");
     return;
   }
@@ -139,25 +208,74 @@ void Repack(Context& context, const std::string& archive) {
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
 
-  RunCommand(ui, lines.unpack, kSwapGeneral);
-  MarkDone(screen, 12);
+  const bool unpacked = RunStep(context, steps.unpack, folder);
+  if (unpacked) MarkDone(screen, 12);
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 13);
 
-  const std::string problem = TempDirHoldsSomething(dos)
-                                  ? PackAndReplace(context, archive, copy, lines)
-                                  : "Nothing could be extracted - left as it was";
+  std::string problem;
+  if (!TempDirHoldsSomething(dos)) problem = "Nothing could be extracted - left as it was";
+  else if (!unpacked) problem = "Not every member could be extracted - left as it was";
+  else problem = PackCopy(context, archive, steps, members);
+  dos.ChangeDir(saved_dir);
+  if (problem.empty() && (!RunStep(context, steps.replace, folder) || FileExists(dos, kPackingCopy)))
+    problem = "The repacked copy could not be moved - left as it was";
+  EraseEveryCase(dos, kPackingCopy);
   if (problem.empty()) MarkDone(screen, 13);
   KeyClick(platform.speaker);
 
-  dos.ChangeDir(saved_dir);
   screen.SetCursor(kDoneCol, 14);
-  RunCommand(ui, lines.remove, kSwapGeneral);
-  MarkDone(screen, 14);
+  if (RunLine(context, steps.remove) && !dos.Resolve(kTempDir)) MarkDone(screen, 14);
   if (!problem.empty()) ShowRefusal(ui, archive, problem);
 }
 
 }  // namespace
+
+std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing) {
+  // "    Length  Method  Size  Ratio  Date  Time  CRC-32  Name": seven fields, two blanks,
+  // the name as stored (blanks and all).
+  std::vector<ListedMember> members;
+  auto all_of = [](std::string_view text, auto test) {
+    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
+      return test(static_cast<unsigned char>(c));
+    });
+  };
+  for (const std::string& line : listing) {
+    std::vector<std::string_view> fields;
+    size_t at = 0;
+    while (fields.size() < 7) {
+      const size_t start = line.find_first_not_of(' ', at);
+      if (start == std::string::npos) break;
+      at = std::min(line.find(' ', start), line.size());
+      fields.push_back(std::string_view(line).substr(start, at - start));
+    }
+    if (fields.size() < 7 || !all_of(fields[0], ::isdigit) || !all_of(fields[2], ::isdigit) ||
+        fields[6].size() != 8 || !all_of(fields[6], ::isxdigit) || line.compare(at, 2, "  ") != 0 ||
+        at + 2 >= line.size())
+      continue;
+    members.push_back({line.substr(at + 2), std::string(fields[6]), std::string(fields[0])});
+  }
+  return members;
+}
+
+bool HasCaseTwins(const std::vector<ListedMember>& members) {
+  std::set<std::string> files;
+  std::map<std::string, std::string> folders;  // upper-case spelling -> the one seen first
+  auto folder_clash = [&](const std::string& spelling) {
+    const auto [it, added] = folders.emplace(Upper(spelling), spelling);
+    return !added && it->second != spelling;
+  };
+  for (const ListedMember& m : members) {
+    std::string name = m.name;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    const bool directory = name.ends_with('/');
+    if (directory) name.pop_back();
+    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
+      if (folder_clash(name.substr(0, slash))) return true;
+    if (directory ? folder_clash(name) : !files.insert(Upper(name)).second) return true;
+  }
+  return false;
+}
 
 std::vector<std::string> TestedMembers(const std::vector<std::string>& report) {
   // Each member has a line of its own: the outcome in a 7-character field after two blanks,

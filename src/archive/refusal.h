@@ -20,5 +20,8 @@ void ShowRefusal(Ui& ui, std::string_view item, std::string_view why);
 bool WorkPathFits(Ui& ui, std::string_view path);
 // True when the line can be run; otherwise the refusal names the item it was built for.
 bool CommandFits(Ui& ui, std::string_view line, std::string_view item);
+// False, after the refusal names the archive with why, when it has the DOS read-only
+// attribute: honoured whoever runs the program.
+bool ArchiveWritable(Ui& ui, std::string_view archive, std::string_view why);
 
 }  // namespace zipnav

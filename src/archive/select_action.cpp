@@ -4,9 +4,11 @@
 #include <string_view>
 
 #include "archive/command_lines.h"
+#include "archive/refusal.h"
 #include "archive/runner.h"
+#include "archive/test_archive.h"
+#include "archive/work_files.h"
 #include "diz/description_screen.h"
-#include "diz/text_file.h"
 #include "ui/popup.h"
 
 namespace zipnav {
@@ -53,16 +55,22 @@ void RunSelectedProgram(Context& context, const std::string& path) {
   screen.Restore(saved);
 }
 
-// The converted archive is there and its own test finds nothing wrong. The test report goes
-// through the work file, which is removed again.
-bool ZipTestsWhole(Context& context, const std::string& zip_path) {
+// The converted archive is there and its own test finds every member whole. The test report
+// goes through the work file, which is removed again.
+bool ZipTestsWhole(Context& context, std::string_view zip_path) {
   dos::Machine& dos = context.platform.dos;
   if (!FileExists(dos, zip_path)) return false;
   RunCommand(context.ui, TestLine(context.paths.pkunzip, zip_path), kSwapDescription);
-  if (!FileExists(dos, kWorkFile)) return false;
-  const std::string report = ReadOwnFile(context, kWorkFile);
-  dos.Erase(kWorkFile);
-  return report.find("error") == std::string::npos;
+  const std::vector<std::string> report = ReportLines(dos);
+  EraseEveryCase(dos, kWorkFile);
+  return !report.empty() && !ReportHasErrors(report) && !ReportHasWarnings(report);
+}
+
+// The ZIP an LHA/LZH archive becomes: its own name with ".ZIP", in its own folder (a dot in a
+// folder's name is no extension).
+std::string ConversionTarget(std::string_view path) {
+  const size_t split = path.find_last_of('\\') + 1;
+  return std::string(path.substr(0, split)) + StripExt(path.substr(split)) + ".ZIP";
 }
 
 void ConvertToZip(Context& context, const std::string& name, const std::string& path) {
@@ -70,7 +78,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   Screen& screen = platform.screen;
   dos::Machine& dos = platform.dos;
   const LocatedPaths& tools = context.paths;
-  const std::string zip_path = StripExt(path) + ".ZIP";
+  const std::string zip_path = ConversionTarget(path);
   if (FileExists(dos, zip_path)) {
     Notify(context, 14, "WARNING!", " " + StripExt(name) + ".ZIP Already Exists!");
     return;
@@ -91,20 +99,29 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   const Screen::Saved saved = screen.SaveAll();
   screen.Fill(Rect{}, Cell{' ', 0x00});
   screen.PutText(33, 1, "Please Wait...", 0xCF);
-  // A member LHA could not extract would be missing from a ZIP that tests whole.
-  int extracted = -1, packed = -1;
+  // The ZIP is packed on drive C and reaches the file area only when it tests whole, so a
+  // failed conversion leaves no partial ZIP there.
+  int extracted = -1, packed = -1, placed = -1;
   RunCommand(context.ui, LhaExtractLine(tools.lha, path), kSwapLhaExtract, TerminalUse::kKeepScreen,
              &extracted);
-  RunCommand(context.ui, RepackAsZipLine(tools.pkzip, path), kSwapConversion,
-             TerminalUse::kKeepScreen, &packed);
+  const bool copy_cleared = EraseEveryCase(dos, kPackingCopy);
+  if (extracted == 0 && copy_cleared)
+    RunCommand(context.ui, PackConversionLine(tools.pkzip), kSwapConversion,
+               TerminalUse::kKeepScreen, &packed);
   dos.ChangeDir(saved_dir);
   RunCommand(context.ui, ClearTempDirLine(tools.deltree), kSwapConversion);
+  // A member LHA could not extract would be missing from a ZIP that tests whole.
+  const bool whole = extracted == 0 && packed == 0 && ZipTestsWhole(context, kPackingCopy);
+  const std::string place = PlaceConversionLine(tools.move, zip_path);
+  if (whole && CommandFits(context.ui, place, zip_path))
+    RunCommand(context.ui, place, kSwapConversion, TerminalUse::kKeepScreen, &placed);
+  EraseEveryCase(dos, kPackingCopy);
   context.panel->Reread();
   screen.PutText(33, 1, std::string(14, ' '), 0x00);
 
   // The source is offered for deletion only when its contents are safe in the new archive.
-  if (extracted != 0 || packed != 0 || !ZipTestsWhole(context, zip_path)) {
-    Notify(context, 14, "Conversion Failed", " ZIP Not Whole, Source Kept!");
+  if (placed != 0 || !FileExists(dos, zip_path)) {
+    Notify(context, 14, "Conversion Failed", " No ZIP Made, Source Kept!");
     screen.Restore(saved);
     return;
   }
@@ -146,7 +163,8 @@ void SelectAction(Context& context) {
   const Screen::Saved saved = screen.SaveAll();
   screen.SetWindow(Rect{});
   screen.SetTextAttr(14);
-  if (FileExists(platform.dos, kWorkFile)) platform.dos.Erase(kWorkFile);
+  // In every case spelling: a twin left behind would pass for the next archive's description.
+  const bool work_file_gone = EraseEveryCase(platform.dos, kWorkFile);
 
   const std::string name = panel.CurrentName();
   const std::string path = panel.CurrentPath();
@@ -165,7 +183,10 @@ void SelectAction(Context& context) {
   if ((has(".LZH") || has(".LHA")) &&
       Confirm(context, 14, "LHA/LZH Archive", " Convert to ZIP File (y/n) ?", 54))
     ConvertToZip(context, name, path);
-  if (has(".ZIP")) OpenDescription(context, path);
+  if (has(".ZIP")) {
+    if (work_file_gone) OpenDescription(context, path);
+    else ShowRefusal(context.ui, kWorkFile, "The old work file cannot be removed");
+  }
 
   screen.Restore(saved);
   ShowFreeSpace(platform);

@@ -1,5 +1,8 @@
 #include "archive/test_archive.h"
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 
 #include "archive/refusal.h"
@@ -47,19 +50,84 @@ void ShowClean(Context& context) {
   screen.Restore(saved);
 }
 
-void Repair(Context& context, const std::string& archive) {
+// A name beside the archive for its damaged original: NAME.BAD, else NAME.B01 to NAME.B99,
+// whichever no entry has; empty when all are taken.
+std::string BackupName(const dos::Machine& dos, const std::string& archive) {
+  const size_t split = archive.find_last_of('\\') + 1;
+  const std::string stem = archive.substr(0, split) + StripExt(archive.substr(split));
+  for (int i = 0; i < 100; ++i) {
+    char extension[8];
+    std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
+    uint8_t attr = 0;
+    if (dos.GetAttr(stem + extension, attr) != dos::Status::kOk && !dos.Resolve(stem + extension))
+      return stem + extension;
+  }
+  return {};
+}
+
+// The last line of the repair report, where the user reads what became of the original.
+void AppendToReport(const dos::Machine& dos, const std::string& line) {
+  if (const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile))
+    std::ofstream(*host, std::ios::binary | std::ios::app) << line << "\r\n";
+}
+
+// Runs the repair and puts its result in the archive's place, the damaged original kept
+// beside it. Gives why the archive was left as it was, or nothing when it was replaced.
+std::string Repair(Context& context, const std::string& archive) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
+  dos::Machine& dos = platform.dos;
   const std::string repair = RepairLine(context.paths.pkzipfix, archive);
-  if (!CommandFits(ui, repair, archive)) return;
+  const std::string replace = ReplaceLine(context.paths.move, archive);
+  if (repair.size() > kMaxCommandLine || replace.size() > kMaxCommandLine)
+    return "Command line too long - not repaired";
+  uint8_t attr = 0;
+  if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
+    return "The archive is read-only - not repaired";
+  const std::optional<std::filesystem::path> folder =
+      dos.Resolve(archive.substr(0, archive.find_last_of('\\') + 1) + ".");
+  if (!folder || access(folder->c_str(), W_OK | X_OK) != 0)
+    return "The folder cannot be written to - not repaired";
+  const std::string backup = BackupName(dos, archive);
+  if (backup.empty()) return "No free name for the damaged original - not repaired";
+
   platform.screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
   RunCommand(ui, repair, kSwapGeneral);
   ClosePopup(ui);
-  if (FileExists(platform.dos, kRepairedArchive)) {
-    const std::string replace = ReplaceLine(context.paths.move, archive);
-    if (CommandFits(ui, replace, archive)) RunCommand(ui, replace, kSwapGeneral);
+  if (!FileExists(dos, kRepairedArchive)) return "Nothing could be recovered - left as it was";
+  std::string problem;
+  if (dos.Rename(archive, backup) != dos::Status::kOk) {
+    problem = "The damaged original cannot be kept - not replaced";
+  } else {
+    int exit_code = -1;
+    if (RunCommand(ui, replace, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) != 0 ||
+        exit_code != 0 || !FileExists(dos, archive)) {
+      dos.Rename(backup, archive);
+      problem = "The repaired archive could not be moved - left as it was";
+    }
   }
+  // Nothing of a repair that did not take is left on drive C.
+  if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
+  if (problem.empty())
+    AppendToReport(dos, "The damaged original is kept as " + dos.FullPath(backup).value_or(backup));
+  return problem;
+}
+
+// Members that could not be checked: not clean, but nothing the repair can mend.
+void HandleUnchecked(Context& context) {
+  Ui& ui = context.ui;
+  Platform& platform = context.platform;
+  Screen& screen = platform.screen;
+  OpenPopup(ui, 27, 13, 53, 14, "WARNING", 2);
+  screen.PutText(28, 13, "Members Not Checked!    ", 0x4F);
+  screen.PutText(28, 14, "View Test report (y/n)? ", 0x4F);
+  AttentionTone(platform.speaker);
+  screen.SetCursor(52, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  const bool view = AskYesNo(ui);
+  ClosePopup(ui);
+  if (view) ViewReport(context);
 }
 
 // The damaged-archive dialogue: report, repair, repair report.
@@ -81,14 +149,16 @@ void HandleDamaged(Context& context, const std::string& archive) {
   if (view) ViewReport(context);
 
   if (Ask(context, 16, "ZIP Test Failure", " Attempt to fix the ZIP (y/n) ?", 55)) {
-    Repair(context, archive);
+    const std::string problem = Repair(context, archive);
+    if (!problem.empty()) ShowRefusal(ui, archive, problem);
     KeyClick(platform.speaker);
     if (Ask(context, 15, "Fix Complete", "  View ZIP FIX Report (y/n) ?", 54)) {
       screen.SetCursorShape(CursorShape::Hidden);
       ViewReport(context);
     }
     AttentionTone(platform.speaker);
-    ShowCenteredMessage(ui, 12, "Test/Fix Complete", "  All Done...Good Luck!!", 2);
+    ShowCenteredMessage(ui, 12, "Test/Fix Complete",
+                        problem.empty() ? "  All Done...Good Luck!!" : "  ZIP Left As It Was!!", 2);
     screen.SetCursorShape(CursorShape::Hidden);
     platform.keyboard.ReadKey();
     ClosePopup(ui);
@@ -111,11 +181,21 @@ std::vector<std::string> ReportLines(const dos::Machine& dos) {
   return lines;
 }
 
-bool ReportHasErrors(const std::vector<std::string>& report) {
+namespace {
+
+bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
   bool found = false;
   for (const std::string& line : report)
-    if (line.substr(0, kScannedLength).find("error") != std::string::npos) found = true;
+    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
   return found;
+}
+
+}  // namespace
+
+bool ReportHasErrors(const std::vector<std::string>& report) { return ReportHolds(report, "error"); }
+
+bool ReportHasWarnings(const std::vector<std::string>& report) {
+  return ReportHolds(report, "warning");
 }
 
 bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
@@ -144,6 +224,8 @@ void TestArchive(Context& context) {
       ShowRefusal(ui, archive, "The test could not be run - no report");
     } else if (damaged) {
       HandleDamaged(context, archive);
+    } else if (ReportHasWarnings(report)) {
+      HandleUnchecked(context);
     } else {
       ShowClean(context);
     }

@@ -15,6 +15,9 @@ std::vector<std::string> ReportLines(const dos::Machine& dos);
 // True when a line holds the lower-case "error" within its first 79 characters.
 bool ReportHasErrors(const std::vector<std::string>& report);
 bool ReportHasErrors(const dos::Machine& dos);
+// True when a line holds the lower-case "warning" within its first 79 characters: members
+// that could not be checked (encrypted, or in a method the tester does not decode).
+bool ReportHasWarnings(const std::vector<std::string>& report);
 
 void TestArchive(Context& context);
 

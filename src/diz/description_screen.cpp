@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "archive/command_lines.h"
+#include "archive/refusal.h"
 #include "archive/runner.h"
 #include "diz/id_line.h"
 #include "diz/logos.h"
@@ -408,6 +409,8 @@ bool RemoveDescription(Context& context, DescriptionState& state) {
 
 bool SaveDescription(Context& context, DescriptionState& state) {
   Screen& screen = context.platform.screen;
+  if (!ArchiveWritable(context.ui, context.panel->CurrentPath(), "The archive is read-only - not saved"))
+    return false;
   const std::string text = DescriptionFileText(screen);
   if (text.empty()) return RemoveDescription(context, state);
   WriteOwnFile(context, kWorkFile, text);

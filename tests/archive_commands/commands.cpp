@@ -31,19 +31,24 @@ Ran Python(const std::string& script) {
   return RunShell("python3 " + ShellQuote(file.string()));
 }
 
-dos::Config StartingIn(const std::string& start) {
+std::string DosForm(std::string path) {
+  std::replace(path.begin(), path.end(), '/', '\\');
+  return path;
+}
+
+dos::Config StartingIn(const std::string& start, const std::string& tool_dir) {
   dos::Config config = SessionConfig();
-  std::string dir = "\\FILES" + (start.empty() ? "" : "/" + start);
-  std::replace(dir.begin(), dir.end(), '/', '\\');
-  config.current_dirs['C'] = dir;
+  config.current_dirs['C'] = DosForm("\\FILES" + (start.empty() ? "" : "/" + start));
+  if (!tool_dir.empty()) config.path = DosForm("C:\\" + tool_dir) + ";" + config.path;
   return config;
 }
 
 }  // namespace
 
-CommandSession::CommandSession(const std::string& start)
-    : Session(StartingIn(start)), files_(h.drive_c() / "FILES" / start) {
-  const fs::path dos = C() / "DOS";
+CommandSession::CommandSession(const std::string& start, const std::string& tool_dir)
+    : Session(StartingIn(start, tool_dir)), files_(h.drive_c() / "FILES" / start) {
+  const fs::path dos = C() / (tool_dir.empty() ? "DOS" : tool_dir);
+  fs::create_directories(dos);
   const std::pair<const char*, const char*> tools[] = {
       {"PKZIP.EXE", "pkzip"}, {"PKUNZIP.EXE", "pkunzip"}, {"PKZIPFIX.EXE", "pkzipfix"},
       {"MOVE.EXE", "move"},   {"DELTREE.EXE", "deltree"}, {"LHA.EXE", "lha"}};

@@ -24,7 +24,9 @@ class CommandSession : public Session {
  public:
   // start: the directory below C:\FILES ("A/B", host form) where the program starts and the
   // archives go.
-  explicit CommandSession(const std::string& start = "");
+  // tool_dir: a directory below C:\ (host form) that holds the tools and comes first on the
+  // DOS PATH, so the command lines start with its longer tool paths.
+  explicit CommandSession(const std::string& start = "", const std::string& tool_dir = "");
   fs::path C() const { return h.drive_c(); }
   fs::path Files() const { return files_; }
 

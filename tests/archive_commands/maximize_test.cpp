@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/archive_commands/commands.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 namespace {
@@ -135,10 +136,7 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
        [](CommandSession& s) { WriteFile(s.C() / "ZIPNAV.TMP", "a plain file"); },
        "C:\\ZIPNAV.TMP cannot be used"},
       {"nothing extracted",
-       [](CommandSession& s) {
-         s.MakeZip("A.ZIP", {{"ONLY.TXT", std::string(4000, 'o')}});
-         s.Damage("A.ZIP", "ONLY.TXT");
-       },
+       [](CommandSession& s) { s.MakeZip("A.ZIP", {{"/ONLY.TXT", std::string(4000, 'o')}}); },
        "Nothing could be extracted"},
       {"damaged member",
        [](CommandSession& s) {
@@ -146,6 +144,32 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
          s.Damage("A.ZIP", "DOCS/MANUAL.TXT");
        },
        "The archive is damaged"},
+      {"case twins",
+       [](CommandSession& s) {
+         s.MakeZip("A.ZIP", {{"readme.txt", std::string(900, 'l')},
+                             {"README.TXT", std::string(900, 'U')}});
+       },
+       "Names differ only in case"},
+      {"folder twins",
+       [](CommandSession& s) {
+         s.MakeZip("A.ZIP", {{"Docs/a.txt", std::string(900, 'a')},
+                             {"DOCS/b.txt", std::string(900, 'b')}});
+       },
+       "Names differ only in case"},
+      {"encrypted member",
+       [](CommandSession& s) {
+         ASSERT_EQ(RunShell("cd " + ShellQuote(s.Files().string()) +
+                            " && rm A.ZIP && printf 'secret secret' > S.TXT && "
+                            "zip -q -P pass A.ZIP S.TXT && rm S.TXT")
+                       .status,
+                   0);
+       },
+       "holds members that cannot be checked"},
+      {"read-only archive",
+       [](CommandSession& s) {
+         fs::permissions(s.Files() / "A.ZIP", fs::perms::owner_write, fs::perm_options::remove);
+       },
+       "The archive is read-only"},
   };
   for (const LeftAlone& c : cases) {
     CommandSession s;
@@ -158,21 +182,46 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
     EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << c.what;
     EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before) << c.what;
     EXPECT_FALSE(fs::is_directory(s.C() / "ZIPNAV.TMP")) << c.what;
-    EXPECT_FALSE(fs::exists(s.Files() / "QUILLAR.$$$")) << c.what;
+    EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$")) << c.what;
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1)
+        << c.what;
   }
 }
 
-// 40 characters of directory: every line fits but the one that moves the copy into place
-// (131), so nothing at all is run.
-TEST(Maximize, ACommandLineOver124CharactersRunsNoStep) {
-  CommandSession s("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCD");
-  s.MakeZip("ARCHIVE1.ZIP", Members('a'));
-  const std::string before = ReadText(s.Files() / "ARCHIVE1.ZIP");
+// The repacked copy is made on drive C, never beside the user's files: files of any name in
+// the archive's folder stay as they were.
+TEST(Maximize, TheUsersFilesBesideTheArchiveAreNeverTouched) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'));
+  const char* theirs[] = {"QUILLAR.$$$", "ZIPNAV.$$$", ".A.ZIP.pk00000001", "A.ZIP.~move1"};
+  for (const char* name : theirs) WriteFile(s.Files() / name, std::string("user data ") + name);
+  const std::string before = Describe(s.Files() / "A.ZIP");
+  s.Press({key::kF4, key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_EQ(Describe(s.Files() / "A.ZIP"), before);
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
+  for (const char* name : theirs)
+    EXPECT_EQ(ReadText(s.Files() / name), std::string("user data ") + name) << name;
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$"));
+}
+
+// The deepest folder DOS keeps (64 characters) and tools in C:\BBS\TOOLS\ZIP: with the full
+// path the listing line would be 132 characters long, so the steps that name the archive run
+// from its own folder by its bare name; nothing is cut and nothing refused.
+TEST(Maximize, AnArchiveInTheDeepestFolderIsRepackedByShorterLines) {
+  CommandSession s("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABC", "BBS/TOOLS/ZIP");
+  s.MakeZip("ARCHIVE1.ZIP", Members('a'), "deep comment");
+  const fs::path archive = s.Files() / "ARCHIVE1.ZIP";
+  const std::string before = Describe(archive);
+  const uintmax_t size = fs::file_size(archive);
   s.Press({key::kF4});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Shown(), "Command line too long")) << s.Shown();
-  EXPECT_EQ(ReadText(s.Files() / "ARCHIVE1.ZIP"), before);
-  EXPECT_EQ(s.h.console.repaints, 0);  // no tool ran
+  EXPECT_FALSE(Contains(s.Shown(), "too long")) << s.Shown();
+  for (int row = 11; row <= 14; ++row) EXPECT_EQ(s.Row(row, 51, 4), "Done") << s.Shown();
+  s.Press({key::kEnter});
+  s.RunUntilWaiting();
+  ExpectRepacked(archive, before, size);
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

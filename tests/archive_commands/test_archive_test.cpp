@@ -2,7 +2,12 @@
 // repair that takes the archive's place, and the refusals.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <functional>
+
 #include "tests/archive_commands/commands.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 namespace {
@@ -84,10 +89,96 @@ TEST(TestArchive, AnUnrepairableZipStaysAsItWas) {
   s.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
   s.Damage("ALL.ZIP", "ONLY.TXT");
   const std::string before = ReadText(s.Files() / "ALL.ZIP");
-  s.Press({key::kF2, kKeyN, kKeyY, kKeyY});
+  s.Press({key::kF2, kKeyN, kKeyY, key::kEnter, kKeyY});
   s.RunUntilWaiting();
   EXPECT_EQ(ReadText(s.Files() / "ALL.ZIP"), before);
   EXPECT_TRUE(Contains(s.Shown(), "no intact member"));
+  const std::pair<std::vector<uint16_t>, const char*> shown[] = {
+      {{key::kF2, kKeyN, kKeyY}, "Nothing could be recovered - left as it was"},
+      {{key::kF2, kKeyN, kKeyY, key::kEnter, kKeyN}, "  ZIP Left As It Was!!"}};
+  for (const auto& [keys, text] : shown) {
+    CommandSession again;
+    again.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
+    again.Damage("ALL.ZIP", "ONLY.TXT");
+    again.Press(keys);
+    again.RunUntilWaiting();
+    EXPECT_TRUE(Contains(again.Shown(), text)) << again.Shown();
+  }
+}
+
+// Nothing is lost to a repair: the damaged original stays beside the repaired archive under
+// the first free name of NAME.BAD, NAME.B01, ..., and the repair report says where.
+TEST(TestArchive, TheRepairKeepsTheDamagedOriginalBesideIt) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  WriteFile(s.Files() / "BAD.BAD", "the user's own");
+  const std::string original = ReadText(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_EQ(UnzipNames(s.Files() / "BAD.ZIP"), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(ReadText(s.Files() / "BAD.B01"), original);
+  EXPECT_EQ(ReadText(s.Files() / "BAD.BAD"), "the user's own");
+  EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"),
+                       "The damaged original is kept as C:\\FILES\\BAD.B01\r\n"));
+}
+
+// Each refusal of the repair names why, leaves the archive byte for byte and nothing on
+// drive C, and the dialogue ends without calling it done.
+TEST(TestArchive, ARepairThatCannotBePutInPlaceIsRefusedAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(CommandSession&)> arrange;
+    const char* why;
+  };
+  std::vector<Case> cases = {
+      {"read-only archive",
+       [](CommandSession& s) {
+         fs::permissions(s.Files() / "BAD.ZIP", fs::perms::owner_write, fs::perm_options::remove);
+       },
+       "The archive is read-only - not repaired"},
+  };
+  if (geteuid() != 0)  // root writes into any folder, so for root there is no such fault
+    cases.push_back({"read-only folder",
+                     [](CommandSession& s) {
+                       fs::permissions(s.Files(), fs::perms::owner_write | fs::perms::group_write |
+                                                      fs::perms::others_write,
+                                       fs::perm_options::remove);
+                     },
+                     "The folder cannot be written to - not repaired"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandSession s;
+    s.MakeZip("BAD.ZIP", kThree);
+    s.Damage("BAD.ZIP", "B.TXT");
+    const std::string before = ReadText(s.Files() / "BAD.ZIP");
+    c.arrange(s);
+    s.Press({key::kF2, kKeyN, kKeyY});
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Shown(), c.why)) << s.Shown();
+    fs::permissions(s.Files(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
+    EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
+  }
+}
+
+// Members the test could not check are a warning with the report to read, never "No Errors".
+TEST(TestArchive, UncheckedMembersAreAWarningNotAClean) {
+  CommandSession s;
+  ASSERT_EQ(RunShell("cd " + ShellQuote(s.Files().string()) +
+                     " && printf 'secret' > S.TXT && zip -q -P pass ENC.ZIP S.TXT && rm S.TXT")
+                .status,
+            0);
+  s.Press({key::kF2, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "SKIP   S.TXT (encrypted, not checked)")) << s.Shown();
+  CommandSession asked;
+  fs::copy_file(s.Files() / "ENC.ZIP", asked.Files() / "ENC.ZIP");
+  asked.Press({key::kF2});
+  asked.RunUntilWaiting();
+  EXPECT_TRUE(Contains(asked.Row(13), "Members Not Checked!")) << asked.Shown();
+  EXPECT_FALSE(Contains(asked.Shown(), "No Errors"));
 }
 
 // Home highlights "..", which no file command may act on; an LZH has no "ZIP" in its name.

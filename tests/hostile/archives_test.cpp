@@ -262,7 +262,9 @@ TEST(DamagedArchive, EveryHeaderByteFlippedEndsCleanly) {
     ArchiveDrive c(zip);
     Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
     ASSERT_TRUE(test.Clean()) << "byte " << at << "\n" << test.out;
-    ASSERT_EQ(test.status != 0, test.Says("error")) << "byte " << at << "\n" << test.out;
+    // A flipped flag can make a member look encrypted: then it is unchecked, never "OK".
+    ASSERT_EQ(test.status != 0, test.Says("error") || test.Says("warning: "))
+        << "byte " << at << "\n" << test.out;
     Guarded extract = c.Run("pkunzip", {"-o", "ARC.ZIP", "C:\\OUT\\"});
     ASSERT_TRUE(extract.Clean()) << "byte " << at << "\n" << extract.out;
     for (const auto& entry : fs::directory_iterator(c.root()))

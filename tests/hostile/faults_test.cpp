@@ -98,9 +98,11 @@ TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
     }
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << original;
   }
-  // Whatever the kills left beside it, the next update works.
+  // Whatever the kills left beside it, the next update works and clears it away.
   ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "B.BIN"}, c.path(), c.path()).status, 0);
   EXPECT_TRUE(UnzipTests(archive));
+  for (const auto& entry : fs::directory_iterator(c.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".ARC.ZIP.pk")) << entry.path();
 }
 
 // A small disk of its own (1 MiB), filled up to a few free pages.

@@ -89,22 +89,43 @@ TEST(LhaConversion, AnExistingZipIsNamedAndNothingIsConverted) {
   EXPECT_FALSE(s->Exists("C:\\ZIPNAV.TMP"));
 }
 
-TEST(LhaConversion, AConversionThatLostAMemberNeverOffersToDeleteTheSource) {
-  // One member's data is damaged: LHA extracts the others, and PKZIP would pack those
-  // into an archive that tests whole.
-  for (const std::string fixture : {"lzh_made/damaged_data.lzh", "lzh_made/cut_in_header.lzh"}) {
+// Damaged data, a cut header, an absolute name, a link: LHA extracts some members or none,
+// and PKZIP would pack those into an archive that tests whole. No ZIP reaches the file area
+// (the one made on drive C is removed), and the source is never offered for deletion.
+TEST(LhaConversion, AFailedConversionLeavesNoZipAndNeverOffersToDeleteTheSource) {
+  for (const std::string fixture :
+       {"lzh_made/damaged_data.lzh", "lzh_made/cut_in_header.lzh",
+        "lzh_made/hostile_absolute.lzh", "lzh_made/hostile_link.lzh"}) {
     SCOPED_TRACE(fixture);
     const auto s = Over(fixture, "OLD.LZH", {kEnter, kYes});
     EXPECT_NE(RowText(s->screen(), 13).find("Conversion Failed"), std::string::npos)
         << ScreenText(s->screen());
-    EXPECT_EQ(RowText(s->screen(), 14, 26, 28), " ZIP Not Whole, Source Kept!");
+    EXPECT_EQ(RowText(s->screen(), 14, 26, 26), " No ZIP Made, Source Kept!");
     EXPECT_EQ(s->screen().At(26, 14).attr, 0x4F);
+    EXPECT_FALSE(fs::exists(s->bbs() / "OLD.ZIP"));
+    EXPECT_FALSE(s->Exists("C:\\ZIPNAV.$$$"));
+    EXPECT_FALSE(s->Exists("C:\\ZIPNAV.TMP"));
 
     const auto after = Over(fixture, "OLD.LZH", {kEnter, kYes, kYes, kYes});
     EXPECT_TRUE(fs::exists(after->bbs() / "OLD.LZH"));
     EXPECT_EQ(ReadHostFile(after->bbs() / "OLD.LZH"),
               ReadHostFile(fs::path(ZIPNAV_FIXTURES_DIR) / fixture));
+    EXPECT_FALSE(fs::exists(after->bbs() / "OLD.ZIP"));
   }
+}
+
+// A dot in a folder's name is no extension: the ZIP goes beside its source.
+TEST(LhaConversion, AFolderWithADotInItsNameGetsTheZip) {
+  dos::Config config = BbsConfig();
+  config.current_dirs['C'] = "\\BBS\\NEW.DIR";
+  auto s = std::make_unique<ToolSession>(config);
+  fs::create_directories(s->bbs() / "NEW.DIR");
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s->bbs() / "NEW.DIR" / "ARC.LZH");
+  WriteFile(s->bbs() / "NEW.ZIP", "the user's own");
+  s->Press({kEnter, kYes, kNo});
+  s->RunToWait();
+  EXPECT_EQ(s->Host("unzip -tq NEW.DIR/ARC.ZIP").status, 0) << ScreenText(s->screen());
+  EXPECT_EQ(ReadHostFile(s->bbs() / "NEW.ZIP"), "the user's own");
 }
 
 TEST(LhaConversion, NothingIsUnpackedWhenTheTemporaryDirectoryCannotBeMade) {
@@ -192,6 +213,39 @@ TEST(SelectAction, EnterOnADriveEntryIsThePanels) {
   EXPECT_NE(RowText(s.screen(), 3).find("D:\\"), std::string::npos) << ScreenText(s.screen());
   EXPECT_EQ(s.h().console.suspends, 0);
   EXPECT_FALSE(s.Exists("C:\\FILE_ID.DIZ"));
+}
+
+}  // namespace
+}  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// Drive C holding the work file in two case spellings (an archive with both twins was
+// fetched): both go before the next fetch, so an archive without a description always asks.
+TEST(SelectAction, AStaleWorkFileInAnyCaseNeverPassesForTheNextDescription) {
+  auto s = std::make_unique<ToolSession>();
+  ASSERT_EQ(s->Host("printf 'x' > X.TXT && zip -q PLAIN.ZIP X.TXT").status, 0);
+  WriteFile(s->c() / "FILE_ID.DIZ", "another archive's text");
+  WriteFile(s->c() / "file_id.diz", "another archive's twin");
+  s->Press({kEnter});
+  s->RunToWait();
+  EXPECT_NE(RowText(s->screen(), 12).find("Surprise!"), std::string::npos) << ScreenText(s->screen());
+  EXPECT_FALSE(fs::exists(s->c() / "FILE_ID.DIZ"));
+  EXPECT_FALSE(fs::exists(s->c() / "file_id.diz"));
+}
+
+// What a run that ended early left on drive C (the packing copy, the work file, the
+// temporary directory) is gone once the program has started again.
+TEST(SelectAction, TheNextStartRemovesWhatAnEarlierRunLeftOnDriveC) {
+  auto s = std::make_unique<ToolSession>();
+  WriteFile(s->c() / "ZIPNAV.$$$", "a half-made copy");
+  WriteFile(s->c() / "file_id.diz", "a description");
+  WriteFile(s->c() / "ZIPNAV.TMP" / "MEMBER.TXT", "an extracted member");
+  s->RunToWait();
+  EXPECT_FALSE(fs::exists(s->c() / "ZIPNAV.$$$"));
+  EXPECT_FALSE(fs::exists(s->c() / "file_id.diz"));
+  EXPECT_FALSE(fs::exists(s->c() / "ZIPNAV.TMP"));
 }
 
 }  // namespace

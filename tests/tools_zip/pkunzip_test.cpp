@@ -277,3 +277,41 @@ TEST(Pkunzip, ReadsARealImplodedMember) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// A member the test cannot verify (encrypted, even with its data damaged, or in a method we
+// do not decode) is never reported as OK: the report says "warning" and the exit code is not 0.
+TEST(Pkunzip, MembersThatCannotBeCheckedAreAWarningNeverAllOk) {
+  struct Case {
+    const char* what;
+    const char* make;  // writes ARC.ZIP in the drive's root
+  };
+  const Case cases[] = {
+      {"encrypted", "printf 'secret text' > S.TXT && zip -q -P pass ARC.ZIP S.TXT"},
+      {"encrypted and damaged",
+       "printf 'secret text secret text' > S.TXT && zip -q -0 -P pass ARC.ZIP S.TXT && "
+       "printf 'XXXX' | dd of=ARC.ZIP bs=1 seek=60 conv=notrunc 2>/dev/null"},
+      {"zstd", "printf 'plain' > S.TXT && zip -q -0 ARC.ZIP S.TXT && python3 -c \""
+               "import struct\n"
+               "b = bytearray(open('ARC.ZIP', 'rb').read())\n"
+               "for sig, at in ((b'PK\\\\x03\\\\x04', 8), (b'PK\\\\x01\\\\x02', 10)):\n"
+               "    i = b.find(sig)\n"
+               "    b[i + at:i + at + 2] = struct.pack('<H', 93)\n"
+               "open('ARC.ZIP', 'wb').write(b)\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Drive d;
+    ASSERT_EQ(d.Host(c.make).status, 0);
+    Ran test = d.Run("pkunzip", {"-t", "ARC.ZIP"});
+    EXPECT_NE(test.status, 0) << test.out;
+    EXPECT_TRUE(Contains(test.out, "SKIP   S.TXT")) << test.out;
+    EXPECT_TRUE(Contains(test.out, "warning: 1 of 1 members could not be checked")) << test.out;
+    EXPECT_FALSE(Contains(test.out, "all OK")) << test.out;
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test

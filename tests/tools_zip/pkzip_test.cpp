@@ -86,19 +86,48 @@ TEST(Pkzip, DeleteRemovesTheNamedMembersOnlyAndKeepsTheRestByteForByte) {
   EXPECT_EQ(ReadFile(c / "ARC.ZIP"), kept);
 }
 
-TEST(Pkzip, DuplicatedDescriptionsBecomeOne) {
-  Drive c;
-  ASSERT_EQ(c.Python(R"(
+// A file replaces the member spelt as it is, else the first case twin (which takes the file's
+// spelling), as DOS would; the other twin is a member of its own and stays as it was.
+TEST(Pkzip, AFileReplacesOneCaseTwinAndNeverTouchesTheOthers) {
+  struct Case {
+    const char* added;
+    const char* names;  // after the update, in archive order
+    const char* kept;   // the other twin, still "one" or "two"
+    const char* kept_text;
+  };
+  const Case cases[] = {
+      {"FILE_ID.DIZ", "file_id.diz\nx.txt\nFILE_ID.DIZ\n", "file_id.diz", "one"},
+      {"file_id.diz", "file_id.diz\nx.txt\nFILE_ID.DIZ\n", "FILE_ID.DIZ", "two"},
+      {"File_Id.Diz", "File_Id.Diz\nx.txt\nFILE_ID.DIZ\n", "FILE_ID.DIZ", "two"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.added);
+    Drive d;
+    ASSERT_EQ(d.Python(R"(
 import zipfile
 with zipfile.ZipFile('ARC.ZIP', 'w') as z:
     z.writestr('file_id.diz', 'one')
     z.writestr('x.txt', 'x')
     z.writestr('FILE_ID.DIZ', 'two')
 )").status, 0);
-  c.Write("FILE_ID.DIZ", "three");
-  ASSERT_EQ(c.Run("pkzip", {"-a", "ARC.ZIP", "FILE_ID.DIZ"}).status, 0);
-  EXPECT_EQ(UnzipNames(c, "ARC.ZIP"), "FILE_ID.DIZ\nx.txt\n");
-  EXPECT_EQ(c.Host("unzip -p ARC.ZIP FILE_ID.DIZ").out, "three");
+    d.Write(std::string("NEW/") + c.added, "three");
+    ASSERT_EQ(d.Run("pkzip", {"-a", "ARC.ZIP", std::string("NEW\\") + c.added}).status, 0);
+    EXPECT_EQ(d.Host("unzip -t ARC.ZIP").status, 0);
+    EXPECT_EQ(UnzipNames(d, "ARC.ZIP"), c.names);
+    EXPECT_EQ(d.Host(std::string("unzip -p ARC.ZIP ") + c.added).out, "three");
+    EXPECT_EQ(d.Host(std::string("unzip -p ARC.ZIP ") + c.kept).out, c.kept_text);
+  }
+}
+
+// Two files that are case twins of each other each keep a member of their own.
+TEST(Pkzip, CaseTwinFilesAreTwoMembers) {
+  Drive d;
+  d.Write("SRC/readme.txt", "lower");
+  d.Write("SRC/README.TXT", "UPPER");
+  ASSERT_EQ(d.Run("pkzip", {"ARC.ZIP", "SRC\\*.*"}).status, 0);
+  ASSERT_EQ(d.Run("pkzip", {"ARC.ZIP", "SRC\\*.*"}).status, 0);
+  EXPECT_EQ(d.Host("unzip -Z1 ARC.ZIP | sort").out, "README.TXT\nreadme.txt\n");
+  EXPECT_EQ(d.Host("unzip -p ARC.ZIP readme.txt").out, "lower");
+  EXPECT_EQ(d.Host("unzip -p ARC.ZIP README.TXT").out, "UPPER");
 }
 
 TEST(Pkzip, SetsACp437CommentFromStandardInputAndKeepsItThroughUpdates) {
@@ -138,6 +167,28 @@ TEST(Pkzip, MaximumCompressionBeatsZipNineAndStoresWhatDoesNotShrink) {
                                "').getinfo('" + name + "').compress_size)").out);
   };
   EXPECT_LT(packed_size("MAX.ZIP", "TEXT.TXT"), packed_size("NINE.ZIP", "TEXT.TXT"));
+}
+
+// However often it is repacked, a member that does not shrink stays stored at its own size,
+// the report names the method used, and -ex sets the maximum-compression flags (Info-ZIP
+// shows "Defl:X") where the normal level does not.
+TEST(Pkzip, MaximumCompressionNeverGrowsAMemberAndSaysSo) {
+  Drive c;
+  ASSERT_EQ(c.Host("mkdir SRC && head -c 100000 /dev/urandom > SRC/NOISE.BIN").status, 0);
+  c.Write("SRC/TEXT.TXT", std::string(5000, 't'));
+  for (int run = 0; run < 3; ++run) {
+    SCOPED_TRACE(run);
+    Ran ran = c.Run("pkzip", {"-ex", "MAX.ZIP", "SRC\\*.*"});
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    EXPECT_TRUE(Contains(ran.out, "NOISE.BIN  Storing")) << ran.out;
+    EXPECT_TRUE(Contains(ran.out, "TEXT.TXT  Deflating")) << ran.out;
+    const std::string listing = c.Host("unzip -v MAX.ZIP").out;
+    EXPECT_TRUE(Contains(listing, "  100000  Stored   100000")) << listing;
+    EXPECT_TRUE(Contains(listing, "Defl:X")) << listing;
+    EXPECT_EQ(c.Host("unzip -tq MAX.ZIP").status, 0);
+  }
+  ASSERT_EQ(c.Run("pkzip", {"NORMAL.ZIP", "SRC\\TEXT.TXT"}).status, 0);
+  EXPECT_TRUE(Contains(c.Host("unzip -v NORMAL.ZIP").out, "Defl:N"));
 }
 
 TEST(Pkzip, KeepsStoredNamesInCp437) {
@@ -224,6 +275,51 @@ TEST(Pkzip, RepackThroughTheTemporaryDirectoryKeepsNamesContentsAndComment) {
   EXPECT_LT(fs::file_size(c / "FILES/ARC.ZIP"), before_size);
   EXPECT_EQ(c.Host("unzip -p FILES/ARC.ZIP 'docs/Manual Part 1.txt'").out, text + text);
   EXPECT_TRUE(Contains(Describe(c, "FILES/ARC.ZIP"), "comment 62627320db\n"));
+}
+
+}  // namespace
+}  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// The DOS read-only attribute (no owner write bit) is honoured even for root.
+TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {
+  Drive c;
+  c.Write("A.TXT", "a");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
+  fs::permissions(c / "ARC.ZIP", fs::perms::owner_read | fs::perms::group_read);
+  const std::string before = ReadFile(c / "ARC.ZIP");
+  c.Write("B.TXT", "b");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-a", "ARC.ZIP", "B.TXT"}, {"-z", "ARC.ZIP"}}) {
+    Ran ran = c.Run("pkzip", args, "", "a comment");
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_TRUE(Contains(ran.out, "the archive is read-only")) << ran.out;
+  }
+  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), before);
+}
+
+// Work files left by a run that was killed are removed by the next run on the same archive;
+// those of a run still going, and the user's own files, stay.
+TEST(Pkzip, RemovesTheWorkFilesOfARunThatNoLongerRuns) {
+  Drive c;
+  c.Write("A.TXT", "a");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
+  char live[16];
+  std::snprintf(live, sizeof live, "%08x", static_cast<unsigned>(getpid()));
+  const std::string dead = "7ffffff0";  // above any process id the kernel hands out
+  for (const std::string& name : {".ARC.ZIP.pk" + dead, ".ARC.ZIP.pk" + dead + ".Ab12Cd",
+                                  ".ARC.ZIP.pk" + std::string(live), std::string(".ARC.ZIP.notes"),
+                                  ".OTHER.ZIP.pk" + dead})
+    c.Write(name, "left");
+  c.Write("B.TXT", "b");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "B.TXT"}).status, 0);
+  EXPECT_FALSE(fs::exists(c / (".ARC.ZIP.pk" + dead)));
+  EXPECT_FALSE(fs::exists(c / (".ARC.ZIP.pk" + dead + ".Ab12Cd")));
+  EXPECT_TRUE(fs::exists(c / (".ARC.ZIP.pk" + std::string(live))));
+  EXPECT_TRUE(fs::exists(c / ".ARC.ZIP.notes"));
+  EXPECT_TRUE(fs::exists(c / (".OTHER.ZIP.pk" + dead)));
 }
 
 }  // namespace

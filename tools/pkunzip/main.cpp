@@ -52,13 +52,14 @@ std::string TestName(const Member& m) {
 int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
   std::vector<Check> results = TestMembers(archive, problems);
-  size_t damaged = 0;
+  size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const Member& m = archive.members()[i];
     const Check& check = results[i];
     if (check.outcome == Check::kOk) {
       PrintLine("  OK     " + TestName(m));
     } else if (check.outcome == Check::kUnsupported) {
+      ++unchecked;
       PrintLine("  SKIP   " + TestName(m) + " (" + check.text + ")");
     } else {
       ++damaged;
@@ -67,6 +68,11 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
   }
   if (damaged) {
     PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
+    return 1;
+  }
+  // A member that could not be checked may be damaged: the archive is not called sound.
+  if (unchecked) {
+    PrintLine(Format("warning: %zu of %zu members could not be checked", unchecked, results.size()));
     return 1;
   }
   PrintLine(Format("%zu members tested, all OK", results.size()));

@@ -19,7 +19,9 @@ namespace {
 
 // The entry of dir_fd answering to name as DOS would (ignoring case); name itself if none.
 std::string EntryAnswering(int dir_fd, const std::string& name) {
-  int fd = dup(dir_fd);
+  // A descriptor of its own: a dup would share the reading position, so every look-up after
+  // the first would start at the end of the directory and find nothing.
+  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return name;
   DIR* dir = fdopendir(fd);
   if (!dir) {

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <set>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/machine_state.h"
@@ -148,14 +150,19 @@ fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool
   return resolved.parent_path() / last;
 }
 
-// Members whose names differ only in case are the same file to DOS.
-std::vector<zip_uint64_t> MembersNamed(const ziplib::Archive& archive, const std::string& name) {
-  std::vector<zip_uint64_t> found;
+// The member a new file replaces: names that differ only in case are the same file to DOS,
+// so the one spelt exactly so, else the first twin. Other twins, and members this run has
+// already replaced, are left as they are.
+std::optional<zip_uint64_t> MemberNamed(const ziplib::Archive& archive, const std::string& name,
+                                        const std::set<zip_uint64_t>& taken) {
+  std::optional<zip_uint64_t> found;
   for (const auto& m : archive.members()) {
+    if (taken.count(m.index)) continue;
     std::string stored = m.name;
     for (char& c : stored)
       if (c == '\\') c = '/';
-    if (ziplib::SameNameIgnoringCase(stored, name)) found.push_back(m.index);
+    if (stored == name) return m.index;
+    if (!found && ziplib::SameNameIgnoringCase(stored, name)) found = m.index;
   }
   return found;
 }
@@ -166,7 +173,7 @@ struct Planned {
 };
 
 std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned& plan, int level,
-                      bool& replaced) {
+                      std::set<zip_uint64_t>& taken, bool& replaced) {
   const NewMember& file = *plan.file;
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
@@ -177,21 +184,27 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
                                       plan.packed)
                   : zip_source_file(zip, file.host.c_str(), 0, -1);
   if (!source) return zip_strerror(zip);
-  std::vector<zip_uint64_t> same = MembersNamed(archive, file.name);
+  std::optional<zip_uint64_t> same = MemberNamed(archive, file.name, taken);
+  if (same) taken.insert(*same);
   zip_int64_t index;
-  replaced = !same.empty();
-  if (replaced) {
-    index = static_cast<zip_int64_t>(same[0]);
-    for (size_t i = 1; i < same.size(); ++i) zip_delete(zip, same[i]);
-    if (zip_file_replace(zip, same[0], source, 0) != 0) {
+  replaced = same.has_value();
+  const int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
+  const auto method_level = static_cast<zip_uint32_t>(
+      plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level));
+  if (same) {
+    index = static_cast<zip_int64_t>(*same);
+    if (zip_file_replace(zip, *same, source, 0) != 0) {
       zip_source_free(source);
       return zip_strerror(zip);
     }
+    // Set before any other change: libzip takes the member's old method back only while
+    // nothing else about it has changed, and otherwise deflates what should stay stored.
+    if (zip_set_file_compression(zip, *same, method, method_level) != 0) return zip_strerror(zip);
     // The old member's extra fields (times, sizes) no longer describe the data.
-    zip_file_extra_field_delete(zip, same[0], ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
-    const char* old_name = zip_get_name(zip, same[0], ZIP_FL_ENC_RAW);
+    zip_file_extra_field_delete(zip, *same, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+    const char* old_name = zip_get_name(zip, *same, ZIP_FL_ENC_RAW);
     if ((!old_name || stored.bytes != old_name) &&
-        zip_file_rename(zip, same[0], stored.bytes.c_str(), name_flags) != 0)
+        zip_file_rename(zip, *same, stored.bytes.c_str(), name_flags) != 0)
       return zip_strerror(zip);
   } else {
     index = zip_file_add(zip, stored.bytes.c_str(), source, name_flags);
@@ -201,9 +214,7 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
     }
   }
   auto i = static_cast<zip_uint64_t>(index);
-  int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
-  int method_level = plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level);
-  if (zip_set_file_compression(zip, i, method, static_cast<zip_uint32_t>(method_level)) != 0 ||
+  if ((!same && zip_set_file_compression(zip, i, method, method_level) != 0) ||
       zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFREG | file.mode) << 16) != 0)
     return zip_strerror(zip);
@@ -318,6 +329,12 @@ int Run(int argc, char** argv) {
   }
 
   if (existed) {
+    // The DOS read-only attribute is the owner's write bit, honoured whoever runs the tool.
+    struct stat st {};
+    if (stat(target->c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+      PrintLine("Cannot update " + shown + ": the archive is read-only");
+      return 1;
+    }
     // libzip would copy damaged members as they are into the new archive.
     ziplib::Structure structure = ziplib::CheckStructure(*target);
     if (!structure.ok()) {
@@ -356,6 +373,8 @@ int Run(int argc, char** argv) {
     pool.Wait();
   }
   ziplib::Archive& archive = update.archive();
+  std::set<zip_uint64_t> taken;
+  std::set<std::string> maximum;  // deflated here at the maximum level, by stored name
   for (const auto& plan : plans) {
     std::string shown_name = ziplib::ReportName(plan.file->name);
     if (plan.packed && !plan.packed->error.empty()) {
@@ -363,16 +382,20 @@ int Run(int argc, char** argv) {
       return 1;
     }
     bool replaced = false;
-    std::string failure = AddMember(archive.zip(), archive, plan, level, replaced);
+    std::string failure = AddMember(archive.zip(), archive, plan, level, taken, replaced);
     if (!failure.empty()) {
       PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
       return 1;
     }
-    const char* how = !plan.packed || plan.packed->method == ZIP_CM_DEFLATE ? "Deflating" : "Storing";
+    const bool deflated = !plan.packed || plan.packed->method == ZIP_CM_DEFLATE;
+    if (deflated && plan.packed && level == kMaximumLevel)
+      maximum.insert(ziplib::StoreName(plan.file->name).bytes);
+    const char* how = deflated ? "Deflating" : "Storing";
     PrintLine(std::string(replaced ? "  Updating: " : "    Adding: ") + shown_name + "  " + how +
               Ratio(plan.packed.get()) + ", done.");
   }
   std::string comment = set_comment ? ReadComment() : archive.comment();
+  update.MarkMaximumCompression(std::move(maximum));
   std::string failure = update.Commit(comment);
   if (!failure.empty()) {
     PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");

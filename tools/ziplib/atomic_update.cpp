@@ -1,12 +1,16 @@
 #include "ziplib/atomic_update.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <random>
+#include <optional>
 
 namespace zipnav::ziplib {
 
@@ -19,12 +23,25 @@ constexpr size_t kMaxComment = 0xFFFF;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-// A hidden name beside target that nobody else uses.
+// Work files are ".NAME.pk" and the writer's process id in 8 hex digits (libzip adds its own
+// ".XXXXXX" to it), so the next run on the same archive knows whose they are.
+std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
+
 fs::path WorkPathFor(const fs::path& target) {
-  std::random_device random;
-  char suffix[16];
-  std::snprintf(suffix, sizeof suffix, "%08x", random());
-  return target.parent_path() / ("." + target.filename().string() + ".pk" + suffix);
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
+  return target.parent_path() / (WorkPrefixFor(target) + pid);
+}
+
+// A writer that is no longer running (or an earlier process that had this one's id).
+bool WriterGone(std::string_view pid_hex) {
+  if (pid_hex.size() < 8) return true;
+  char* end = nullptr;
+  const std::string digits(pid_hex.substr(0, 8));
+  const unsigned long pid = std::strtoul(digits.c_str(), &end, 16);
+  if (*end != '\0' || pid == 0 || pid > 0x7FFFFFFF) return true;
+  if (static_cast<pid_t>(pid) == getpid()) return true;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -52,6 +69,23 @@ void Put16(uint8_t* p, size_t v) {
 
 }  // namespace
 
+void RemoveStaleWorkFiles(const fs::path& target) {
+  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  const std::string prefix = WorkPrefixFor(target);
+  DIR* listing = opendir(dir.c_str());
+  if (!listing) return;
+  while (dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!name.starts_with(prefix) || !WriterGone(name.substr(prefix.size()))) continue;
+    struct stat st {};
+    // Only files (or links, removed themselves): never a directory of that name.
+    if (fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
+      unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
 bool SyncPath(const fs::path& path) {
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
@@ -60,38 +94,93 @@ bool SyncPath(const fs::path& path) {
   return ok;
 }
 
-std::string PatchComment(const fs::path& path, const std::string& comment) {
-  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return SystemError("cannot open " + path.string());
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
+namespace {
+
+struct Closer {
+  int fd;
+  ~Closer() { close(fd); }
+};
+
+uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
+
+// The end record libzip just wrote, whose comment runs exactly to the end of the file, and
+// where it starts; nullopt when there is none.
+std::optional<std::pair<off_t, std::array<uint8_t, kEndRecordSize>>> LastEndRecord(int fd) {
   off_t size = lseek(fd, 0, SEEK_END);
-  if (size < static_cast<off_t>(kEndRecordSize)) return "no end record";
+  if (size < static_cast<off_t>(kEndRecordSize)) return std::nullopt;
   size_t tail_size = static_cast<size_t>(std::min<off_t>(size, kEndRecordSize + kMaxComment));
   std::vector<uint8_t> tail(tail_size);
   off_t tail_start = size - static_cast<off_t>(tail_size);
   if (pread(fd, tail.data(), tail_size, tail_start) != static_cast<ssize_t>(tail_size))
-    return SystemError("cannot read " + path.string());
-  // The end record libzip just wrote: its comment runs exactly to the end of the file.
+    return std::nullopt;
   for (size_t i = tail_size - kEndRecordSize + 1; i-- > 0;) {
     const uint8_t* p = tail.data() + i;
     if (std::memcmp(p, "PK\x05\x06", 4) != 0) continue;
-    size_t length = p[20] | (p[21] << 8);
-    if (i + kEndRecordSize + length != tail_size) continue;
-    uint8_t record[kEndRecordSize];
-    std::memcpy(record, p, kEndRecordSize);
-    Put16(record + 20, comment.size());
-    off_t at = tail_start + static_cast<off_t>(i);
-    if (lseek(fd, at, SEEK_SET) != at || !WriteAll(fd, record, sizeof record) ||
-        !WriteAll(fd, comment.data(), comment.size()) ||
-        ftruncate(fd, at + static_cast<off_t>(kEndRecordSize + comment.size())) != 0)
-      return SystemError("cannot write " + path.string());
-    return {};
+    if (i + kEndRecordSize + Get16(p + 20) != tail_size) continue;
+    std::array<uint8_t, kEndRecordSize> record;
+    std::memcpy(record.data(), p, kEndRecordSize);
+    return std::pair{tail_start + static_cast<off_t>(i), record};
   }
-  return "no end record";
+  return std::nullopt;
+}
+
+// Sets general purpose bits 1 and 2 to "maximum" in a header's flags at offset at.
+bool MarkMaximum(int fd, off_t at) {
+  uint8_t flags[2];
+  if (pread(fd, flags, 2, at) != 2) return false;
+  flags[0] = static_cast<uint8_t>((flags[0] & ~0x06) | 0x02);
+  return pwrite(fd, flags, 2, at) == 2;
+}
+
+}  // namespace
+
+std::string PatchComment(const fs::path& path, const std::string& comment) {
+  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return SystemError("cannot open " + path.string());
+  Closer closer{fd};
+  auto end = LastEndRecord(fd);
+  if (!end) return "no end record";
+  auto& [at, record] = *end;
+  Put16(record.data() + 20, comment.size());
+  if (lseek(fd, at, SEEK_SET) != at || !WriteAll(fd, record.data(), record.size()) ||
+      !WriteAll(fd, comment.data(), comment.size()) ||
+      ftruncate(fd, at + static_cast<off_t>(kEndRecordSize + comment.size())) != 0)
+    return SystemError("cannot write " + path.string());
+  return {};
+}
+
+std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>& names) {
+  if (names.empty()) return {};
+  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return SystemError("cannot open " + path.string());
+  Closer closer{fd};
+  auto end = LastEndRecord(fd);
+  if (!end) return "no end record";
+  const uint8_t* record = end->second.data();
+  const uint32_t directory_size = Get32(record + 12), directory_at = Get32(record + 16);
+  // A ZIP64 directory is left with the flags libzip gave it: they only describe the data.
+  if (directory_at == 0xFFFFFFFF || directory_size == 0xFFFFFFFF) return {};
+  std::vector<uint8_t> directory(directory_size);
+  if (pread(fd, directory.data(), directory.size(), directory_at) !=
+      static_cast<ssize_t>(directory.size()))
+    return SystemError("cannot read " + path.string());
+  for (size_t i = 0; i + 46 <= directory.size();) {
+    const uint8_t* entry = directory.data() + i;
+    if (std::memcmp(entry, "PK\x01\x02", 4) != 0) return "central directory damaged";
+    const size_t name_size = Get16(entry + 28);
+    const size_t entry_size = 46 + name_size + Get16(entry + 30) + Get16(entry + 32);
+    if (i + entry_size > directory.size()) return "central directory damaged";
+    const std::string name(reinterpret_cast<const char*>(entry + 46), name_size);
+    const uint32_t local_at = Get32(entry + 42);
+    if (Get16(entry + 10) == ZIP_CM_DEFLATE && names.count(name) && local_at != 0xFFFFFFFF &&
+        (!MarkMaximum(fd, static_cast<off_t>(directory_at + i + 8)) ||
+         !MarkMaximum(fd, static_cast<off_t>(local_at) + 6)))
+      return SystemError("cannot write " + path.string());
+    i += entry_size;
+  }
+  return {};
 }
 
 std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) {
@@ -107,6 +196,7 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
 
 AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
   std::error_code ec;
+  RemoveStaleWorkFiles(target);
   work_ = WorkPathFor(target);
   if (!start_empty && fs::exists(target, ec)) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
@@ -150,6 +240,7 @@ std::string AtomicUpdate::Commit(const std::string& comment) {
       fs::remove(work_, ec);
       if (!fs::copy_file(target_, work_, ec)) failure = "cannot copy: " + ec.message();
     }
+    if (failure.empty()) failure = PatchMaximumFlags(work_, maximum_names_);
     if (failure.empty()) failure = PatchComment(work_, comment);
   }
   if (failure.empty() && !SyncPath(work_)) failure = SystemError("cannot sync");

@@ -3,6 +3,7 @@
 // libzip works on a private link (or copy) of the archive beside it, the comment is patched
 // into the end record, the result is synced and only then renamed over the original.
 #include <filesystem>
+#include <set>
 #include <string>
 
 #include "ziplib/archive.h"
@@ -21,6 +22,9 @@ class AtomicUpdate {
   bool ok() const { return error_.empty(); }
   const std::string& error() const { return error_; }
   Archive& archive() { return archive_; }
+  // Members (by stored name) whose deflated data was made at maximum compression: their
+  // flags say so once written.
+  void MarkMaximumCompression(std::set<std::string> names) { maximum_names_ = std::move(names); }
 
   // Writes the archive with this comment (raw bytes) and puts it in place. Empty on success,
   // otherwise why it failed (the original is then untouched).
@@ -32,10 +36,17 @@ class AtomicUpdate {
   bool committed_ = false;
   Archive archive_;
   std::string error_;
+  std::set<std::string> maximum_names_;
 };
 
+// Removes the work files that runs on target which are no longer running left beside it (a
+// writer killed mid-update); those of a run still going are kept.
+void RemoveStaleWorkFiles(const std::filesystem::path& target);
 // Sets the comment of the archive at path in its end record (libzip refuses CP437 comments).
 std::string PatchComment(const std::filesystem::path& path, const std::string& comment);
+// Sets the maximum-compression flag bits of the deflated members of these stored names, in
+// their central and local headers.
+std::string PatchMaximumFlags(const std::filesystem::path& path, const std::set<std::string>& names);
 // Writes an archive without members: only the end record and the comment.
 std::string WriteEmptyArchive(const std::filesystem::path& path, const std::string& comment);
 // fsync of a file, or of a directory so that a rename in it is durable.
