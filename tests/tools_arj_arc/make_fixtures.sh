@@ -48,8 +48,8 @@ rm -f "$arj_dir"/VOLUMES.A[0-9][0-9]
 (cd "$source" && arc a "$arc_dir/NORMAL.ARC" *.* >/dev/null)
 (cd "$source" && arc aq "$arc_dir/SQUASHED.ARC" TEXT.TXT RUNS.BIN SKEW.BIN >/dev/null)
 (cd "$source" && arc as "$arc_dir/STORED.ARC" TEXT.TXT EMPTY.TXT >/dev/null)
-(cd "$source" && python3 "$here/make_old_crunch.py" "$arc_dir/OLD.ARC" TEXT.TXT RUNS.BIN SKEW.BIN \
-                   SKEW.BIN TEXT.TXT RUNS.BIN)
+(cd "$source" && python3 "$here/make_old_crunch.py" "$arc_dir/OLD.ARC" SKEW.BIN RUNS.BIN TEXT.TXT \
+                   RAND.BIN PACKED.BIN EMPTY.TXT)
 arc t "$arc_dir/OLD.ARC" | grep -q "No errors detected"
 
 python3 "$here/damage_fixtures.py" "$arj_dir" "$arc_dir"
