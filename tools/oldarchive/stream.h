@@ -80,7 +80,8 @@ class Window {
 
   Window(Sink& sink, uint64_t size) : sink_(sink), size_(size), ring_(kSize) {}
 
-  bool Full() const { return produced_ >= size_; }
+  // Also once the sink failed: nothing more could be kept.
+  bool Full() const { return produced_ >= size_ || write_failed_; }
   uint64_t Produced() const { return produced_; }
   void Put(uint8_t byte) {
     if (Full()) return;
