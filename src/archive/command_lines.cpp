@@ -59,6 +59,10 @@ std::string LhaExtractLine(std::string_view lha, std::string_view current_path) 
   return Concat({lha, " x ", current_path, " > nul"});
 }
 
+std::string OldArchiveExtractLine(std::string_view tool, std::string_view current_path) {
+  return Concat({tool, " x ", current_path, " > nul"});
+}
+
 std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path) {
   return Concat({pkzip, " ", StripExt(current_path), " c:*.* -r > nul "});
 }

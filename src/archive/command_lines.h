@@ -38,6 +38,8 @@ std::string ClearTempDirLine(std::string_view deltree);
 // Select action.
 std::string RunProgramLine(std::string_view current_path);
 std::string LhaExtractLine(std::string_view lha, std::string_view current_path);
+// ARJ.EXE or ARC.EXE unpacking into the current directory, ARJ with the stored folders.
+std::string OldArchiveExtractLine(std::string_view tool, std::string_view current_path);
 std::string RepackAsZipLine(std::string_view pkzip, std::string_view current_path);
 std::string DeleteSourceLine(std::string_view deltree, std::string_view current_path);
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);

@@ -1,8 +1,10 @@
 #include "archive/select_action.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/find_on_path.h"
 #include "archive/command_lines.h"
 #include "archive/runner.h"
 #include "diz/description_screen.h"
@@ -65,7 +67,15 @@ bool ZipTestsWhole(Context& context, const std::string& zip_path) {
   return report.find("error") == std::string::npos;
 }
 
-void ConvertToZip(Context& context, const std::string& name, const std::string& path) {
+// The outside program that unpacks an archive for its conversion: the title of its popups
+// and its extraction line.
+struct Unpacker {
+  std::string title;
+  std::string extract_line;
+};
+
+void ConvertToZip(Context& context, const std::string& name, const std::string& path,
+                  const Unpacker& unpacker) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   dos::Machine& dos = platform.dos;
@@ -75,7 +85,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
     Notify(context, 14, "WARNING!", " " + StripExt(name) + ".ZIP Already Exists!");
     return;
   }
-  ShowCenteredMessage(context.ui, 13, "LHA/LZH Archive", " Converting...Please Wait", 2);
+  ShowCenteredMessage(context.ui, 13, unpacker.title, " Converting...Please Wait", 2);
   ClearTempDir(context.ui, context.start_dir, tools.deltree);
   dos.MakeDir(kTempDir);
   const std::string saved_dir = context.panel->CurrentDir();
@@ -91,9 +101,9 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   const Screen::Saved saved = screen.SaveAll();
   screen.Fill(Rect{}, Cell{' ', 0x00});
   screen.PutText(33, 1, "Please Wait...", 0xCF);
-  // A member LHA could not extract would be missing from a ZIP that tests whole.
+  // A member the unpacker could not extract would be missing from a ZIP that tests whole.
   int extracted = -1, packed = -1;
-  RunCommand(context.ui, LhaExtractLine(tools.lha, path), kSwapLhaExtract, TerminalUse::kKeepScreen,
+  RunCommand(context.ui, unpacker.extract_line, kSwapLhaExtract, TerminalUse::kKeepScreen,
              &extracted);
   RunCommand(context.ui, RepackAsZipLine(tools.pkzip, path), kSwapConversion,
              TerminalUse::kKeepScreen, &packed);
@@ -156,15 +166,19 @@ void SelectAction(Context& context) {
     ShowNotZipError(context.ui);
   if (has(".EXE") && Confirm(context, 15, "DOS Execute", " Execute Selected File (y/n) ?", 55))
     RunSelectedProgram(context, path);
-  for (const std::string_view kind : {"ARC", "ARJ"}) {
-    const std::string title = std::string(kind) + " Archive";
-    if (has("." + std::string(kind)) &&
-        Confirm(context, 14, title, " Convert to ZIP File (y/n) ?", 54))
+  // ARC.EXE and ARJ.EXE are optional: without them these archives cannot be converted.
+  for (const std::string kind : {"ARC", "ARJ"}) {
+    const std::string title = kind + " Archive";
+    if (!has("." + kind) || !Confirm(context, 14, title, " Convert to ZIP File (y/n) ?", 54))
+      continue;
+    if (std::optional<std::string> tool = FindOnPath(platform.dos, kind + ".EXE"))
+      ConvertToZip(context, name, path, {title, OldArchiveExtractLine(*tool, path)});
+    else
       Notify(context, 10, title, " Cannot convert yet!");
   }
   if ((has(".LZH") || has(".LHA")) &&
       Confirm(context, 14, "LHA/LZH Archive", " Convert to ZIP File (y/n) ?", 54))
-    ConvertToZip(context, name, path);
+    ConvertToZip(context, name, path, {"LHA/LZH Archive", LhaExtractLine(context.paths.lha, path)});
   if (has(".ZIP")) OpenDescription(context, path);
 
   screen.Restore(saved);
