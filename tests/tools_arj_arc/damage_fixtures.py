@@ -93,6 +93,12 @@ def arj_fixtures(d):
         hostile.append([arj_renamed(small[0], name), small[1]])
     arj_write(d + "/HOSTILE.ARJ", hostile)
 
+    # A header that claims 4 GiB for a member of a few kilobytes.
+    huge = [list(b) for b in blocks]
+    huge[text][0] = bytearray(huge[text][0])
+    struct.pack_into("<I", huge[text][0], 16, 0xFFFFFFFF)
+    arj_write(d + "/HUGE.ARJ", huge)
+
     unknown = [list(b) for b in blocks]
     unknown[1][0] = bytearray(unknown[1][0])
     unknown[1][0][5] = 7
@@ -119,6 +125,9 @@ def arc_fixtures(d):
     head[29 + first_size] = 0x00  # the second member's mark
     open(d + "/BADHEAD.ARC", "wb").write(head)
     open(d + "/CUT.ARC", "wb").write(whole[:len(whole) * 2 // 3])
+    huge = bytearray(whole)
+    struct.pack_into("<I", huge, at + 25, 0xFFFFFFFF)
+    open(d + "/HUGE.ARC", "wb").write(huge)
 
     note = b"A note in an archive.\r\n"
     hostile = b"".join(arc_member(name, 2, note) for name in

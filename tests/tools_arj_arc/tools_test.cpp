@@ -137,6 +137,9 @@ TEST_F(ArjArcTest, DamageIsAnErrorThatNamesTheMemberAndLeavesNoBrokenFile) {
       {"arc", "BADDATA.ARC", 1, "TEXT.TXT                 error: data damaged or cut short"},
       {"arc", "BADHEAD.ARC", 1, "error: damaged header"},
       {"arc", "CUT.ARC", 1, "TEXT.TXT                 error: data damaged or cut short"},
+      // Memory never follows a header's claim: a 4 GiB member of a few kilobytes is damage.
+      {"arj", "HUGE.ARJ", 3, "TEXT.TXT                 error: data damaged or cut short"},
+      {"arc", "HUGE.ARC", 1, "TEXT.TXT                 error: data damaged or cut short"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

@@ -1,16 +1,8 @@
 #include "oldarchive/stream.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace zipnav::oldarchive {
-
-size_t MemorySource::Read(uint8_t* buf, size_t size) {
-  size = std::min(size, data_.size());
-  if (size) std::memcpy(buf, data_.data(), size);
-  data_ = data_.subspan(size);
-  return size;
-}
 
 size_t FileSource::Read(uint8_t* buf, size_t size) {
   size = static_cast<size_t>(std::min<uint64_t>(size, left_));
@@ -24,11 +16,6 @@ bool ByteReader::Refill() {
   end_ = source_.Read(buf_, sizeof buf_);
   pos_ = 0;
   return end_ > 0;
-}
-
-bool VectorSink::Write(std::span<const uint8_t> bytes) {
-  out_.insert(out_.end(), bytes.begin(), bytes.end());
-  return true;
 }
 
 bool Window::Copy(uint64_t distance, uint64_t length) {

@@ -17,15 +17,6 @@ class Source {
   virtual size_t Read(uint8_t* buf, size_t size) = 0;
 };
 
-class MemorySource : public Source {
- public:
-  explicit MemorySource(std::span<const uint8_t> data) : data_(data) {}
-  size_t Read(uint8_t* buf, size_t size) override;
-
- private:
-  std::span<const uint8_t> data_;
-};
-
 // The next `length` bytes of an open file.
 class FileSource : public Source {
  public:
@@ -60,16 +51,6 @@ class Sink {
   virtual ~Sink() = default;
   // False when the bytes could not be kept (a write error).
   virtual bool Write(std::span<const uint8_t> bytes) = 0;
-};
-
-// Keeps every byte in memory (tests, fuzzers); at most `limit` bytes.
-class VectorSink : public Sink {
- public:
-  explicit VectorSink(std::vector<uint8_t>& out) : out_(out) {}
-  bool Write(std::span<const uint8_t> bytes) override;
-
- private:
-  std::vector<uint8_t>& out_;
 };
 
 // The decoded member: at most its declared size is passed on, and the last 128 KiB stay
