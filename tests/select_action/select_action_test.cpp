@@ -125,14 +125,14 @@ TEST(LhaConversion, NothingIsUnpackedWhenTheTemporaryDirectoryCannotBeMade) {
 }
 
 // The ZIP a conversion made holds every file of the ARJ or ARC archive (made from
-// arj_arc_source by Debian's arj or arc), byte for byte, with the archive's date.
-void ExpectSourceFiles(ToolSession& s, const std::string& zip, bool with_folder) {
+// arj_arc_source by Debian's arj, with the folder, or arc), byte for byte, with its date.
+void ExpectSourceFiles(ToolSession& s, const std::string& zip, bool made_by_arj) {
   const std::string result = s.Python(
       "import calendar, time, zipfile\n"
       "src = '" + (fs::path(ZIPNAV_FIXTURES_DIR) / "arj_arc_source").string() + "/'\n"
       "z = zipfile.ZipFile('" + zip + "')\n"
       "names = ['EMPTY.TXT', 'PACKED.BIN', 'RAND.BIN', 'RUNS.BIN', 'SKEW.BIN', 'TEXT.TXT']\n"
-      "names += ['SUB/NOTE.TXT'] if " + (with_folder ? "True" : "False") + " else []\n"
+      "names += ['SUB/NOTE.TXT'] if " + (made_by_arj ? "True" : "False") + " else []\n"
       "got = sorted(i.filename.upper() for i in z.infolist() if not i.is_dir())\n"
       "ok = got == sorted(names)\n"
       "for n in names:\n"
@@ -141,7 +141,7 @@ void ExpectSourceFiles(ToolSession& s, const std::string& zip, bool with_folder)
       "  # ARJ for Unix keeps the moment, ARC the DOS clock time it was made at (in UTC).\n"
       "  utc = (1999, 12, 31, 23, 59, 58) if n == 'TEXT.TXT' else (1994, 5, 6, 7, 8, 10)\n"
       "  want = time.localtime(calendar.timegm(utc + (0, 0, 0)))[:6] if " +
-          (with_folder ? "True" : "False") + " else utc\n"
+          (made_by_arj ? "True" : "False") + " else utc\n"
       "  ok = ok and info.date_time == want\n"
       "  if not ok: print(n, info.date_time, want)\n"
       "print(ok, got)\n");
@@ -152,7 +152,7 @@ TEST(ArjArcConversion, MakesAZipThatTestsWholeWithEveryMemberAndItsDate) {
   struct Case {
     const char* fixture;
     const char* name;
-    bool with_folder;
+    bool made_by_arj;
   };
   for (const Case& c : {Case{"arj/M1.ARJ", "OLD.ARJ", true}, Case{"arj/M4.ARJ", "OLD.ARJ", true},
                         Case{"arc/NORMAL.ARC", "OLD.ARC", false},
@@ -167,7 +167,7 @@ TEST(ArjArcConversion, MakesAZipThatTestsWholeWithEveryMemberAndItsDate) {
     const auto kept = Over(c.fixture, c.name, {kEnter, kYes, kNo});
     const ShellResult tested = kept->Host("unzip -t OLD.ZIP");
     EXPECT_EQ(tested.status, 0) << tested.out;
-    ExpectSourceFiles(*kept, "OLD.ZIP", c.with_folder);
+    ExpectSourceFiles(*kept, "OLD.ZIP", c.made_by_arj);
     EXPECT_TRUE(fs::exists(kept->bbs() / c.name));
     EXPECT_FALSE(kept->Exists("C:\\ZIPNAV.TMP"));
 
