@@ -1,7 +1,7 @@
 # The installed layout: zipnav on PATH; its tools in libexec/zipnav, where the program looks
 # for them beside its bin/; the default data files in share/zipnav; the man pages. `make
 # package` turns the same layout under /usr into a Debian package.
-set(ZIPNAV_TOOLS command pkzip pkunzip pkzipfix lha move deltree)
+set(ZIPNAV_TOOLS command pkzip pkunzip pkzipfix lha arj arc move deltree)
 option(ZIPNAV_INSTALL_TOOL_LINKS "Also install the tools as zipnav-pkzip, zipnav-lha, ... in bin/" OFF)
 
 install(TARGETS zipnav RUNTIME DESTINATION bin)
@@ -28,8 +28,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen archive manager for BBS file 
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
        "Keyboard-driven archive manager with the look and keys of a DOS program."
        "Browses file areas, edits the FILE_ID.DIZ inside ZIP archives, tests, repairs,"
-       "lists and re-packs ZIPs, converts LHA archives and manages files, through its"
-       "own PKZIP, PKUNZIP, PKZIPFIX, LHA, MOVE and DELTREE.")
+       "lists and re-packs ZIPs, converts LHA, ARJ and ARC archives and manages files,"
+       "through its own PKZIP, PKUNZIP, PKZIPFIX, LHA, ARJ, ARC, MOVE and DELTREE.")
 set(CPACK_PACKAGE_CONTACT "ZIPNAV maintainers <maintainers@zipnav.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

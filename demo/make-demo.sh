@@ -49,10 +49,29 @@ printf "\\x$(printf '%02x' $((byte ^ 0xff)))" |
 cp "$files/UTILITY.ZIP" "$files/BADHEAD.ZIP"
 printf '\xde\xad\xbe\xef' | dd of="$files/BADHEAD.ZIP" bs=1 seek=120 conv=notrunc status=none
 
-# An LHA archive made by DOS LHA 2.13, and names the program refuses to convert.
+# An LHA archive made by DOS LHA 2.13.
 cp "$src/tests/fixtures/lzh/lha213_lh5.lzh" "$files/OLDTOOLS.LZH"
-printf 'ARJ\x60\xea' > "$files/PROGRAM.ARJ"
-printf '\x1a\x08' > "$files/MUSIC.ARC"
+
+# An ARJ archive with a folder and an ARC archive, for Enter to convert: made by Debian's
+# arj and arc when they are installed, otherwise the test archives those programs made.
+mkdir -p "$work/program/DOCS" "$work/music"
+cp "$work/FILE_ID.DIZ" "$work/README.TXT" "$work/DATA.DAT" "$work/program/"
+cp "$work/NOTES.NFO" "$work/program/DOCS/"
+printf 'Chiptunes from the BBS years.\r\n' > "$work/music/FILE_ID.DIZ"
+head -c 30000 /dev/urandom | od -An -tx1 > "$work/music/TUNE.MOD"
+cp "$work/README.TXT" "$work/music/"
+touch -d '1995-03-04 05:06:08' "$work/program"/*.* "$work/program/DOCS"/* "$work/music"/*
+if command -v arj >/dev/null; then
+  ( cd "$work/program" && arj a -r -y "$files/PROGRAM.ARJ" '*' >/dev/null )
+else
+  cp "$src/tests/fixtures/arj/M1.ARJ" "$files/PROGRAM.ARJ"
+fi
+if command -v arc >/dev/null; then
+  ( cd "$work/music" && arc a "$files/MUSIC.ARC" *.* >/dev/null )
+else
+  cp "$src/tests/fixtures/arc/NORMAL.ARC" "$files/MUSIC.ARC"
+fi
+chmod 644 "$files/PROGRAM.ARJ" "$files/MUSIC.ARC"
 
 cp "$work/README.TXT" "$files/README.TXT"
 cp "$work/NOTES.NFO" "$files/NOTES.NFO"

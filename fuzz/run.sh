@@ -34,6 +34,9 @@ for name in "${fuzzers[@]}"; do
     pkunzip|pkzipfix)
       seed_archives | xargs -r cp -t "$corpus"
       options+=(-max_len=16384) ;;
+    arj|arc)
+      find "$fixtures/$name" -size -16k -type f | xargs -r cp -t "$corpus"
+      options+=(-max_len=16384) ;;
     diz_files)
       cp "$root/data/ZIPNAV.GRP" "$root/data/ZIPNAV.SYS" "$corpus" ;;
   esac

@@ -55,8 +55,8 @@ std::string ClearTempDirLine(std::string_view deltree) {
 
 std::string RunProgramLine(std::string_view current_path) { return std::string(current_path); }
 
-std::string LhaExtractLine(std::string_view lha, std::string_view current_path) {
-  return Concat({lha, " x ", current_path, " > nul"});
+std::string ConversionUnpackLine(std::string_view tool, std::string_view current_path) {
+  return Concat({tool, " x ", current_path, " > nul"});
 }
 
 std::string PackConversionLine(std::string_view pkzip) {

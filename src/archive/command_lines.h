@@ -39,7 +39,8 @@ std::string EraseWorkFileLine();
 std::string ClearTempDirLine(std::string_view deltree);
 // Select action.
 std::string RunProgramLine(std::string_view current_path);
-std::string LhaExtractLine(std::string_view lha, std::string_view current_path);
+// LHA.EXE, ARJ.EXE or ARC.EXE unpacking into the current directory with the stored folders.
+std::string ConversionUnpackLine(std::string_view tool, std::string_view current_path);
 // The conversion packs into the packing copy, which becomes target only when it tests whole;
 // without /y, so never over a ZIP that is there.
 std::string PackConversionLine(std::string_view pkzip);

@@ -1,8 +1,10 @@
 #include "archive/select_action.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/find_on_path.h"
 #include "archive/command_lines.h"
 #include "archive/refusal.h"
 #include "archive/runner.h"
@@ -66,14 +68,22 @@ bool ZipTestsWhole(Context& context, std::string_view zip_path) {
   return !report.empty() && !ReportHasErrors(report) && !ReportHasWarnings(report);
 }
 
-// The ZIP an LHA/LZH archive becomes: its own name with ".ZIP", in its own folder (a dot in a
+// The ZIP an archive converts to: its own name with ".ZIP", in its own folder (a dot in a
 // folder's name is no extension).
 std::string ConversionTarget(std::string_view path) {
   const size_t split = path.find_last_of('\\') + 1;
   return std::string(path.substr(0, split)) + StripExt(path.substr(split)) + ".ZIP";
 }
 
-void ConvertToZip(Context& context, const std::string& name, const std::string& path) {
+// The outside program that unpacks an archive for its conversion: the title of its popups
+// and its extraction line.
+struct Unpacker {
+  std::string title;
+  std::string extract_line;
+};
+
+void ConvertToZip(Context& context, const std::string& name, const std::string& path,
+                  const Unpacker& unpacker) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   dos::Machine& dos = platform.dos;
@@ -83,7 +93,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
     Notify(context, 14, "WARNING!", " " + StripExt(name) + ".ZIP Already Exists!");
     return;
   }
-  ShowCenteredMessage(context.ui, 13, "LHA/LZH Archive", " Converting...Please Wait", 2);
+  ShowCenteredMessage(context.ui, 13, unpacker.title, " Converting...Please Wait", 2);
   ClearTempDir(context.ui, context.start_dir, tools.deltree);
   dos.MakeDir(kTempDir);
   const std::string saved_dir = context.panel->CurrentDir();
@@ -102,7 +112,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   // The ZIP is packed on drive C and reaches the file area only when it tests whole, so a
   // failed conversion leaves no partial ZIP there.
   int extracted = -1, packed = -1, placed = -1;
-  RunCommand(context.ui, LhaExtractLine(tools.lha, path), kSwapLhaExtract, TerminalUse::kKeepScreen,
+  RunCommand(context.ui, unpacker.extract_line, kSwapLhaExtract, TerminalUse::kKeepScreen,
              &extracted);
   const bool copy_cleared = EraseEveryCase(dos, kPackingCopy);
   if (extracted == 0 && copy_cleared)
@@ -110,7 +120,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
                TerminalUse::kKeepScreen, &packed);
   dos.ChangeDir(saved_dir);
   RunCommand(context.ui, ClearTempDirLine(tools.deltree), kSwapConversion);
-  // A member LHA could not extract would be missing from a ZIP that tests whole.
+  // A member the unpacker could not extract would be missing from a ZIP that tests whole.
   const bool whole = extracted == 0 && packed == 0 && ZipTestsWhole(context, kPackingCopy);
   const std::string place = PlaceConversionLine(tools.move, zip_path);
   if (whole && CommandFits(context.ui, place, zip_path))
@@ -174,15 +184,19 @@ void SelectAction(Context& context) {
     ShowNotZipError(context.ui);
   if (has(".EXE") && Confirm(context, 15, "DOS Execute", " Execute Selected File (y/n) ?", 55))
     RunSelectedProgram(context, path);
-  for (const std::string_view kind : {"ARC", "ARJ"}) {
-    const std::string title = std::string(kind) + " Archive";
-    if (has("." + std::string(kind)) &&
-        Confirm(context, 14, title, " Convert to ZIP File (y/n) ?", 54))
+  // ARC.EXE and ARJ.EXE are optional: without them these archives cannot be converted.
+  for (const std::string kind : {"ARC", "ARJ"}) {
+    const std::string title = kind + " Archive";
+    if (!has("." + kind) || !Confirm(context, 14, title, " Convert to ZIP File (y/n) ?", 54))
+      continue;
+    if (std::optional<std::string> tool = FindOnPath(platform.dos, kind + ".EXE"))
+      ConvertToZip(context, name, path, {title, ConversionUnpackLine(*tool, path)});
+    else
       Notify(context, 10, title, " Cannot convert yet!");
   }
   if ((has(".LZH") || has(".LHA")) &&
       Confirm(context, 14, "LHA/LZH Archive", " Convert to ZIP File (y/n) ?", 54))
-    ConvertToZip(context, name, path);
+    ConvertToZip(context, name, path, {"LHA/LZH Archive", ConversionUnpackLine(context.paths.lha, path)});
   if (has(".ZIP")) {
     if (work_file_gone) OpenDescription(context, path);
     else ShowRefusal(context.ui, kWorkFile, "The old work file cannot be removed");

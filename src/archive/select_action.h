@@ -1,7 +1,7 @@
 #pragma once
-// Enter on a file in the panel: run a program, refuse ARC and ARJ, convert an LHA/LZH
-// archive to ZIP, or open a ZIP archive's FILE_ID.DIZ on the description screen (offering
-// to write one when it has none).
+// Enter on a file in the panel: run a program, convert an LHA/LZH, ARJ or ARC archive to
+// ZIP (ARJ and ARC only when ARJ.EXE or ARC.EXE is on the PATH), or open a ZIP archive's
+// FILE_ID.DIZ on the description screen (offering to write one when it has none).
 #include "app/context.h"
 
 namespace zipnav {

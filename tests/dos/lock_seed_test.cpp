@@ -55,7 +55,7 @@ TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
   const std::pair<const char*, const char*> links[] = {
       {"DOS/PKZIP.EXE", "pkzip"}, {"DOS/PKUNZIP.EXE", "pkunzip"}, {"DOS/PKZIPFIX.EXE", "pkzipfix"},
       {"DOS/LHA.EXE", "lha"},     {"DOS/MOVE.EXE", "move"},       {"DOS/DELTREE.EXE", "deltree"},
-      {"COMMAND.COM", "command"}};
+      {"DOS/ARJ.EXE", "arj"},     {"DOS/ARC.EXE", "arc"},         {"COMMAND.COM", "command"}};
   for (const auto& [at, tool] : links) {
     ASSERT_TRUE(fs::is_symlink(c_.path() / at)) << at;  // dangling until the tool is built
     EXPECT_EQ(fs::read_symlink(c_.path() / at), tools_.path() / tool) << at;

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha", "move", "deltree"};
+constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha",
+                                  "arj",     "arc",   "move",    "deltree"};
 constexpr const char* kManPages[] = {"zipnav.1", "zipnav-tools.1"};
 
 const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
@@ -90,7 +91,7 @@ class Installed : public ::testing::Test {
     const std::pair<const char*, const char*> links[] = {
         {"DOS/PKZIP.EXE", "pkzip"}, {"DOS/PKUNZIP.EXE", "pkunzip"}, {"DOS/PKZIPFIX.EXE", "pkzipfix"},
         {"DOS/LHA.EXE", "lha"},     {"DOS/MOVE.EXE", "move"},       {"DOS/DELTREE.EXE", "deltree"},
-        {"COMMAND.COM", "command"}};
+        {"DOS/ARJ.EXE", "arj"},     {"DOS/ARC.EXE", "arc"},         {"COMMAND.COM", "command"}};
     for (const auto& [at, tool] : links) {
       std::error_code ec;
       EXPECT_EQ(fs::read_symlink(drive_c() / at, ec), tools / tool) << at << ": " << ec.message();

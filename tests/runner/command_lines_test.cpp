@@ -59,7 +59,7 @@ TEST(CommandLines, AreBuiltExactlyAsTheTableShows) {
       {EraseWorkFileLine(), "erase c:\\file_id.diz > nul"},
       {ClearTempDirLine(deltree), "C:\\DOS\\DELTREE.EXE /y c:\\zipnav.tmp > nul "},
       {RunProgramLine("C:\\GAMES\\PLAY.EXE"), "C:\\GAMES\\PLAY.EXE"},
-      {LhaExtractLine(lha, lzh), "C:\\DOS\\LHA.EXE x C:\\NEW.DIR\\ARC.LZH > nul"},
+      {ConversionUnpackLine(lha, lzh), "C:\\DOS\\LHA.EXE x C:\\NEW.DIR\\ARC.LZH > nul"},
       {PackConversionLine(pkzip), "C:\\DOS\\PKZIP.EXE c:\\zipnav.$$$ c:*.* -r > nul "},
       {PlaceConversionLine(move, "C:\\NEW.DIR\\ARC.ZIP"),
        "C:\\DOS\\MOVE.EXE c:\\zipnav.$$$ C:\\NEW.DIR\\ARC.ZIP > nul"},

@@ -1,6 +1,6 @@
 // Enter on a file in the whole program on the headless platform, with the real tools:
-// converting LHA/LZH archives to ZIP, refusing ARC and ARJ, running a program, and what
-// Enter on a drive entry does.
+// converting LHA/LZH, ARJ and ARC archives to ZIP (ARJ and ARC refused without their
+// tools), running a program, and what Enter on a drive entry does.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -17,10 +17,13 @@ using Keys = std::vector<uint16_t>;
 
 const uint16_t kYes = BiosCodeOfChar('y'), kNo = BiosCodeOfChar('n');
 
-// A fresh program over C:\BBS holding the given fixture as name, run through the keys.
-std::unique_ptr<ToolSession> Over(const std::string& fixture, const std::string& name, const Keys& keys) {
+// A fresh program over C:\BBS holding the given fixture as name, run through the keys;
+// the tools named in `missing` are taken out of C:\DOS first.
+std::unique_ptr<ToolSession> Over(const std::string& fixture, const std::string& name, const Keys& keys,
+                                  const std::vector<std::string>& missing = {}) {
   auto s = std::make_unique<ToolSession>();
   fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / fixture, s->bbs() / name);
+  for (const std::string& tool : missing) fs::remove(s->c() / "DOS" / tool);
   for (uint16_t key : keys) s->Press({key});
   s->RunToWait();
   return s;
@@ -142,21 +145,92 @@ TEST(LhaConversion, NothingIsUnpackedWhenTheTemporaryDirectoryCannotBeMade) {
   EXPECT_EQ(ReadHostFile(s->c() / "ZIPNAV.TMP"), "a file in the way");
 }
 
-TEST(SelectAction, ArcAndArjAreRefusedAndNothingChanges) {
+// The ZIP a conversion made holds every file of the ARJ or ARC archive (made from
+// arj_arc_source by Debian's arj, with the folder, or arc), byte for byte, with its date.
+void ExpectSourceFiles(ToolSession& s, const std::string& zip, bool made_by_arj) {
+  const std::string result = s.Python(
+      "import calendar, time, zipfile\n"
+      "src = '" + (fs::path(ZIPNAV_FIXTURES_DIR) / "arj_arc_source").string() + "/'\n"
+      "z = zipfile.ZipFile('" + zip + "')\n"
+      "names = ['EMPTY.TXT', 'PACKED.BIN', 'RAND.BIN', 'RUNS.BIN', 'SKEW.BIN', 'TEXT.TXT']\n"
+      "names += ['SUB/NOTE.TXT'] if " + (made_by_arj ? "True" : "False") + " else []\n"
+      "got = sorted(i.filename.upper() for i in z.infolist() if not i.is_dir())\n"
+      "ok = got == sorted(names)\n"
+      "for n in names:\n"
+      "  info = z.getinfo(next(i.filename for i in z.infolist() if i.filename.upper() == n))\n"
+      "  ok = ok and z.read(info) == open(src + n, 'rb').read()\n"
+      "  # ARJ for Unix keeps the moment, ARC the DOS clock time it was made at (in UTC).\n"
+      "  utc = (1999, 12, 31, 23, 59, 58) if n == 'TEXT.TXT' else (1994, 5, 6, 7, 8, 10)\n"
+      "  want = time.localtime(calendar.timegm(utc + (0, 0, 0)))[:6] if " +
+          (made_by_arj ? "True" : "False") + " else utc\n"
+      "  ok = ok and info.date_time == want\n"
+      "  if not ok: print(n, info.date_time, want)\n"
+      "print(ok, got)\n");
+  EXPECT_EQ(result.substr(0, 5), "True ") << result;
+}
+
+TEST(ArjArcConversion, MakesAZipThatTestsWholeWithEveryMemberAndItsDate) {
+  struct Case {
+    const char* fixture;
+    const char* name;
+    bool made_by_arj;
+  };
+  for (const Case& c : {Case{"arj/M1.ARJ", "OLD.ARJ", true}, Case{"arj/M4.ARJ", "OLD.ARJ", true},
+                        Case{"arc/NORMAL.ARC", "OLD.ARC", false},
+                        Case{"arc/OLD.ARC", "OLD.ARC", false}}) {
+    SCOPED_TRACE(c.fixture);
+    const std::string kind = std::string(c.name).substr(4);
+    const auto converting = Over(c.fixture, c.name, {kEnter, kYes});
+    EXPECT_NE(RowText(converting->screen(), 13).find("Conversion Complete"), std::string::npos)
+        << ScreenText(converting->screen());
+    EXPECT_EQ(RowText(converting->screen(), 14, 26, 27), " Delete Source File (y/n) ?");
+
+    const auto kept = Over(c.fixture, c.name, {kEnter, kYes, kNo});
+    const ShellResult tested = kept->Host("unzip -t OLD.ZIP");
+    EXPECT_EQ(tested.status, 0) << tested.out;
+    ExpectSourceFiles(*kept, "OLD.ZIP", c.made_by_arj);
+    EXPECT_TRUE(fs::exists(kept->bbs() / c.name));
+    EXPECT_FALSE(kept->Exists("C:\\ZIPNAV.TMP"));
+
+    const auto deleted = Over(c.fixture, c.name, {kEnter, kYes, kYes});
+    EXPECT_FALSE(fs::exists(deleted->bbs() / c.name)) << kind;
+    EXPECT_EQ(deleted->Host("unzip -t OLD.ZIP").status, 0);
+  }
+}
+
+TEST(ArjArcConversion, AnArchiveThatDidNotUnpackWholeKeepsItsSource) {
+  for (const std::string fixture :
+       {"arj/BADDATA.ARJ", "arj/GARBLED.ARJ", "arj/VOLUMES.ARJ", "arc/BADDATA.ARC", "arc/UNKNOWN.ARC"}) {
+    SCOPED_TRACE(fixture);
+    const std::string name = "OLD" + fixture.substr(fixture.size() - 4);
+    const auto s = Over(fixture, name, {kEnter, kYes});
+    EXPECT_NE(RowText(s->screen(), 13).find("Conversion Failed"), std::string::npos)
+        << ScreenText(s->screen());
+    EXPECT_EQ(RowText(s->screen(), 14, 26, 26), " No ZIP Made, Source Kept!");
+    EXPECT_FALSE(fs::exists(s->bbs() / "OLD.ZIP")) << "a failed conversion leaves no ZIP";
+
+    const auto after = Over(fixture, name, {kEnter, kYes, kYes, kYes});
+    EXPECT_EQ(ReadHostFile(after->bbs() / name), ReadHostFile(fs::path(ZIPNAV_FIXTURES_DIR) / fixture));
+    EXPECT_FALSE(after->Exists("C:\\ZIPNAV.TMP"));
+  }
+}
+
+TEST(SelectAction, ArcAndArjAreRefusedWithoutTheirToolsAndNothingChanges) {
   for (const std::string kind : {"ARC", "ARJ"}) {
     const std::string name = "OLD." + kind;
-    const auto asked = Over("lzh/lha213_lh5.lzh", name, {kEnter});
+    const std::vector<std::string> missing = {kind + ".EXE"};
+    const auto asked = Over("lzh/lha213_lh5.lzh", name, {kEnter}, missing);
     EXPECT_NE(RowText(asked->screen(), 13).find(kind + " Archive"), std::string::npos) << kind;
     EXPECT_EQ(RowText(asked->screen(), 14, 26, 28), " Convert to ZIP File (y/n) ?");
     EXPECT_EQ(asked->screen().CursorCol(), 54);
 
-    const auto refused = Over("lzh/lha213_lh5.lzh", name, {kEnter, kYes});
+    const auto refused = Over("lzh/lha213_lh5.lzh", name, {kEnter, kYes}, missing);
     EXPECT_EQ(RowText(refused->screen(), 14, 30, 20), " Cannot convert yet!") << kind;
     EXPECT_EQ(RowText(refused->screen(), 13, 35, 11), kind + " Archive");
 
-    const auto main_screen = Over("lzh/lha213_lh5.lzh", name, {});
+    const auto main_screen = Over("lzh/lha213_lh5.lzh", name, {}, missing);
     for (const Keys& keys : {Keys{kEnter, kYes, kEnter}, Keys{kEnter, kNo}}) {
-      const auto done = Over("lzh/lha213_lh5.lzh", name, keys);
+      const auto done = Over("lzh/lha213_lh5.lzh", name, keys, missing);
       EXPECT_EQ(done->screen().SaveAll().cells, main_screen->screen().SaveAll().cells) << kind;
       EXPECT_FALSE(fs::exists(done->bbs() / "OLD.ZIP"));
     }

@@ -14,7 +14,8 @@ struct Link {
 };
 constexpr Link kToolLinks[] = {{"PKZIP.EXE", "pkzip"},       {"PKUNZIP.EXE", "pkunzip"},
                                {"PKZIPFIX.EXE", "pkzipfix"}, {"LHA.EXE", "lha"},
-                               {"MOVE.EXE", "move"},         {"DELTREE.EXE", "deltree"}};
+                               {"MOVE.EXE", "move"},         {"DELTREE.EXE", "deltree"},
+                               {"ARJ.EXE", "arj"},           {"ARC.EXE", "arc"}};
 constexpr const char* kDataFiles[] = {"ZIPNAV.GRP", "ZIPNAV.SYS"};
 
 bool Fail(std::string* error, const std::string& what, const std::error_code& ec) {

@@ -8,8 +8,8 @@
 
 namespace zipnav::dos {
 
-// Makes drive_c\DOS with PKZIP.EXE, PKUNZIP.EXE, PKZIPFIX.EXE, LHA.EXE, MOVE.EXE and
-// DELTREE.EXE linked to pkzip, pkunzip, ... in tools_dir (linked even when a binary is not
+// Makes drive_c\DOS with PKZIP.EXE, PKUNZIP.EXE, PKZIPFIX.EXE, LHA.EXE, MOVE.EXE,
+// DELTREE.EXE, ARJ.EXE and ARC.EXE linked to pkzip, pkunzip, ... in tools_dir (linked even when a binary is not
 // built yet), copies ZIPNAV.GRP and ZIPNAV.SYS from data_dir unless drive C has its own, and
 // links drive_c\COMMAND.COM to tools_dir/command. Links that point elsewhere are re-pointed;
 // an entry that is not a link is the user's and stays. False and *error on a failure.

@@ -1,0 +1,122 @@
+// ARJ: lists (l, v), tests (t) and extracts (x with paths, e flat) ARJ archives, on our own
+// reader and decoders with lha's name rule and file creation. Exit codes as ARJ's: 0 done,
+// 1 a member was not extracted (garbled, unknown method, unsafe name), 2 not an archive we
+// can read, 3 a CRC error or damage, 5 a write error, 6 the archive cannot be opened, 7 bad
+// parameters.
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "arjlib/arj.h"
+#include "oldarchive/paths.h"
+#include "toolcli/toolcli.h"
+
+namespace zipnav::arj {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kUsage =
+    "Usage: ARJ command [-y] archive[.ARJ] [target\\]\n"
+    "  x  extract with the stored directories (into the current directory or target)\n"
+    "  e  extract without directories\n"
+    "  l  list the members\n"
+    "  v  list the members verbosely\n"
+    "  t  test every member's CRC\n";
+
+enum ExitCode { kOk = 0, kWarning = 1, kFatal = 2, kCrcError = 3, kDiskFull = 5, kCannotOpen = 6,
+                kUserError = 7 };
+
+int List(ArjArchive& archive) {
+  std::printf(" Filename                   Original Compressed Ratio DateTime modified CRC-32   Method\n");
+  std::printf(" ------------------------ ---------- ---------- ----- ----------------- -------- ------\n");
+  uint64_t total_length = 0, total_packed = 0;
+  int count = 0;
+  while (const oldarchive::Member* member = archive.Next()) {
+    double ratio = member->original_size ? 1.0 * member->packed_size / member->original_size : 0.0;
+    std::printf(" %-24s %10" PRIu64 " %10" PRIu64 " %5.3f %s %08X %s\n",
+                oldarchive::ShownName(*member).c_str(), member->original_size, member->packed_size,
+                ratio, oldarchive::TimeText(member->mtime).c_str(), member->crc,
+                member->method.c_str());
+    total_length += member->original_size;
+    total_packed += member->packed_size;
+    ++count;
+  }
+  std::printf(" ------------------------ ---------- ---------- -----\n");
+  double ratio = total_length ? 1.0 * total_packed / total_length : 0.0;
+  std::printf(" %6d files             %10" PRIu64 " %10" PRIu64 " %5.3f\n", count, total_length,
+              total_packed, ratio);
+  if (std::string damage = archive.Damage(); !damage.empty()) {
+    std::printf(" error: %s\n", damage.c_str());
+    return kCrcError;
+  }
+  return kOk;
+}
+
+int ExitFor(const oldarchive::Outcome& outcome) {
+  if (outcome.write_failed) return kDiskFull;
+  if (outcome.damaged) return kCrcError;
+  if (outcome.not_unpacked) return kWarning;
+  return kOk;
+}
+
+int Main(int argc, char** argv) {
+  std::vector<std::string> args = tools::Arguments(argc, argv);
+  if (tools::AsksForUsage(args)) {
+    std::fputs(kUsage, stdout);
+    return kOk;
+  }
+  std::vector<std::string> operands;
+  for (const std::string& arg : args) {
+    if (arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') && !operands.empty()) {
+      if (!tools::SameWord(arg.substr(1), "y")) {
+        std::printf("Unknown switch: %s\n", arg.c_str());
+        return kUserError;
+      }
+      continue;  // never asks anyway
+    }
+    operands.push_back(arg);
+  }
+  if (operands.size() < 2 || operands.size() > 3 || operands[0].size() != 1 ||
+      std::string("xXeElLvVtT").find(operands[0][0]) == std::string::npos) {
+    std::fputs(kUsage, stdout);
+    return kUserError;
+  }
+  const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(operands[0][0])));
+  if (operands.size() == 3 && command != 'x' && command != 'e') {
+    std::fputs(kUsage, stdout);
+    return kUserError;
+  }
+  std::optional<dos::Machine> dos = tools::OpenMachine("arj");
+  if (!dos) return kFatal;
+  std::optional<fs::path> path = oldarchive::FindArchive(*dos, operands[1], ".ARJ");
+  if (!path) {
+    std::printf("Can't find %s\n", operands[1].c_str());
+    return kCannotOpen;
+  }
+  std::string why;
+  auto archive = ArjArchive::Open(*path, &why);
+  if (!archive) {
+    std::printf("%s: %s\n", operands[1].c_str(), why.c_str());
+    return why == "cannot open the archive" ? kCannotOpen : kFatal;
+  }
+  if (command == 'l' || command == 'v') return List(*archive);
+  if (command == 't') return ExitFor(oldarchive::Test(*archive));
+
+  std::optional<fs::path> target = operands.size() == 3 ? oldarchive::FindTarget(*dos, operands[2])
+                                                        : dos->Resolve(dos->CurrentDir());
+  if (!target) {
+    std::printf("Target directory not found: %s\n", operands.size() == 3 ? operands[2].c_str() : ".");
+    return kUserError;
+  }
+  auto sizes = ArjArchive::Open(*path, &why);
+  std::optional<lha::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
+  if (!tree) return kDiskFull;
+  return ExitFor(oldarchive::Extract(*archive, *tree, command == 'x'));
+}
+
+}  // namespace
+}  // namespace zipnav::arj
+
+int main(int argc, char** argv) { return zipnav::arj::Main(argc, argv); }

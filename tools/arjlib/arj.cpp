@@ -1,0 +1,209 @@
+#include "arjlib/arj.h"
+
+#include <zlib.h>
+
+#include "arjlib/decode.h"
+
+namespace zipnav::arj {
+
+namespace {
+
+constexpr size_t kMaxBasicHeader = 2600;
+constexpr uint8_t kUnixHost = 2;
+constexpr uint8_t kDirectoryType = 3;
+constexpr uint8_t kBinaryType = 0, kTextType = 1;
+
+uint32_t Get16(const std::string& s, size_t at) {
+  return static_cast<uint8_t>(s[at]) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8;
+}
+uint32_t Get32(const std::string& s, size_t at) { return Get16(s, at) | Get16(s, at + 2) << 16; }
+
+// The text up to its NUL from `at`, and the position after the NUL (npos when none).
+std::string CString(const std::string& s, size_t& at) {
+  size_t end = s.find('\0', at);
+  if (end == std::string::npos) {
+    at = std::string::npos;
+    return {};
+  }
+  std::string text = s.substr(at, end - at);
+  at = end + 1;
+  return text;
+}
+
+bool ReadExactly(FILE* file, void* buf, size_t size) {
+  return std::fread(buf, 1, size, file) == size;
+}
+
+// CRC-32 over the bytes a file source passes on.
+class CrcSink : public oldarchive::Sink {
+ public:
+  explicit CrcSink(oldarchive::Sink& next) : next_(next) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    crc_ = crc32_z(crc_, bytes.data(), bytes.size());
+    return next_.Write(bytes);
+  }
+  uint32_t Crc() const { return static_cast<uint32_t>(crc_); }
+
+ private:
+  oldarchive::Sink& next_;
+  uLong crc_ = crc32_z(0, nullptr, 0);
+};
+
+}  // namespace
+
+ArjArchive::~ArjArchive() {
+  if (file_) std::fclose(file_);
+}
+
+bool ArjArchive::ReadHeader(Header& header) {
+  uint8_t start[4];
+  const size_t got = std::fread(start, 1, 4, file_);
+  if (got == 0) {
+    damage_ = "archive cut short, no end mark";
+    return false;
+  }
+  if (got < 2 || start[0] != 0x60 || start[1] != 0xEA) {
+    damage_ = "damaged header, the members after it cannot be read";
+    return false;
+  }
+  if (got < 4) {
+    damage_ = "archive cut short in a header";
+    return false;
+  }
+  const size_t size = start[2] | static_cast<size_t>(start[3]) << 8;
+  header.end = size == 0;
+  if (header.end) return true;
+  if (size > kMaxBasicHeader) {
+    damage_ = "damaged header, the members after it cannot be read";
+    return false;
+  }
+  header.basic.resize(size);
+  uint8_t crc_bytes[4];
+  if (!ReadExactly(file_, header.basic.data(), size) || !ReadExactly(file_, crc_bytes, 4)) {
+    damage_ = "archive cut short in a header";
+    return false;
+  }
+  const uint32_t stored = crc_bytes[0] | crc_bytes[1] << 8 | crc_bytes[2] << 16 |
+                          static_cast<uint32_t>(crc_bytes[3]) << 24;
+  const auto* bytes = reinterpret_cast<const Bytef*>(header.basic.data());
+  if (crc32_z(crc32_z(0, nullptr, 0), bytes, size) != stored) {
+    damage_ = "header CRC error, the members after it cannot be read";
+    return false;
+  }
+  // Extended headers: none is used by any version; each is skipped with its CRC.
+  for (;;) {
+    uint8_t ext[2];
+    if (!ReadExactly(file_, ext, 2)) {
+      damage_ = "archive cut short in a header";
+      return false;
+    }
+    const unsigned ext_size = ext[0] | ext[1] << 8;
+    if (ext_size == 0) break;
+    if (fseeko(file_, ext_size + 4, SEEK_CUR) != 0) {
+      damage_ = "archive cut short in a header";
+      return false;
+    }
+  }
+  if (header.basic.size() < 30 || static_cast<uint8_t>(header.basic[0]) > header.basic.size()) {
+    damage_ = "damaged header, the members after it cannot be read";
+    return false;
+  }
+  return true;
+}
+
+std::unique_ptr<ArjArchive> ArjArchive::Open(const std::filesystem::path& path, std::string* why) {
+  auto archive = std::unique_ptr<ArjArchive>(new ArjArchive);
+  archive->file_ = std::fopen(path.c_str(), "rb");
+  if (!archive->file_) {
+    *why = "cannot open the archive";
+    return nullptr;
+  }
+  Header main;
+  if (!archive->ReadHeader(main) || main.end) {
+    *why = "not an ARJ archive";
+    return nullptr;
+  }
+  const uint8_t flags = static_cast<uint8_t>(main.basic[4]);
+  if (flags & kVolumeFlag) {
+    *why = "multi-volume archive: its volumes cannot be extracted one by one";
+    return nullptr;
+  }
+  size_t at = static_cast<uint8_t>(main.basic[0]);
+  CString(main.basic, at);
+  if (at != std::string::npos) archive->comment_ = CString(main.basic, at);
+  return archive;
+}
+
+const oldarchive::Member* ArjArchive::Next() {
+  for (;;) {
+    if (ended_) return nullptr;
+    if (data_start_ != 0 && fseeko(file_, data_start_ + static_cast<off_t>(member_.packed_size),
+                                   SEEK_SET) != 0) {
+      damage_ = "archive cut short";
+      ended_ = true;
+      return nullptr;
+    }
+    Header header;
+    if (!ReadHeader(header) || header.end) {
+      ended_ = true;
+      return nullptr;
+    }
+    const std::string& h = header.basic;
+    data_start_ = ftello(file_);
+    member_ = {};
+    member_.packed_size = Get32(h, 12);
+    unpacked_ = false;
+    const uint8_t flags = static_cast<uint8_t>(h[4]);
+    const uint8_t type = static_cast<uint8_t>(h[6]);
+    if (flags & (kVolumeFlag | kExtFileFlag)) {
+      damage_ = "a member continues in another volume: multi-volume archives are not supported";
+      ended_ = true;
+      return nullptr;
+    }
+    if (type != kBinaryType && type != kTextType && type != kDirectoryType) continue;  // labels
+    size_t at = static_cast<uint8_t>(h[0]);
+    member_.raw_name = CString(h, at);
+    if (at == std::string::npos) {
+      damage_ = "damaged header, the members after it cannot be read";
+      ended_ = true;
+      return nullptr;
+    }
+    member_.unix_host = static_cast<uint8_t>(h[3]) == kUnixHost;
+    member_.directory = type == kDirectoryType;
+    method_ = static_cast<uint8_t>(h[5]);
+    // ARJ for Unix stores the time as Unix seconds, every other host as a DOS date and time.
+    member_.mtime = member_.unix_host ? Get32(h, 8) : oldarchive::DosTimeToUnix(Get32(h, 8));
+    member_.original_size = Get32(h, 16);
+    member_.crc = Get32(h, 20);
+    member_.method = member_.directory ? "dir" : std::to_string(method_);
+    if (flags & kGarbledFlag) member_.refusal = "garbled (password protected)";
+    else if (method_ > 4) member_.refusal = "unknown method " + std::to_string(method_);
+    return &member_;
+  }
+}
+
+std::string ArjArchive::Unpack(oldarchive::Sink& sink) {
+  if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
+    return "cannot read the member";
+  unpacked_ = true;
+  CrcSink crc(sink);
+  oldarchive::Window window(crc, member_.original_size);
+  oldarchive::FileSource source(file_, member_.packed_size);
+  oldarchive::Result result;
+  if (method_ == 0) {
+    if (member_.packed_size != member_.original_size) return "stored size does not match";
+    uint8_t buf[16384];
+    while (size_t got = source.Read(buf, sizeof buf))
+      for (size_t i = 0; i < got; ++i) window.Put(buf[i]);
+    result = window.Finish() ? oldarchive::Result::kOk : oldarchive::Result::kWriteFailed;
+  } else {
+    result = Decode(method_, source, window);
+  }
+  if (result == oldarchive::Result::kWriteFailed) return std::string(oldarchive::kWriteError);
+  if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
+    return "data damaged or cut short";
+  if (crc.Crc() != member_.crc) return "CRC error";
+  return "";
+}
+
+}  // namespace zipnav::arj

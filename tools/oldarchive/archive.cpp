@@ -1,0 +1,180 @@
+#include "oldarchive/archive.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <variant>
+#include <vector>
+
+#include "lha/member_name.h"
+#include "platform/dos/cp437.h"
+
+namespace zipnav::oldarchive {
+
+namespace {
+
+bool HasControlBytes(std::string_view text) {
+  for (unsigned char c : text)
+    if (c < 0x20 || c == 0x7F) return true;
+  return false;
+}
+
+// A Unix archiver's name keeps its bytes when it is UTF-8; control bytes never reach a
+// host name or a terminal, so such a name goes through CP437, which shows them as glyphs.
+bool KeepsUtf8(const Member& member) {
+  return member.unix_host && !HasControlBytes(member.raw_name);
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string out;
+  for (const std::string& part : parts) out += (out.empty() ? "" : "\\") + part;
+  return out;
+}
+
+class FileSink : public Sink {
+ public:
+  explicit FileSink(int fd) : fd_(fd) {}
+  bool Write(std::span<const uint8_t> bytes) override {
+    for (size_t done = 0; done < bytes.size();) {
+      ssize_t wrote = write(fd_, bytes.data() + done, bytes.size() - done);
+      if (wrote <= 0) return false;
+      done += static_cast<size_t>(wrote);
+    }
+    return true;
+  }
+
+ private:
+  int fd_;
+};
+
+class NullSink : public Sink {
+ public:
+  bool Write(std::span<const uint8_t>) override { return true; }
+};
+
+void SetTime(int fd, int64_t when) {
+  struct timespec times[2] = {{static_cast<time_t>(when), 0}, {static_cast<time_t>(when), 0}};
+  futimens(fd, times);
+}
+
+void ReportDamage(const Archive& archive, Outcome& outcome) {
+  if (std::string damage = archive.Damage(); !damage.empty()) {
+    std::printf(" error: %s\n", damage.c_str());
+    ++outcome.damaged;
+  }
+}
+
+}  // namespace
+
+std::string ShownName(const Member& member) {
+  std::string shown = KeepsUtf8(member) && lha::IsValidUtf8(member.raw_name)
+                          ? member.raw_name
+                          : Cp437ToUtf8(member.raw_name);
+  for (char& c : shown)
+    if (c == '/') c = '\\';
+  return shown;
+}
+
+Outcome Test(Archive& archive) {
+  Outcome outcome;
+  NullSink sink;
+  while (const Member* member = archive.Next()) {
+    if (member->directory) continue;
+    ++outcome.members;
+    std::string verdict = member->refusal.empty() ? archive.Unpack(sink) : member->refusal;
+    if (!member->refusal.empty()) ++outcome.not_unpacked;
+    else if (!verdict.empty()) ++outcome.damaged;
+    std::printf(" Testing  %-24s %s\n", ShownName(*member).c_str(),
+                verdict.empty() ? "OK" : ("error: " + verdict).c_str());
+  }
+  ReportDamage(archive, outcome);
+  if (outcome.damaged || outcome.not_unpacked)
+    std::printf(" %d files tested, %d damaged, %d not tested\n", outcome.members, outcome.damaged,
+                outcome.not_unpacked);
+  else
+    std::printf(" %d files tested, all OK\n", outcome.members);
+  return outcome;
+}
+
+Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
+  Outcome outcome;
+  struct DatedDir {
+    std::vector<std::string> parts;
+    int64_t when;
+  };
+  std::vector<DatedDir> dirs;
+  while (const Member* member = archive.Next()) {
+    auto parts_or_why = lha::HostParts(member->raw_name, KeepsUtf8(*member));
+    if (auto* why = std::get_if<std::string>(&parts_or_why)) {
+      std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(), why->c_str());
+      ++outcome.not_unpacked;
+      continue;
+    }
+    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    if (member->directory) {
+      if (!with_paths) continue;
+      lha::Opened dir = tree.Directory(parts);
+      if (!dir.fd) {
+        std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.error.c_str());
+        ++outcome.not_unpacked;
+      } else {
+        dirs.push_back({parts, member->mtime});
+      }
+      continue;
+    }
+    ++outcome.members;
+    if (!with_paths) parts = {parts.back()};
+    if (!member->refusal.empty()) {
+      std::printf(" Skipped  %-24s not extracted: %s\n", Joined(parts).c_str(),
+                  member->refusal.c_str());
+      ++outcome.not_unpacked;
+      continue;
+    }
+    lha::Opened file = tree.NewFile(parts, 0666);
+    if (!file.fd) {
+      std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.error.c_str());
+      ++outcome.not_unpacked;
+      continue;
+    }
+    FileSink sink(file.fd.get());
+    std::string problem = archive.Unpack(sink);
+    if (!problem.empty()) {
+      tree.Remove(parts);
+      std::printf(" Failed   %-24s error: %s\n", Joined(parts).c_str(), problem.c_str());
+      if (problem == kWriteError) outcome.write_failed = true;
+      else ++outcome.damaged;
+      continue;
+    }
+    SetTime(file.fd.get(), member->mtime);
+    std::printf(" Extracted %s\n", Joined(parts).c_str());
+  }
+  // Last, as writing into a directory changes its time.
+  for (const DatedDir& dir : dirs)
+    if (lha::Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.when);
+  ReportDamage(archive, outcome);
+  return outcome;
+}
+
+int64_t DosTimeToUnix(uint32_t dos_time) {
+  std::tm tm{};
+  tm.tm_year = static_cast<int>((dos_time >> 25) & 0x7F) + 80;
+  tm.tm_mon = static_cast<int>((dos_time >> 21) & 0x0F) - 1;
+  tm.tm_mday = static_cast<int>((dos_time >> 16) & 0x1F);
+  tm.tm_hour = static_cast<int>((dos_time >> 11) & 0x1F);
+  tm.tm_min = static_cast<int>((dos_time >> 5) & 0x3F);
+  tm.tm_sec = static_cast<int>(dos_time & 0x1F) * 2;
+  tm.tm_isdst = -1;
+  return static_cast<int64_t>(std::mktime(&tm));
+}
+
+std::string TimeText(int64_t mtime) {
+  const std::time_t when = static_cast<std::time_t>(mtime);
+  std::tm tm{};
+  char text[32] = "";
+  if (localtime_r(&when, &tm)) std::strftime(text, sizeof text, "%y-%m-%d %H:%M:%S", &tm);
+  return text;
+}
+
+}  // namespace zipnav::oldarchive

@@ -1,0 +1,63 @@
+// One member of an ARJ or ARC archive as the tools see it, the reader each format gives,
+// and the test and extract steps they share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "lha/safe_tree.h"
+#include "oldarchive/stream.h"
+
+namespace zipnav::oldarchive {
+
+// What Unpack answers when the sink could not keep the bytes.
+inline constexpr std::string_view kWriteError = "write error, disk full?";
+
+struct Member {
+  std::string raw_name;     // stored bytes, "\" or "/" between parts
+  bool unix_host = false;   // made on Unix: the name may be UTF-8
+  bool directory = false;
+  int64_t mtime = 0;        // seconds since the epoch
+  uint64_t original_size = 0;
+  uint64_t packed_size = 0;
+  std::string method;       // as a listing shows it
+  uint32_t crc = 0;
+  std::string refusal;      // why it cannot be unpacked ("garbled", "unknown method 10")
+};
+
+class Archive {
+ public:
+  virtual ~Archive() = default;
+  // The next member, or nullptr at the end of the archive (or at damage, see Damage).
+  virtual const Member* Next() = 0;
+  // Decodes the current member into sink and checks its CRC: "" when whole, otherwise what
+  // is wrong. Once per member, after Next.
+  virtual std::string Unpack(Sink& sink) = 0;
+  // After Next gave nullptr: "" at a proper end, otherwise why the members after it cannot
+  // be read.
+  virtual std::string Damage() const = 0;
+};
+
+// The stored name for messages and listings, "\" between parts, control bytes visible.
+std::string ShownName(const Member& member);
+
+struct Outcome {
+  int members = 0;
+  int damaged = 0;      // failed their check, or the archive stopped at damage
+  int not_unpacked = 0; // refused (garbled, unknown method, unsafe name, no room)
+  bool write_failed = false;
+};
+
+// " Testing  NAME  OK" per member, the damage and a summary line; the counts.
+Outcome Test(Archive& archive);
+// Every member below the tree's root (with its stored directories, or flat), dated; a
+// member that fails its check is removed again.
+Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths);
+
+// Seconds since the epoch of a packed DOS date and time, read as local time.
+int64_t DosTimeToUnix(uint32_t dos_time);
+// "YY-MM-DD HH:MM:SS" in local time.
+std::string TimeText(int64_t mtime);
+
+}  // namespace zipnav::oldarchive

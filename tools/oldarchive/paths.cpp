@@ -1,0 +1,49 @@
+#include "oldarchive/paths.h"
+
+#include <sys/statvfs.h>
+
+#include <cinttypes>
+#include <cstdio>
+
+namespace zipnav::oldarchive {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name,
+                                    std::string_view default_ext) {
+  if (auto host = dos.Resolve(name); host && fs::is_regular_file(*host)) return host;
+  bool has_ext = name.substr(name.find_last_of("\\:") + 1).find('.') != std::string::npos;
+  if (!has_ext)
+    if (auto host = dos.Resolve(name + std::string(default_ext)); host && fs::is_regular_file(*host))
+      return host;
+  return std::nullopt;
+}
+
+std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
+  if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
+  auto host = dos.Resolve(name);
+  if (host && fs::is_directory(*host)) return host;
+  return std::nullopt;
+}
+
+std::optional<lha::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) {
+  struct statvfs fs_info {};
+  if (statvfs(target.c_str(), &fs_info) == 0) {
+    uint64_t free_bytes = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
+    uint64_t needed = 0;
+    while (const Member* member = sizes.Next()) needed += member->original_size;
+    if (needed > free_bytes) {
+      std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
+                  free_bytes);
+      return std::nullopt;
+    }
+  }
+  lha::Opened root = lha::SafeTree::OpenRoot(target);
+  if (!root.fd) {
+    std::printf("Cannot open the target: %s\n", root.error.c_str());
+    return std::nullopt;
+  }
+  return lha::SafeTree(std::move(root.fd));
+}
+
+}  // namespace zipnav::oldarchive
