@@ -212,6 +212,37 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
   EXPECT_TRUE(fs::is_empty(c / "OUT"));
 }
 
+TEST(Pkunzip, ListColumnsHoldForTheLargestSizes) {
+  Drive c;
+  // Two ZIP64 members declaring 2^64-1 and 10^10 bytes: each line keeps the name where the
+  // heading puts it.
+  ASSERT_EQ(c.Python(R"(
+import struct
+body, central = b'', b''
+for name, size in ((b'max.bin', (1 << 64) - 1), (b'ten.bin', 10**10)):
+    extra = struct.pack('<HHQQ', 1, 16, size, size)
+    local = struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra)) + name + extra
+    cextra = struct.pack('<HHQQQ', 1, 24, size, size, len(body))
+    central += struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(cextra), 0, 0, 0, 0, 0xFFFFFFFF) + name + cextra
+    body += local
+end64 = struct.pack('<4sQHHIIQQQQ', b'PK\x06\x06', 44, 45, 45, 0, 0, 2, 2, len(central), len(body))
+locator = struct.pack('<4sIQI', b'PK\x06\x07', 0, len(body) + len(central), 1)
+end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, 2, 2, len(central), len(body), 0)
+open('BIG.ZIP', 'wb').write(body + central + end64 + locator + end)
+)").status, 0);
+  Ran list = c.Run("pkunzip", {"-v", "BIG.ZIP"});
+  std::vector<std::string> lines = Lines(list.out);
+  size_t heading = 0;
+  while (heading < lines.size() && !Contains(lines[heading], "Length")) ++heading;
+  ASSERT_LT(heading + 4, lines.size()) << list.out;
+  const size_t name_at = lines[heading].find("Name");
+  EXPECT_EQ(lines[heading + 2].find("max.bin"), name_at) << list.out;
+  EXPECT_EQ(lines[heading + 3].find("ten.bin"), name_at) << list.out;
+  EXPECT_TRUE(Contains(lines[heading + 2], "16777215T")) << list.out;
+  EXPECT_TRUE(Contains(lines[heading + 3], " 9765625K")) << list.out;
+  EXPECT_EQ(lines[heading + 5].size(), lines[heading + 4].size() - 4 + 1) << list.out;  // "2" under "----"
+}
+
 }  // namespace
 }  // namespace zipnav::test
 

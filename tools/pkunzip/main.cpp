@@ -74,8 +74,22 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
 
 std::string Ratio(uint64_t size, uint64_t packed) {
   if (size == 0) return "  0%";
-  int saved = static_cast<int>(100 - (packed * 100 + size / 2) / size);
-  return Format("%3d%%", std::max(saved, 0));
+  // In 128 bits: a size near 2^64 times 100 must not wrap.
+  using Wide = unsigned __int128;
+  Wide kept = (static_cast<Wide>(packed) * 100 + size / 2) / size;
+  int saved = kept >= 100 ? 0 : static_cast<int>(100 - kept);
+  return Format("%3d%%", saved);
+}
+
+// A size right-aligned in width columns; one too wide for them is shown in K, M, G, T, P or
+// E (units of 1024) so the columns after it stay in place.
+std::string SizeColumn(uint64_t size, int width) {
+  std::string digits = std::to_string(size);
+  for (const char* unit = "KMGTPE"; static_cast<int>(digits.size()) > width && *unit; ++unit) {
+    size /= 1024;
+    digits = std::to_string(size) + *unit;
+  }
+  return Format("%*s", width, digits.c_str());
 }
 
 int List(const Archive& archive, const std::string& shown) {
@@ -87,19 +101,19 @@ int List(const Archive& archive, const std::string& shown) {
   for (const Member& m : archive.members()) {
     struct tm t {};
     localtime_r(&m.mtime, &t);
-    PrintLine(Format("%10llu  %-8s  %8llu  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
-                     static_cast<unsigned long long>(m.size), ziplib::MethodName(m.method).c_str(),
-                     static_cast<unsigned long long>(m.packed_size),
+    PrintLine(Format("%s  %-8s  %s  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
+                     SizeColumn(m.size, 10).c_str(), ziplib::MethodName(m.method).c_str(),
+                     SizeColumn(m.packed_size, 8).c_str(),
                      Ratio(m.size, m.packed_size).c_str(), t.tm_mon + 1, t.tm_mday,
                      t.tm_year % 100, t.tm_hour, t.tm_min, m.crc) +
               ziplib::ReportName(m.name));
-    total_size += m.size;
-    total_packed += m.packed_size;
+    // Totals of sizes near 2^64 stop at the largest figure rather than wrap.
+    total_size = total_size > UINT64_MAX - m.size ? UINT64_MAX : total_size + m.size;
+    total_packed = total_packed > UINT64_MAX - m.packed_size ? UINT64_MAX : total_packed + m.packed_size;
   }
   PrintLine("  --------            --------  -----                             ----");
-  PrintLine(Format("%10llu            %8llu  %5s                             %zu",
-                   static_cast<unsigned long long>(total_size),
-                   static_cast<unsigned long long>(total_packed),
+  PrintLine(Format("%s            %s  %5s                             %zu",
+                   SizeColumn(total_size, 10).c_str(), SizeColumn(total_packed, 8).c_str(),
                    Ratio(total_size, total_packed).c_str(), archive.members().size()));
   if (!archive.comment().empty()) {
     PrintLine();

@@ -19,6 +19,7 @@ bool ToTerminal() {
 }  // namespace
 
 void Print(std::string_view cp437) {
+  if (cp437.empty()) return;
   if (!ToTerminal()) {
     std::fwrite(cp437.data(), 1, cp437.size(), stdout);
     return;
