@@ -212,6 +212,38 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
   EXPECT_TRUE(fs::is_empty(c / "OUT"));
 }
 
+// -limit: a member over it is refused before anything is written, one whose data runs past
+// its (false) declared size is stopped while written; no file over the limit is left.
+TEST(Pkunzip, NeverExtractsAFileLargerThanTheLimit) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile, struct
+with zipfile.ZipFile('BIG.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('FILE_ID.DIZ', 'x' * 100000)
+    z.writestr('SMALL.TXT', 'small')
+# The same member declaring 100 bytes, in its local and central headers.
+data = bytearray(open('BIG.ZIP', 'rb').read())
+struct.pack_into('<I', data, 22, 100)
+at = data.find(b'PK\x01\x02')
+struct.pack_into('<I', data, at + 24, 100)
+open('LIAR.ZIP', 'wb').write(data)
+)").status, 0);
+  c.Host("mkdir OUT");
+  Ran big = c.Run("pkunzip", {"-limit=8192", "BIG.ZIP", "OUT\\"});
+  EXPECT_EQ(big.status, 3) << big.out;
+  EXPECT_TRUE(Contains(big.out, "Too large: FILE_ID.DIZ")) << big.out;
+  EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ"));
+  EXPECT_EQ(ReadFile(c / "OUT/SMALL.TXT"), "small");
+
+  Ran liar = c.Run("pkunzip", {"-limit=8192", "LIAR.ZIP", "FILE_ID.DIZ", "OUT\\"});
+  EXPECT_NE(liar.status, 0) << liar.out;
+  EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ")) << liar.out;
+  EXPECT_EQ(fs::directory_iterator(c / "OUT")->path().filename(), "SMALL.TXT");
+
+  EXPECT_EQ(c.Run("pkunzip", {"-limit=", "BIG.ZIP"}).status, 2);
+  EXPECT_EQ(c.Run("pkunzip", {"-limit=8192", "BIG.ZIP", "SMALL.TXT", "OUT\\", "-o"}).status, 0);
+}
+
 TEST(Pkunzip, ListColumnsHoldForTheLargestSizes) {
   Drive c;
   // Two ZIP64 members declaring 2^64-1 and 10^10 bytes: each line keeps the name where the

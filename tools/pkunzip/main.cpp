@@ -2,7 +2,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -32,7 +34,11 @@ constexpr const char* kUsage =
     "  -t  test the archive\n"
     "  -v  list the archive (with or without -c)\n"
     "  -c  extract to the screen\n"
+    "  -limit=N  extract no member larger than N bytes\n"
     "  -h  this help";
+
+// The exit code when a member was refused for being larger than -limit allows.
+constexpr int kTooLarge = 3;
 
 std::string Format(const char* format, auto... args) {
   char buffer[512];
@@ -168,9 +174,16 @@ uint64_t FreeBytes(const fs::path& dir) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+std::string TooLarge(const std::string& shown, uint64_t limit) {
+  return "  Too large: " + shown + Format(" (more than %llu bytes)", static_cast<unsigned long long>(limit));
+}
+
+// No file is ever larger than limit: a member declaring more is refused before anything is
+// written, one whose data runs past it (its declared size being false) while it is written,
+// and its partial file goes.
 int Extract(const Archive& archive, const std::vector<std::string>& problems,
             const fs::path& target, const std::string& target_shown,
-            const std::vector<std::string>& patterns, bool overwrite) {
+            const std::vector<std::string>& patterns, bool overwrite, uint64_t limit) {
   std::vector<const Member*> chosen;
   uint64_t needed = 0;
   for (const Member& m : archive.members()) {
@@ -195,35 +208,47 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
   int status = 0;
   for (const Member* m : chosen) {
     std::string shown = ziplib::ReportName(m->name);
+    if (!m->directory && m->size > limit) {
+      PrintLine(TooLarge(shown, limit));
+      status = kTooLarge;
+      continue;
+    }
     if (!problems[m->index].empty()) {
       PrintLine("  error: " + shown + " (" + problems[m->index] + ")");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
     if (safe.path.empty()) {
       PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     if (m->symlink) {
       PrintLine("  Refused: " + shown + " (symbolic link)");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     std::string why;
     if (m->directory) {
       if (!out.MakeDirectories(safe.path, why)) {
         PrintLine("  Failed: " + shown + " (" + why + ")");
-        status = 1;
+        status = std::max(status, 1);
       }
       continue;
     }
     Check check;
     std::string write_error;
+    uint64_t written = 0;
+    bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
     auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
+        written += size;
+        if (written > limit) {
+          too_large = true;
+          return false;
+        }
         if (WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
@@ -239,7 +264,12 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
         PrintLine("  Exists, not overwritten: " + shown);
         break;
       case SafeTarget::Result::kFailed:
-        status = 1;
+        if (too_large) {
+          PrintLine(TooLarge(shown, limit));
+          status = kTooLarge;
+          break;
+        }
+        status = std::max(status, 1);
         if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
         else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
         else PrintLine("  Failed: " + shown + " (" + why + ")");
@@ -273,7 +303,17 @@ int Run(int argc, char** argv) {
     PrintLine(kUsage);
     return line.operands.empty() && !o.count("h") && !o.count("?") ? 2 : 0;
   }
+  uint64_t limit = UINT64_MAX;
   for (const auto& option : o) {
+    if (option.starts_with("limit=")) {
+      char* end = nullptr;
+      limit = std::strtoull(option.c_str() + 6, &end, 10);
+      if (end != option.c_str() + option.size() || option.size() == 6) {
+        PrintLine("PKUNZIP: -limit needs a number of bytes");
+        return 2;
+      }
+      continue;
+    }
     if (option != "o" && option != "t" && option != "v" && option != "c") {
       PrintLine("PKUNZIP: unknown option -" + option);
       return 2;
@@ -321,7 +361,7 @@ int Run(int argc, char** argv) {
     PrintLine("Target directory not found: " + target_shown);
     return 1;
   }
-  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0);
+  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0, limit);
 }
 
 }  // namespace
