@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dos/directory.h"
 #include "ziplib/atomic_update.h"
@@ -125,24 +128,36 @@ std::string WithZipExtension(const std::string& name) {
   return last.find('.') == std::string::npos ? name + ".ZIP" : name;
 }
 
-// Members whose names differ only in case are the same file to DOS.
-std::vector<zip_uint64_t> MembersNamed(const ziplib::Archive& archive, const std::string& name) {
-  std::vector<zip_uint64_t> found;
-  for (const auto& m : archive.members()) {
-    std::string stored = m.name;
-    for (char& c : stored)
-      if (c == '\\') c = '/';
-    if (ziplib::SameNameIgnoringCase(stored, name)) found.push_back(m.index);
+// The archive's members by name as DOS compares names (ignoring case, "\\" as "/"), built
+// once so that an update looks each new file up in constant time.
+class NameIndex {
+ public:
+  explicit NameIndex(const ziplib::Archive& archive) {
+    for (const auto& m : archive.members()) members_[Key(m.name)].push_back(m.index);
   }
-  return found;
-}
+  // The members that are the same file as name, in archive order.
+  std::vector<zip_uint64_t> Find(const std::string& name) const {
+    auto found = members_.find(Key(name));
+    return found == members_.end() ? std::vector<zip_uint64_t>{} : found->second;
+  }
+
+ private:
+  static std::string Key(std::string name) {
+    for (char& c : name) {
+      if (c == '\\') c = '/';
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    }
+    return name;
+  }
+  std::unordered_map<std::string, std::vector<zip_uint64_t>> members_;
+};
 
 struct Planned {
   const NewMember* file;
   std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
 };
 
-std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned& plan, int level,
+std::string AddMember(zip_t* zip, const NameIndex& index_by_name, const Planned& plan, int level,
                       bool& replaced) {
   const NewMember& file = *plan.file;
   ziplib::StoredName stored = ziplib::StoreName(file.name);
@@ -154,7 +169,7 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
                                       plan.packed)
                   : zip_source_file(zip, file.host.c_str(), 0, -1);
   if (!source) return zip_strerror(zip);
-  std::vector<zip_uint64_t> same = MembersNamed(archive, file.name);
+  std::vector<zip_uint64_t> same = index_by_name.Find(file.name);
   zip_int64_t index;
   replaced = !same.empty();
   if (replaced) {
@@ -279,6 +294,7 @@ int Run(int argc, char** argv) {
     pool.Wait();
   }
   ziplib::Archive& archive = update.archive();
+  const NameIndex index_by_name(archive);
   for (const auto& plan : plans) {
     std::string shown_name = ziplib::ReportName(plan.file->name);
     if (plan.packed && !plan.packed->error.empty()) {
@@ -286,7 +302,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     bool replaced = false;
-    std::string failure = AddMember(archive.zip(), archive, plan, level, replaced);
+    std::string failure = AddMember(archive.zip(), index_by_name, plan, level, replaced);
     if (!failure.empty()) {
       PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
       return 1;
