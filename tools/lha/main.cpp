@@ -92,7 +92,9 @@ class Archive {
     if (!archive->input_.file) return nullptr;
     // The reader starts at the first whole header: past a self-extractor's program, and
     // past method names in its code that the reader's own search would take for one.
-    std::vector<uint8_t> head(2 * kHeaderSearchLength);
+    struct stat st {};
+    const off_t length = fstat(fileno(archive->input_.file), &st) == 0 ? st.st_size : 0;
+    std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(length), 2 * kHeaderSearchLength));
     head.resize(std::fread(head.data(), 1, head.size(), archive->input_.file));
     std::optional<size_t> first = FirstHeader(head);
     archive->no_header_ = !first && !head.empty() && head[0] != 0;
