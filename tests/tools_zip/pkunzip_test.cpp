@@ -212,6 +212,52 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
   EXPECT_TRUE(fs::is_empty(c / "OUT"));
 }
 
+// On a terminal, names and comments with control sequences show as CP437 glyphs: no byte
+// of them can clear the screen, set the title or ask the terminal for a report. Into a
+// file the report keeps the archive's bytes, which the program reads and shows itself.
+TEST(Pkunzip, ShowsControlBytesOnATerminalAsGlyphs) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('EVIL.ZIP', 'w') as z:
+    z.writestr('\x1b]0;PWNED\x07\x1b[2J\x1b[6nEVIL.TXT', 'x')
+    z.comment = b'\x1b]0;TITLE\x07\x1b[2J\x1b[6n\x08\rCOMMENT\r\n'
+)").status, 0);
+  c.Host("mkdir OUT");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-v", "EVIL.ZIP"}, {"-t", "EVIL.ZIP"}, {"-o", "EVIL.ZIP", "OUT"}}) {
+    const std::string program = "'" + std::string(ZIPNAV_BIN_DIR) + "/pkunzip'";
+    std::string argv = program;
+    for (const std::string& arg : args) argv += ", r'" + arg + "'";
+    // The tool's output through a pseudo-terminal, as hex.
+    const std::string shown = c.Python(R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ['ZIPNAV_DRIVES'] = 'C=' + os.getcwd()
+    os.execv()" + program + ", [" + argv + R"(])
+out = b''
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+print(out.hex())
+)").out;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < shown.size(); i += 2) bytes += static_cast<char>(std::stoi(shown.substr(i, 2), nullptr, 16));
+    SCOPED_TRACE(args[0]);
+    EXPECT_TRUE(Contains(bytes, "EVIL.TXT")) << bytes;
+    for (char control : {'\x1b', '\x07', '\x08'}) EXPECT_FALSE(Contains(bytes, std::string(1, control))) << bytes;
+    EXPECT_TRUE(Contains(bytes, "\u2190]0;PWNED\u2022")) << bytes;
+  }
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "EVIL.ZIP"}).out, "\x1b]0;TITLE\x07")) << "a captured report keeps the bytes";
+}
+
 // -limit: a member over it is refused before anything is written, one whose data runs past
 // its (false) declared size is stopped while written; no file over the limit is left.
 TEST(Pkunzip, NeverExtractsAFileLargerThanTheLimit) {
