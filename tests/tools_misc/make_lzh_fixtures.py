@@ -143,6 +143,14 @@ with open(os.path.join(OUT, "sfx_dos.exe"), "wb") as f:
     f.write(exe + archive)
 with open(os.path.join(OUT, "sfx_dos.com"), "wb") as f:
     f.write(b"\xe9\x00\x02" + code + archive)
+# Level-0 directory entries as some DOS archivers wrote them: named without a closing
+# backslash, and with one.
+write("level0_dirs.lzh", [
+    level0(b"SUBDIR", b"", method=b"-lhd-"),
+    level0(b"SUBDIR\\NOTE.TXT", good),
+    level0(b"SUBDIR\\DEEPER\\", b"", method=b"-lhd-"),
+    level0(b"SUBDIR\\DEEPER\\LAST.TXT", good),
+])
 # Names from a Unix archiver with terminal control sequences, and a ":" that is no drive.
 write("unix_names.lzh", [
     level1(b"\x1b]0;PWNED\x07\x1b[2J\x1b[6n.txt", good, os_id=b"U"),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <string_view>
 
 namespace zipnav::lha {
@@ -60,6 +61,17 @@ size_t AfterDosProgram(std::span<const uint8_t> b) {
 }
 
 }  // namespace
+
+std::optional<size_t> DirectoryEntryLength(std::span<const uint8_t> bytes) {
+  if (!HeaderAt(bytes, 0) || std::memcmp(&bytes[2], "-lhd-", 5) != 0) return std::nullopt;
+  const size_t packed = Le(bytes, 7, 4);
+  switch (bytes[20]) {
+    case 0:
+    case 1: return 2 + size_t{bytes[0]} + packed;
+    case 2: return Le(bytes, 0, 2) + packed;
+    default: return std::nullopt;
+  }
+}
 
 std::optional<size_t> FirstHeader(std::span<const uint8_t> head) {
   if (!head.empty() && HeaderAt(head, 0)) return 0;

@@ -15,4 +15,9 @@ inline constexpr size_t kHeaderSearchLength = 1024 * 1024;
 // The offset of the first header in head (the file's first bytes), or nothing.
 std::optional<size_t> FirstHeader(std::span<const uint8_t> head);
 
+// The length (header and data) of a whole directory entry ("-lhd-") at the start of bytes,
+// or nothing. The reader refuses some such entries (a level-0 directory named without a
+// closing separator); they hold nothing a directory made for its files would not.
+std::optional<size_t> DirectoryEntryLength(std::span<const uint8_t> bytes);
+
 }  // namespace zipnav::lha

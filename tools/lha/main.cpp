@@ -98,21 +98,29 @@ class Archive {
     head.resize(std::fread(head.data(), 1, head.size(), archive->input_.file));
     std::optional<size_t> first = FirstHeader(head);
     archive->no_header_ = !first && !head.empty() && head[0] != 0;
-    if (fseeko(archive->input_.file, static_cast<off_t>(first.value_or(0)), SEEK_SET) != 0)
-      return nullptr;
-    archive->stream_ = lha_input_stream_new(&kInputType, &archive->input_);
-    archive->reader_ = archive->stream_ ? lha_reader_new(archive->stream_) : nullptr;
-    if (!archive->reader_) return nullptr;
-    lha_reader_set_dir_policy(archive->reader_, LHA_READER_DIR_PLAIN);
+    if (!archive->StartReaderAt(static_cast<off_t>(first.value_or(0)))) return nullptr;
     return archive;
   }
   ~Archive() {
-    if (reader_) lha_reader_free(reader_);
-    if (stream_) lha_input_stream_free(stream_);
+    StopReader();
     if (input_.file) std::fclose(input_.file);
   }
 
-  LHAFileHeader* Next() { return lha_reader_next_file(reader_); }
+  LHAFileHeader* Next() {
+    for (;;) {
+      if (LHAFileHeader* header = lha_reader_next_file(reader_)) {
+        next_header_ = ftello(input_.file) + static_cast<off_t>(header->compressed_length);
+        return header;
+      }
+      // A directory entry the reader refused: passed over, the reader starts again after it.
+      if (!EndsDamaged()) return nullptr;
+      std::vector<uint8_t> bytes(4096);
+      if (fseeko(input_.file, next_header_, SEEK_SET) != 0) return nullptr;
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), input_.file));
+      std::optional<size_t> length = DirectoryEntryLength(bytes);
+      if (!length || !StartReaderAt(next_header_ + static_cast<off_t>(*length))) return nullptr;
+    }
+  }
   size_t Read(void* buf, size_t len) { return lha_reader_read(reader_, buf, len); }
   // After the last member: true when the reader stopped at a header it could not read.
   bool EndsDamaged() const { return !input_.last_read_ended_cleanly; }
@@ -142,7 +150,26 @@ class Archive {
 
  private:
   Archive() = default;
+  bool StartReaderAt(off_t offset) {
+    StopReader();
+    input_.last_read_ended_cleanly = true;
+    next_header_ = offset;
+    if (fseeko(input_.file, offset, SEEK_SET) != 0) return false;
+    stream_ = lha_input_stream_new(&kInputType, &input_);
+    reader_ = stream_ ? lha_reader_new(stream_) : nullptr;
+    if (!reader_) return false;
+    lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+    return true;
+  }
+  void StopReader() {
+    if (reader_) lha_reader_free(reader_);
+    if (stream_) lha_input_stream_free(stream_);
+    reader_ = nullptr;
+    stream_ = nullptr;
+  }
+
   bool no_header_ = false;
+  off_t next_header_ = 0;  // where the header after the last member read starts
   Input input_;
   LHAInputStream* stream_ = nullptr;
   LHAReader* reader_ = nullptr;
