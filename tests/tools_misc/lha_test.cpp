@@ -196,6 +196,17 @@ TEST_F(LhaTest, AFileWithoutAnyHeaderIsNotAnEmptyArchive) {
   EXPECT_NE(tested.output.find("not an LHA archive"), std::string::npos) << tested.output;
 }
 
+// The search for the first header after a program never passes over a damaged first header
+// of a plain archive: the archive is reported damaged, not read from its second member.
+TEST_F(LhaTest, ADamagedFirstHeaderIsNotPassedOver) {
+  std::string archive = ReadFile(kMade / "lh5_level1.lzh");
+  archive[1] = static_cast<char>(archive[1] ^ 0x5A);  // the header checksum
+  std::ofstream(drive_c_ / "A.LZH", std::ios::binary) << archive;
+  ToolResult tested = Lha({"t", "A.LZH"});
+  EXPECT_NE(tested.exit_code, 0) << tested.output;
+  EXPECT_NE(tested.output.find("damaged header"), std::string::npos) << tested.output;
+}
+
 // Control sequences in names reach neither the listing nor the disk; a ":" past the drive
 // position is kept; an entry already there under another case is the one written to.
 TEST_F(LhaTest, NamesKeepNoControlsAndMakeNoCaseTwin) {

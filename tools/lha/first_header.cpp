@@ -74,7 +74,9 @@ std::optional<size_t> DirectoryEntryLength(std::span<const uint8_t> bytes) {
 }
 
 std::optional<size_t> FirstHeader(std::span<const uint8_t> head) {
-  if (!head.empty() && HeaderAt(head, 0)) return 0;
+  // A file opening with a method mark is an archive, its first header whole or damaged:
+  // never passed over for a later one.
+  if (head.size() >= 7 && MethodMark(head, 2)) return 0;
   // An Amiga self-extractor holds a small archive of its own before the real one.
   static constexpr std::string_view kAmigaSfx = "LhASFX V1.2,";
   int skip = std::search(head.begin(), head.end(), kAmigaSfx.begin(), kAmigaSfx.end()) !=

@@ -12,7 +12,9 @@ namespace zipnav::lha {
 // How much of the file is searched, from the start of the search.
 inline constexpr size_t kHeaderSearchLength = 1024 * 1024;
 
-// The offset of the first header in head (the file's first bytes), or nothing.
+// The offset of the first header in head (the file's first bytes), or nothing. A file that
+// opens with a method mark starts at 0 even when that header is damaged, so that no damaged
+// first member is passed over in silence.
 std::optional<size_t> FirstHeader(std::span<const uint8_t> head);
 
 // The length (header and data) of a whole directory entry ("-lhd-") at the start of bytes,
