@@ -89,7 +89,7 @@ TEST(LhaConversion, MacLhaSelfExtractingAndUnixShapesConvert) {
       {"lzh_made/maclha_level2.lzh", "subdir/subdir2/hello.txt\n"},
       {"lzh_made/sfx_dos.exe", "docs/readme\ngpl-2\n"},
       {"lzh_made/sfx_dos.com", "docs/readme\ngpl-2\n"},
-      {"lzh_made/level0_dirs.lzh", "subdir/deeper/last.txt\nsubdir/note.txt\n"},
+      {"lzh_made/level0_dirs.lzh", "subdir/deeper/last.txt\nsubdir/ff.txt\nsubdir/note.txt\n"},
       {"lzh_made/unix_names.lzh", "man/Locale::gettext.3pm.gz\n\u2190]0;PWNED\u2022\u2190[2J\u2190[6n.txt\n"},
   };
   for (const Case& c : cases) {

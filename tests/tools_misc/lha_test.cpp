@@ -171,7 +171,8 @@ TEST_F(LhaTest, MacLhaAndSelfExtractingShapesTestCleanAndExtract) {
       {"maclha_level2.lzh", {{"subdir/subdir2/hello.txt", "Hello from a Mac.\r"}}},
       {"sfx_dos.exe", {{"gpl-2", good}, {"docs/readme", good}}},
       {"sfx_dos.com", {{"gpl-2", good}, {"docs/readme", good}}},
-      {"level0_dirs.lzh", {{"subdir/note.txt", good}, {"subdir/deeper/last.txt", good}}},
+      {"level0_dirs.lzh",
+       {{"subdir/note.txt", good}, {"subdir/ff.txt", good}, {"subdir/deeper/last.txt", good}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.fixture);

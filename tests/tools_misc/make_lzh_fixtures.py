@@ -144,10 +144,11 @@ with open(os.path.join(OUT, "sfx_dos.exe"), "wb") as f:
 with open(os.path.join(OUT, "sfx_dos.com"), "wb") as f:
     f.write(b"\xe9\x00\x02" + code + archive)
 # Level-0 directory entries as some DOS archivers wrote them: named without a closing
-# backslash, and with one.
+# backslash, and with one; and 0xFF, the format's own separator, between parts.
 write("level0_dirs.lzh", [
     level0(b"SUBDIR", b"", method=b"-lhd-"),
     level0(b"SUBDIR\\NOTE.TXT", good),
+    level0(b"SUBDIR\xffFF.TXT", good),
     level0(b"SUBDIR\\DEEPER\\", b"", method=b"-lhd-"),
     level0(b"SUBDIR\\DEEPER\\LAST.TXT", good),
 ])

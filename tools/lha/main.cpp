@@ -175,10 +175,14 @@ class Archive {
   LHAReader* reader_ = nullptr;
 };
 
+// The stored path and name joined. LHA archivers write 0xFF between directories (the
+// native separator of the format), at every header level.
 std::string RawName(const LHAFileHeader& header) {
   std::string raw = header.path ? header.path : "";
   if (!raw.empty() && raw.back() != '/' && header.filename) raw += '/';
   if (header.filename) raw += header.filename;
+  for (char& c : raw)
+    if (c == '\xff') c = '/';
   return raw;
 }
 
