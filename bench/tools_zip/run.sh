@@ -82,6 +82,9 @@ if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
   (cd "$work" && zip -q -0 OUT/LARGE.ZIP HUGE.BIN && rm HUGE.BIN && cd "$corpus" && zip -q -r "$work/OUT/LARGE.ZIP" .)
   rss=$( { /usr/bin/time -f '%M' "$bin/pkunzip" -t 'C:\OUT\LARGE.ZIP' > /dev/null; } 2>&1 )
   echo "pkunzip -t on $(du -h "$work/OUT/LARGE.ZIP" | cut -f1) with a 1 GiB member: max RSS ${rss} KiB"
+  rss=$( { cd "$work" && /usr/bin/time -f '%M' "$bin/pkzipfix" 'C:\OUT\LARGE.ZIP' > /dev/null; } 2>&1 )
+  echo "pkzipfix on the same: max RSS ${rss} KiB"
+  rm -f "$work/PKFIXED.ZIP"
 fi
 
 # Updating an archive of many members: every file of a tree of small files replaces its
