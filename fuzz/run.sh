@@ -37,6 +37,9 @@ for name in "${fuzzers[@]}"; do
     arj|arc)
       find "$fixtures/$name" -size -16k -type f | xargs -r cp -t "$corpus"
       options+=(-max_len=16384) ;;
+    lha)
+      find "$fixtures/lzh" "$fixtures/lzh_made" -type f -size -16k | xargs -r cp -t "$corpus"
+      options+=(-max_len=16384) ;;
     diz_files)
       cp "$root/data/ZIPNAV.GRP" "$root/data/ZIPNAV.SYS" "$corpus" ;;
   esac

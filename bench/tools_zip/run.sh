@@ -82,4 +82,38 @@ if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
   (cd "$work" && zip -q -0 OUT/LARGE.ZIP HUGE.BIN && rm HUGE.BIN && cd "$corpus" && zip -q -r "$work/OUT/LARGE.ZIP" .)
   rss=$( { /usr/bin/time -f '%M' "$bin/pkunzip" -t 'C:\OUT\LARGE.ZIP' > /dev/null; } 2>&1 )
   echo "pkunzip -t on $(du -h "$work/OUT/LARGE.ZIP" | cut -f1) with a 1 GiB member: max RSS ${rss} KiB"
+  rss=$( { cd "$work" && /usr/bin/time -f '%M' "$bin/pkzipfix" 'C:\OUT\LARGE.ZIP' > /dev/null; } 2>&1 )
+  echo "pkzipfix on the same: max RSS ${rss} KiB"
+  rm -f "$work/PKFIXED.ZIP"
 fi
+
+# Updating an archive of many members: every file of a tree of small files replaces its
+# member (pkzip -a) beside zip -u, which first sees the files changed. Each run starts from
+# the archive as created.
+for members in 25000 100000; do
+  tree="$work/TREE$members"
+  mkdir -p "$tree"
+  python3 - "$tree" "$members" <<'PY'
+import os, sys
+root, n = sys.argv[1], int(sys.argv[2])
+for i in range(n):
+    d = os.path.join(root, f'D{i // 1000:03d}')
+    os.makedirs(d, exist_ok=True)
+    with open(os.path.join(d, f'F{i % 1000:05d}.TXT'), 'w') as f:
+        f.write(f'member {i}\n')
+PY
+  (cd "$tree" && "$bin/pkzip" "C:\\OUT\\U$members.ZIP" '*.*' -r > /dev/null &&
+   zip -q -r "$work/OUT/Z$members.ZIP" . && cp "$work/OUT/U$members.ZIP" "$work/OUT/U$members.ORG" &&
+   cp "$work/OUT/Z$members.ZIP" "$work/OUT/Z$members.ORG")
+  (cd "$tree" && find . -type f -exec touch -d '+1 hour' {} +)
+  (cd "$tree" && hyperfine --runs 3 --export-json "$work/update$members.json" \
+    --prepare "cp $work/OUT/U$members.ORG $work/OUT/U$members.ZIP && cp $work/OUT/Z$members.ORG $work/OUT/Z$members.ZIP" \
+    -n "pkzip" "$bin/pkzip 'C:\\OUT\\U$members.ZIP' '*.*' -r > /dev/null" \
+    -n "zip -u" "zip -q -u -r $work/OUT/Z$members.ZIP ." > /dev/null)
+  python3 - "$work/update$members.json" "$members" <<'PY'
+import json, sys
+r = {x['command']: x['mean'] for x in json.load(open(sys.argv[1]))['results']}
+print(f"update of {int(sys.argv[2]):,} members: pkzip {r['pkzip']:.2f} s, zip -u {r['zip -u']:.2f} s: pkzip/zip = {r['pkzip']/r['zip -u']:.2f}")
+PY
+  rm -rf "$tree"
+done

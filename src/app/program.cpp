@@ -85,7 +85,7 @@ void StartUp(Context& context, std::string_view first_arg) {
   std::optional<dos::InstanceLock> lock = platform.dos.LockDriveC(&lock_error);
   if (!lock) {
     platform.console.WriteLine(lock_error);
-    EndProgram(0);
+    EndProgram(1);
   }
   context.instance_lock.emplace(std::move(*lock));
 

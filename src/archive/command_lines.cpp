@@ -72,7 +72,8 @@ std::string DeleteSourceLine(std::string_view deltree, std::string_view current_
 }
 
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path) {
-  return Concat({pkunzip, " ", current_path, " -o file_id.diz c:\\ >nul"});
+  return Concat({pkunzip, " ", current_path, " -o -limit=", std::to_string(kDescriptionLimit),
+                 " file_id.diz c:\\ >nul"});
 }
 
 std::string TestLine(std::string_view pkunzip, std::string_view current_path) {

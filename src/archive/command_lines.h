@@ -46,6 +46,11 @@ std::string ConversionUnpackLine(std::string_view tool, std::string_view current
 std::string PackConversionLine(std::string_view pkzip);
 std::string PlaceConversionLine(std::string_view move, std::string_view target);
 std::string DeleteSourceLine(std::string_view deltree, std::string_view current_path);
+// The description fetch takes no FILE_ID.DIZ larger than this: many times what the
+// description screen shows (17 lines of 46), never what could fill memory or drive C.
+inline constexpr size_t kDescriptionLimit = 8192;
+// PKUNZIP's exit code when it refused a member over the limit.
+inline constexpr int kPkunzipTooLarge = 3;
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);
 // Test and repair.
 std::string TestLine(std::string_view pkunzip, std::string_view current_path);

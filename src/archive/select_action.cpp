@@ -144,8 +144,15 @@ void OpenDescription(Context& context, const std::string& path) {
   Screen& screen = context.platform.screen;
   screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(context.ui, 9, "Loading", "  Please Wait....", 2);
-  RunCommand(context.ui, FetchDescriptionLine(context.paths.pkunzip, path), kSwapDescription);
+  int exit_code = 0;
+  RunCommand(context.ui, FetchDescriptionLine(context.paths.pkunzip, path), kSwapDescription,
+             TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
+  // Too large to be a description: no editing, so that saving can never replace it.
+  if (exit_code == kPkunzipTooLarge) {
+    Notify(context, 15, "FILE_ID.DIZ Too Large", " Larger Than 8K, Not Opened!  ");
+    return;
+  }
   if (FileExists(context.platform.dos, kWorkFile)) {
     screen.ClearWindow();
     screen.SetCursor(1, 5);

@@ -123,6 +123,24 @@ TEST(DescriptionScreen, AnArchiveWithoutADescriptionOffersToCreateOne) {
   EXPECT_EQ(screen.CursorRow(), 14);
 }
 
+// A FILE_ID.DIZ too large to be a description (here 1 MB of text in a small archive) is
+// refused with a notice: nothing lands on drive C and no editor opens whose save could
+// replace it.
+TEST(DescriptionScreen, ADescriptionTooLargeToShowIsRefusedWithANotice) {
+  ToolSession s;
+  MakeZip(s, "HUGE.ZIP", {{"FILE_ID.DIZ", std::string(1 << 20, 'x')}});
+  s.Press({kEnter});
+  s.RunToWait();
+  const Screen& screen = s.screen();
+  EXPECT_NE(ScreenText(screen).find("FILE_ID.DIZ Too Large"), std::string::npos) << ScreenText(screen);
+  EXPECT_NE(ScreenText(screen).find("Larger Than 8K, Not Opened!"), std::string::npos);
+  EXPECT_FALSE(s.Exists("C:\\FILE_ID.DIZ"));
+  s.Press({BiosCodeOfChar(' ')});
+  s.RunToWait();
+  EXPECT_EQ(ScreenText(s.screen()).find("Too Large"), std::string::npos);
+  EXPECT_EQ(ScreenText(s.screen()).find("Surprise!"), std::string::npos);
+}
+
 TEST(DescriptionScreen, YesOpensAnEmptyScreenWhoseSaveCreatesTheDescription) {
   ToolSession s;
   MakeBare(s);

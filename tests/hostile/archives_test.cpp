@@ -357,7 +357,7 @@ std::string OverlapBomb(int entries) {
   std::string zip = header + "K" + kernel;
   const size_t directory = zip.size();
   for (int i = 0; i < entries; ++i) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "F%05d", i);
     std::string entry(46, '\0');
     Put(entry, 0, 4, 0x02014b50);

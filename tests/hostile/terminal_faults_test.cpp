@@ -99,6 +99,7 @@ TEST_F(Program, ASecondInstanceIsRefusedWhileTheFirstWorksOn) {
     PtyTerminal second(Start());
     const std::optional<int> code = second.WaitExit();
     ASSERT_TRUE(code.has_value()) << second.ScreenText();
+    EXPECT_EQ(*code, 1);
     second.Drain();
     EXPECT_TRUE(second.Contains("already running")) << second.ScreenText();
     EXPECT_FALSE(second.Contains("Keyboard Reference."));
@@ -108,7 +109,7 @@ TEST_F(Program, ASecondInstanceIsRefusedWhileTheFirstWorksOn) {
   ASSERT_TRUE(first.WaitForText("Are You Sure (Y/N) ?")) << first.ScreenText();
   {
     PtyTerminal third(Start());
-    ASSERT_TRUE(third.WaitExit().has_value());
+    EXPECT_EQ(third.WaitExit(), 1);
     third.Drain();
     EXPECT_TRUE(third.Contains("already running")) << third.ScreenText();
   }

@@ -65,7 +65,7 @@ TEST(CommandLines, AreBuiltExactlyAsTheTableShows) {
        "C:\\DOS\\MOVE.EXE c:\\zipnav.$$$ C:\\NEW.DIR\\ARC.ZIP > nul"},
       {DeleteSourceLine(deltree, lzh), "C:\\DOS\\DELTREE.EXE /y C:\\NEW.DIR\\ARC.LZH > nul "},
       {FetchDescriptionLine(pkunzip, current),
-       "C:\\DOS\\PKUNZIP.EXE C:\\FILES\\ARC.ZIP -o file_id.diz c:\\ >nul"},
+       "C:\\DOS\\PKUNZIP.EXE C:\\FILES\\ARC.ZIP -o -limit=8192 file_id.diz c:\\ >nul"},
       {TestLine(pkunzip, current), "C:\\DOS\\PKUNZIP.EXE -t C:\\FILES\\ARC.ZIP> c:\\file_id.diz "},
       {RepairLine(pkzipfix, current),
        "C:\\DOS\\PKZIPFIX.EXE C:\\FILES\\ARC.ZIP > c:\\file_id.diz"},

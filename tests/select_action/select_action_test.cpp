@@ -79,6 +79,41 @@ TEST(LhaConversion, MakesAZipThatTestsWholeWithTheSameFilesAndDates) {
   }
 }
 
+// MacLHA (MacBinary inside, levels 1 and 2), self-extracting programs, and Unix names with
+// control sequences convert to a ZIP that tests whole, holding names without control bytes
+// and the data fork alone.
+TEST(LhaConversion, MacLhaSelfExtractingAndUnixShapesConvert) {
+  struct Case {
+    const char* fixture;
+    std::string names;  // the ZIP's file names, sorted, one a line
+  };
+  const Case cases[] = {
+      {"lzh_made/maclha_level1.lzh", "subdir/subdir2/hello.txt\n"},
+      {"lzh_made/maclha_level2.lzh", "subdir/subdir2/hello.txt\n"},
+      {"lzh_made/sfx_dos.exe", "docs/readme\ngpl-2\n"},
+      {"lzh_made/sfx_dos.com", "docs/readme\ngpl-2\n"},
+      {"lzh_made/level0_dirs.lzh", "subdir/deeper/last.txt\nsubdir/ff.txt\nsubdir/note.txt\n"},
+      {"lzh_made/unix_names.lzh", "man/Locale::gettext.3pm.gz\n\u2190]0;PWNED\u2022\u2190[2J\u2190[6n.txt\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    const auto converted = Over(c.fixture, "OLD.LZH", {kEnter, kYes, kNo});
+    ToolSession& s = *converted;
+    const ShellResult tested = s.Host("unzip -t OLD.ZIP");
+    EXPECT_EQ(tested.status, 0) << tested.out;
+    const std::string names = s.Python(
+        "import zipfile\n"
+        "for n in sorted(i.filename for i in zipfile.ZipFile('OLD.ZIP').infolist() if not i.is_dir()):\n"
+        "  assert not any(ord(ch) < 32 or ord(ch) == 127 for ch in n), repr(n)\n"
+        "  print(n)\n");
+    EXPECT_EQ(names, c.names);
+  }
+  const auto mac = Over("lzh_made/maclha_level2.lzh", "OLD.LZH", {kEnter, kYes, kNo});
+  EXPECT_EQ(mac->Python("import zipfile\n"
+                        "print(zipfile.ZipFile('OLD.ZIP').read('subdir/subdir2/hello.txt'))\n"),
+            "b'Hello from a Mac.\\r'\n");
+}
+
 TEST(LhaConversion, AnExistingZipIsNamedAndNothingIsConverted) {
   auto s = std::make_unique<ToolSession>();
   fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s->bbs() / "OLD.LHA");

@@ -180,7 +180,7 @@ TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {
   std::string error;
   std::optional<dos::InstanceLock> first = s.h.dos->LockDriveC(&error);
   ASSERT_TRUE(first) << error;
-  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.Run(), 1);
   ASSERT_EQ(s.h.console.lines.size(), 1u);
   EXPECT_NE(s.h.console.lines[0].find("already running"), std::string::npos);
   EXPECT_FALSE(s.h.console.full_screen);

@@ -158,6 +158,80 @@ TEST_F(LhaTest, HostileNamesWriteNothingOutsideTheTarget) {
   EXPECT_NE(refused.output.find("drive or device"), std::string::npos) << refused.output;
 }
 
+// Shapes other archivers write: MacLHA's MacBinary data (its CRC covers the MacBinary form,
+// the data fork extracts), a program before the archive with method names in its code.
+TEST_F(LhaTest, MacLhaAndSelfExtractingShapesTestCleanAndExtract) {
+  struct Case {
+    const char* fixture;
+    std::vector<std::pair<std::string, std::string>> files;  // path below OUT, contents
+  };
+  const std::string good = "A good member.\r\n";
+  const Case cases[] = {
+      {"maclha_level1.lzh", {{"subdir/subdir2/hello.txt", "Hello from a Mac.\r"}}},
+      {"maclha_level2.lzh", {{"subdir/subdir2/hello.txt", "Hello from a Mac.\r"}}},
+      {"sfx_dos.exe", {{"gpl-2", good}, {"docs/readme", good}}},
+      {"sfx_dos.com", {{"gpl-2", good}, {"docs/readme", good}}},
+      {"level0_dirs.lzh",
+       {{"subdir/note.txt", good}, {"subdir/ff.txt", good}, {"subdir/deeper/last.txt", good}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    fs::remove_all(drive_c_ / "OUT");
+    fs::create_directory(drive_c_ / "OUT");
+    fs::remove(drive_c_ / "A.LZH");
+    Put(kMade / c.fixture, "A.LZH");
+    ToolResult tested = Lha({"t", "A.LZH"});
+    EXPECT_EQ(tested.exit_code, 0) << tested.output;
+    EXPECT_NE(tested.output.find(std::to_string(c.files.size()) + " files tested, all OK"),
+              std::string::npos) << tested.output;
+    ToolResult extracted = Lha({"x", "A.LZH", "OUT\\"});
+    EXPECT_EQ(extracted.exit_code, 0) << extracted.output;
+    for (const auto& [path, contents] : c.files) EXPECT_EQ(ReadFile(drive_c_ / "OUT" / path), contents) << path;
+  }
+}
+
+TEST_F(LhaTest, AFileWithoutAnyHeaderIsNotAnEmptyArchive) {
+  std::ofstream(drive_c_ / "A.LZH") << std::string(5000, 'x') << "-lh5- but no header";
+  ToolResult tested = Lha({"t", "A.LZH"});
+  EXPECT_NE(tested.exit_code, 0) << tested.output;
+  EXPECT_NE(tested.output.find("not an LHA archive"), std::string::npos) << tested.output;
+}
+
+// The search for the first header after a program never passes over a damaged first header
+// of a plain archive: the archive is reported damaged, not read from its second member.
+TEST_F(LhaTest, ADamagedFirstHeaderIsNotPassedOver) {
+  std::string archive = ReadFile(kMade / "lh5_level1.lzh");
+  archive[1] = static_cast<char>(archive[1] ^ 0x5A);  // the header checksum
+  std::ofstream(drive_c_ / "A.LZH", std::ios::binary) << archive;
+  ToolResult tested = Lha({"t", "A.LZH"});
+  EXPECT_NE(tested.exit_code, 0) << tested.output;
+  EXPECT_NE(tested.output.find("damaged header"), std::string::npos) << tested.output;
+}
+
+// Control sequences in names reach neither the listing nor the disk; a ":" past the drive
+// position is kept; an entry already there under another case is the one written to.
+TEST_F(LhaTest, NamesKeepNoControlsAndMakeNoCaseTwin) {
+  Put(kMade / "unix_names.lzh", "U.LZH");
+  for (const char* command : {"l", "t", "x"}) {
+    ToolResult ran = Lha({command, "U.LZH", "OUT\\"});
+    EXPECT_EQ(ran.exit_code, 0) << ran.output;
+    EXPECT_EQ(ran.output.find('\x1b'), std::string::npos) << command;
+    EXPECT_EQ(ran.output.find('\x07'), std::string::npos) << command;
+  }
+  EXPECT_EQ(ReadFile(drive_c_ / "OUT/man/Locale::gettext.3pm.gz"), "A good member.\r\n");
+  EXPECT_TRUE(fs::exists(drive_c_ / "OUT" / "\u2190]0;PWNED\u2022\u2190[2J\u2190[6n.txt"));
+
+  std::ofstream(drive_c_ / "OUT" / "GPL-2") << "mine";
+  fs::create_directory(drive_c_ / "OUT" / "DOCS");
+  Put(kMade / "sfx_dos.exe", "S.LZH");
+  ToolResult twin = Lha({"x", "S.LZH", "OUT\\"});
+  EXPECT_NE(twin.exit_code, 0) << twin.output;
+  EXPECT_EQ(ReadFile(drive_c_ / "OUT/GPL-2"), "mine");
+  EXPECT_FALSE(fs::exists(drive_c_ / "OUT/gpl-2"));
+  EXPECT_EQ(ReadFile(drive_c_ / "OUT/DOCS/readme"), "A good member.\r\n");
+  EXPECT_FALSE(fs::exists(drive_c_ / "OUT/docs"));
+}
+
 TEST_F(LhaTest, NeverWritesThroughALinkOrOverAFile) {
   fs::create_directory(sandbox_.path() / "outside");
   fs::create_directory_symlink(sandbox_.path() / "outside", drive_c_ / "OUT" / "link");

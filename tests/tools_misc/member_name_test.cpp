@@ -1,8 +1,8 @@
-#include "tools/lha/member_name.h"
+#include "tools/members/member_name.h"
 
 #include <gtest/gtest.h>
 
-namespace zipnav::lha {
+namespace zipnav::members {
 namespace {
 
 using Parts = std::vector<std::string>;
@@ -23,6 +23,14 @@ TEST(MemberName, SplitsStoredNamesIntoHostParts) {
       {"\xc3\xa9.txt", false, {"\u251c\u2310.txt"}},             // the same bytes as CP437
       {"\xff.txt", true, {"\u00a0.txt"}},                        // not UTF-8: CP437 after all
       {"..x/x..", false, {"..x", "x.."}},
+      // A ":" past the drive position is a character, kept as pkunzip keeps it.
+      {"man/Locale::gettext.3pm.gz", true, {"man", "Locale::gettext.3pm.gz"}},
+      {"Locale::gettext.3pm.gz", true, {"Locale::gettext.3pm.gz"}},
+      {"a/C:/b", false, {"a", "C:", "b"}},
+      // Control characters become the glyphs the program shows, in either encoding.
+      {"\x1b[2J\x07.TXT", true, {"\u2190[2J\u2022.TXT"}},
+      {"\x1b]0;T\x07", false, {"\u2190]0;T\u2022"}},
+      {"a\x7f\xc2\x9b" "6n", true, {"a\u2302?6n"}},
   };
   for (const Case& c : cases) {
     auto parts = HostParts(c.raw, c.utf8);
@@ -33,10 +41,15 @@ TEST(MemberName, SplitsStoredNamesIntoHostParts) {
 
 TEST(MemberName, RefusesNamesThatLeaveTheTarget) {
   for (const char* raw : {"../EVIL", "a/../../EVIL", "..\\EVIL", "a\\..", "..", "/etc/passwd",
-                          "\\EVIL", "C:\\EVIL", "C:EVIL", "a/C:/b", "", "/", "./"}) {
+                          "\\EVIL", "C:\\EVIL", "C:EVIL", "", "/", "./"}) {
     EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(raw, false))) << raw;
     EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(raw, true))) << raw;
   }
+}
+
+TEST(MemberName, RefusesANulInAName) {
+  EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(std::string("a\0b", 3), true)));
+  EXPECT_TRUE(std::holds_alternative<std::string>(MemberParts(std::string("a/\0", 3))));
 }
 
 TEST(MemberName, ChecksUtf8) {
@@ -48,4 +61,4 @@ TEST(MemberName, ChecksUtf8) {
 }
 
 }  // namespace
-}  // namespace zipnav::lha
+}  // namespace zipnav::members

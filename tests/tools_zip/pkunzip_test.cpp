@@ -212,6 +212,115 @@ open('HUGE.ZIP', 'wb').write(body + central + end64 + locator + end)
   EXPECT_TRUE(fs::is_empty(c / "OUT"));
 }
 
+// On a terminal, names and comments with control sequences show as CP437 glyphs: no byte
+// of them can clear the screen, set the title or ask the terminal for a report. Into a
+// file the report keeps the archive's bytes, which the program reads and shows itself.
+TEST(Pkunzip, ShowsControlBytesOnATerminalAsGlyphs) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('EVIL.ZIP', 'w') as z:
+    z.writestr('\x1b]0;PWNED\x07\x1b[2J\x1b[6nEVIL.TXT', 'x')
+    z.comment = b'\x1b]0;TITLE\x07\x1b[2J\x1b[6n\x08\rCOMMENT\r\n'
+)").status, 0);
+  c.Host("mkdir OUT");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"-v", "EVIL.ZIP"}, {"-t", "EVIL.ZIP"}, {"-o", "EVIL.ZIP", "OUT"}}) {
+    const std::string program = "'" + std::string(ZIPNAV_BIN_DIR) + "/pkunzip'";
+    std::string argv = program;
+    for (const std::string& arg : args) argv += ", r'" + arg + "'";
+    // The tool's output through a pseudo-terminal, as hex.
+    const std::string shown = c.Python(R"(
+import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ['ZIPNAV_DRIVES'] = 'C=' + os.getcwd()
+    os.execv()" + program + ", [" + argv + R"(])
+out = b''
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out += chunk
+os.waitpid(pid, 0)
+print(out.hex())
+)").out;
+    std::string bytes;
+    for (size_t i = 0; i + 1 < shown.size(); i += 2) bytes += static_cast<char>(std::stoi(shown.substr(i, 2), nullptr, 16));
+    SCOPED_TRACE(args[0]);
+    EXPECT_TRUE(Contains(bytes, "EVIL.TXT")) << bytes;
+    for (char control : {'\x1b', '\x07', '\x08'}) EXPECT_FALSE(Contains(bytes, std::string(1, control))) << bytes;
+    EXPECT_TRUE(Contains(bytes, "\u2190]0;PWNED\u2022")) << bytes;
+  }
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "EVIL.ZIP"}).out, "\x1b]0;TITLE\x07")) << "a captured report keeps the bytes";
+}
+
+// -limit: a member over it is refused before anything is written, one whose data runs past
+// its (false) declared size is stopped while written; no file over the limit is left.
+TEST(Pkunzip, NeverExtractsAFileLargerThanTheLimit) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile, struct
+with zipfile.ZipFile('BIG.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('FILE_ID.DIZ', 'x' * 100000)
+    z.writestr('SMALL.TXT', 'small')
+# The same member declaring 100 bytes, in its local and central headers.
+data = bytearray(open('BIG.ZIP', 'rb').read())
+struct.pack_into('<I', data, 22, 100)
+at = data.find(b'PK\x01\x02')
+struct.pack_into('<I', data, at + 24, 100)
+open('LIAR.ZIP', 'wb').write(data)
+)").status, 0);
+  c.Host("mkdir OUT");
+  Ran big = c.Run("pkunzip", {"-limit=8192", "BIG.ZIP", "OUT\\"});
+  EXPECT_EQ(big.status, 3) << big.out;
+  EXPECT_TRUE(Contains(big.out, "Too large: FILE_ID.DIZ")) << big.out;
+  EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ"));
+  EXPECT_EQ(ReadFile(c / "OUT/SMALL.TXT"), "small");
+
+  Ran liar = c.Run("pkunzip", {"-limit=8192", "LIAR.ZIP", "FILE_ID.DIZ", "OUT\\"});
+  EXPECT_NE(liar.status, 0) << liar.out;
+  EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ")) << liar.out;
+  EXPECT_EQ(fs::directory_iterator(c / "OUT")->path().filename(), "SMALL.TXT");
+
+  EXPECT_EQ(c.Run("pkunzip", {"-limit=", "BIG.ZIP"}).status, 2);
+  EXPECT_EQ(c.Run("pkunzip", {"-limit=8192", "BIG.ZIP", "SMALL.TXT", "OUT\\", "-o"}).status, 0);
+}
+
+TEST(Pkunzip, ListColumnsHoldForTheLargestSizes) {
+  Drive c;
+  // Two ZIP64 members declaring 2^64-1 and 10^10 bytes: each line keeps the name where the
+  // heading puts it.
+  ASSERT_EQ(c.Python(R"(
+import struct
+body, central = b'', b''
+for name, size in ((b'max.bin', (1 << 64) - 1), (b'ten.bin', 10**10)):
+    extra = struct.pack('<HHQQ', 1, 16, size, size)
+    local = struct.pack('<4sHHHHHIIIHH', b'PK\x03\x04', 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(extra)) + name + extra
+    cextra = struct.pack('<HHQQQ', 1, 24, size, size, len(body))
+    central += struct.pack('<4sHHHHHHIIIHHHHHII', b'PK\x01\x02', 45, 45, 0, 0, 0, 0x21, 0, 0xFFFFFFFF, 0xFFFFFFFF, len(name), len(cextra), 0, 0, 0, 0, 0xFFFFFFFF) + name + cextra
+    body += local
+end64 = struct.pack('<4sQHHIIQQQQ', b'PK\x06\x06', 44, 45, 45, 0, 0, 2, 2, len(central), len(body))
+locator = struct.pack('<4sIQI', b'PK\x06\x07', 0, len(body) + len(central), 1)
+end = struct.pack('<4sHHHHIIH', b'PK\x05\x06', 0, 0, 2, 2, len(central), len(body), 0)
+open('BIG.ZIP', 'wb').write(body + central + end64 + locator + end)
+)").status, 0);
+  Ran list = c.Run("pkunzip", {"-v", "BIG.ZIP"});
+  std::vector<std::string> lines = Lines(list.out);
+  size_t heading = 0;
+  while (heading < lines.size() && !Contains(lines[heading], "Length")) ++heading;
+  ASSERT_LT(heading + 4, lines.size()) << list.out;
+  const size_t name_at = lines[heading].find("Name");
+  EXPECT_EQ(lines[heading + 2].find("max.bin"), name_at) << list.out;
+  EXPECT_EQ(lines[heading + 3].find("ten.bin"), name_at) << list.out;
+  EXPECT_TRUE(Contains(lines[heading + 2], "16777215T")) << list.out;
+  EXPECT_TRUE(Contains(lines[heading + 3], " 9765625K")) << list.out;
+  EXPECT_EQ(lines[heading + 5].size(), lines[heading + 4].size() - 4 + 1) << list.out;  // "2" under "----"
+}
+
 }  // namespace
 }  // namespace zipnav::test
 

@@ -4,6 +4,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -18,14 +19,20 @@ extern "C" {
 
 #include "platform/dos/cp437.h"
 #include "tools/lha/crc16.h"
-#include "tools/lha/member_name.h"
-#include "tools/lha/safe_tree.h"
+#include "tools/lha/first_header.h"
+#include "tools/members/member_name.h"
+#include "tools/members/safe_tree.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::lha {
 namespace {
 
 namespace fs = std::filesystem;
+using members::HostParts;
+using members::HostText;
+using members::Opened;
+using members::SafeTree;
+using members::Visible;
 
 constexpr const char* kUsage =
     "Usage: lha command archive[.LZH] [target\\]\n"
@@ -58,40 +65,124 @@ void CloseInput(void*) {}
 
 const LHAInputStreamType kInputType = {ReadInput, SkipInput, CloseInput};
 
+struct Decoded {
+  uint64_t length = 0;
+  uint16_t crc = 0;
+  bool write_failed = false;
+};
+
+// The stored data of one member read straight from the file, for a decoder of our own.
+struct StoredData {
+  FILE* file;
+  size_t remaining;
+};
+
+size_t ReadStored(void* buf, size_t len, void* handle) {
+  auto* data = static_cast<StoredData*>(handle);
+  size_t got = std::fread(buf, 1, std::min(len, data->remaining), data->file);
+  data->remaining -= got;
+  return got;
+}
+
 class Archive {
  public:
   static std::unique_ptr<Archive> Open(const fs::path& path) {
     auto archive = std::unique_ptr<Archive>(new Archive);
     archive->input_.file = std::fopen(path.c_str(), "rb");
     if (!archive->input_.file) return nullptr;
-    archive->stream_ = lha_input_stream_new(&kInputType, &archive->input_);
-    archive->reader_ = archive->stream_ ? lha_reader_new(archive->stream_) : nullptr;
-    if (!archive->reader_) return nullptr;
-    lha_reader_set_dir_policy(archive->reader_, LHA_READER_DIR_PLAIN);
+    // The reader starts at the first whole header: past a self-extractor's program, and
+    // past method names in its code that the reader's own search would take for one.
+    struct stat st {};
+    const off_t length = fstat(fileno(archive->input_.file), &st) == 0 ? st.st_size : 0;
+    std::vector<uint8_t> head(std::min<size_t>(static_cast<size_t>(length), 2 * kHeaderSearchLength));
+    head.resize(std::fread(head.data(), 1, head.size(), archive->input_.file));
+    std::optional<size_t> first = FirstHeader(head);
+    archive->no_header_ = !first && !head.empty() && head[0] != 0;
+    if (!archive->StartReaderAt(static_cast<off_t>(first.value_or(0)))) return nullptr;
     return archive;
   }
   ~Archive() {
-    if (reader_) lha_reader_free(reader_);
-    if (stream_) lha_input_stream_free(stream_);
+    StopReader();
     if (input_.file) std::fclose(input_.file);
   }
 
-  LHAFileHeader* Next() { return lha_reader_next_file(reader_); }
+  LHAFileHeader* Next() {
+    for (;;) {
+      if (LHAFileHeader* header = lha_reader_next_file(reader_)) {
+        next_header_ = ftello(input_.file) + static_cast<off_t>(header->compressed_length);
+        return header;
+      }
+      // A directory entry the reader refused: passed over, the reader starts again after it.
+      if (!EndsDamaged()) return nullptr;
+      std::vector<uint8_t> bytes(4096);
+      if (fseeko(input_.file, next_header_, SEEK_SET) != 0) return nullptr;
+      bytes.resize(std::fread(bytes.data(), 1, bytes.size(), input_.file));
+      std::optional<size_t> length = DirectoryEntryLength(bytes);
+      if (!length || !StartReaderAt(next_header_ + static_cast<off_t>(*length))) return nullptr;
+    }
+  }
   size_t Read(void* buf, size_t len) { return lha_reader_read(reader_, buf, len); }
   // After the last member: true when the reader stopped at a header it could not read.
   bool EndsDamaged() const { return !input_.last_read_ended_cleanly; }
+  // Length and CRC of the whole stored stream of the member Next just gave, decoded apart
+  // from the reader, which is left where it was. MacLHA puts a MacBinary header before the
+  // data; the reader hands out the data without it, while the stored length and CRC cover
+  // both.
+  Decoded DecodeStored(LHAFileHeader& header) {
+    Decoded result;
+    const off_t start = ftello(input_.file);
+    StoredData data{input_.file, header.compressed_length};
+    LHADecoder* decoder = lha_decoder_new(lha_decoder_for_name(header.compress_method),
+                                          ReadStored, &data, header.length);
+    if (decoder) {
+      std::vector<uint8_t> buf(64 * 1024);
+      while (size_t got = lha_decoder_read(decoder, buf.data(), buf.size())) {
+        result.crc = UpdateCrc16(result.crc, buf.data(), got);
+        result.length += got;
+      }
+      lha_decoder_free(decoder);
+    }
+    fseeko(input_.file, start, SEEK_SET);
+    return result;
+  }
+  // The file holds no header at all, nor the end mark of an empty archive.
+  bool NoHeader() const { return no_header_; }
 
  private:
   Archive() = default;
+  bool StartReaderAt(off_t offset) {
+    StopReader();
+    input_.last_read_ended_cleanly = true;
+    next_header_ = offset;
+    if (fseeko(input_.file, offset, SEEK_SET) != 0) return false;
+    stream_ = lha_input_stream_new(&kInputType, &input_);
+    reader_ = stream_ ? lha_reader_new(stream_) : nullptr;
+    if (!reader_) return false;
+    lha_reader_set_dir_policy(reader_, LHA_READER_DIR_PLAIN);
+    return true;
+  }
+  void StopReader() {
+    if (reader_) lha_reader_free(reader_);
+    if (stream_) lha_input_stream_free(stream_);
+    reader_ = nullptr;
+    stream_ = nullptr;
+  }
+
+  bool no_header_ = false;
+  off_t next_header_ = 0;  // where the header after the last member read starts
   Input input_;
   LHAInputStream* stream_ = nullptr;
   LHAReader* reader_ = nullptr;
 };
 
+// The stored path and name joined. LHA archivers write 0xFF between directories (the
+// native separator of the format), at every header level.
 std::string RawName(const LHAFileHeader& header) {
   std::string raw = header.path ? header.path : "";
   if (!raw.empty() && raw.back() != '/' && header.filename) raw += '/';
   if (header.filename) raw += header.filename;
+  for (char& c : raw)
+    if (c == '\xff') c = '/';
   return raw;
 }
 
@@ -107,21 +198,16 @@ std::string Shown(const std::vector<std::string>& parts) {
 
 // The stored name for messages, mapped as a host name would be, whatever it holds.
 std::string ShownRaw(const LHAFileHeader& header) {
-  std::string raw = RawName(header);
-  std::string shown = header.os_type == LHA_OS_TYPE_UNIX && IsValidUtf8(raw) ? raw : Cp437ToUtf8(raw);
+  std::string shown = HostText(RawName(header), header.os_type == LHA_OS_TYPE_UNIX);
   for (char& c : shown)
     if (c == '/') c = '\\';
   return shown;
 }
 
-struct Decoded {
-  uint64_t length = 0;
-  uint16_t crc = 0;
-  bool write_failed = false;
-};
-
-// Decodes the current member, handing each block to out (nullptr only checks).
-Decoded Decode(Archive& archive, int out) {
+// Decodes the current member, handing each block to out (-1 only checks).
+Decoded Decode(Archive& archive, LHAFileHeader& header, int out) {
+  const bool macbinary = header.os_type == LHA_OS_TYPE_MACOS;
+  const Decoded stored = macbinary ? archive.DecodeStored(header) : Decoded{};
   Decoded result;
   std::vector<uint8_t> buf(64 * 1024);
   for (;;) {
@@ -137,6 +223,10 @@ Decoded Decode(Archive& archive, int out) {
       }
       done += static_cast<size_t>(wrote);
     }
+  }
+  if (macbinary) {
+    result.length = stored.length;
+    result.crc = stored.crc;
   }
   return result;
 }
@@ -166,7 +256,7 @@ int List(Archive& archive) {
     double ratio = header->length ? 100.0 * header->compressed_length / header->length : 0.0;
     std::printf(" %-24s %9zu %8zu %5.1f%% %s %-6s %04X\n", ShownRaw(*header).c_str(),
                 header->length, header->compressed_length, ratio, date,
-                header->compress_method, header->crc);
+                Visible(header->compress_method).c_str(), header->crc);
     total_length += header->length;
     total_packed += header->compressed_length;
     ++count;
@@ -189,8 +279,8 @@ int Test(Archive& archive) {
     ++count;
     std::string verdict = "OK";
     if (!KnownMethod(*header)) {
-      verdict = std::string("error: unknown method ") + header->compress_method;
-    } else if (Decoded decoded = Decode(archive, -1); !Intact(*header, decoded)) {
+      verdict = "error: unknown method " + Visible(header->compress_method);
+    } else if (Decoded decoded = Decode(archive, *header, -1); !Intact(*header, decoded)) {
       verdict = DamageOf(*header, decoded);
     }
     if (verdict != "OK") ++damaged;
@@ -254,7 +344,7 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
     if (!with_paths) parts = {parts.back()};
     if (!KnownMethod(*header)) {
       std::printf(" Skipped  %-24s error: unknown method %s\n", Shown(parts).c_str(),
-                  header->compress_method);
+                  Visible(header->compress_method).c_str());
       failed = true;
       continue;
     }
@@ -265,7 +355,7 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       failed = true;
       continue;
     }
-    Decoded decoded = Decode(archive, file.fd.get());
+    Decoded decoded = Decode(archive, *header, file.fd.get());
     std::string problem = decoded.write_failed             ? "write error, disk full?"
                           : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
                                                            : "";
@@ -325,6 +415,10 @@ int Main(int argc, char** argv) {
   auto archive = Archive::Open(*archive_path);
   if (!archive) {
     std::printf("Cannot read %s\n", args[1].c_str());
+    return 1;
+  }
+  if (archive->NoHeader()) {
+    std::printf(" error: %s is not an LHA archive (no member header found)\n", args[1].c_str());
     return 1;
   }
   if (command == 'l' || command == 'v') return List(*archive);

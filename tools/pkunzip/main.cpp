@@ -2,7 +2,9 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -33,7 +35,11 @@ constexpr const char* kUsage =
     "  -v  list the archive (with or without -c)\n"
     "  -c  extract to the screen\n"
     "  -d  restore the stored directories (always done)\n"
+    "  -limit=N  extract no member larger than N bytes\n"
     "  -h  this help (also --help)";
+
+// The exit code when a member was refused for being larger than -limit allows.
+constexpr int kTooLarge = 3;
 
 std::string Format(const char* format, auto... args) {
   char buffer[512];
@@ -81,8 +87,22 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
 
 std::string Ratio(uint64_t size, uint64_t packed) {
   if (size == 0) return "  0%";
-  int saved = static_cast<int>(100 - (packed * 100 + size / 2) / size);
-  return Format("%3d%%", std::max(saved, 0));
+  // In 128 bits: a size near 2^64 times 100 must not wrap.
+  using Wide = unsigned __int128;
+  Wide kept = (static_cast<Wide>(packed) * 100 + size / 2) / size;
+  int saved = kept >= 100 ? 0 : static_cast<int>(100 - kept);
+  return Format("%3d%%", saved);
+}
+
+// A size right-aligned in width columns; one too wide for them is shown in K, M, G, T, P or
+// E (units of 1024) so the columns after it stay in place.
+std::string SizeColumn(uint64_t size, int width) {
+  std::string digits = std::to_string(size);
+  for (const char* unit = "KMGTPE"; static_cast<int>(digits.size()) > width && *unit; ++unit) {
+    size /= 1024;
+    digits = std::to_string(size) + *unit;
+  }
+  return Format("%*s", width, digits.c_str());
 }
 
 int List(const Archive& archive, const std::string& shown) {
@@ -94,19 +114,19 @@ int List(const Archive& archive, const std::string& shown) {
   for (const Member& m : archive.members()) {
     struct tm t {};
     localtime_r(&m.mtime, &t);
-    PrintLine(Format("%10llu  %-8s  %8llu  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
-                     static_cast<unsigned long long>(m.size), ziplib::MethodName(m.method).c_str(),
-                     static_cast<unsigned long long>(m.packed_size),
+    PrintLine(Format("%s  %-8s  %s  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
+                     SizeColumn(m.size, 10).c_str(), ziplib::MethodName(m.method).c_str(),
+                     SizeColumn(m.packed_size, 8).c_str(),
                      Ratio(m.size, m.packed_size).c_str(), t.tm_mon + 1, t.tm_mday,
                      t.tm_year % 100, t.tm_hour, t.tm_min, m.crc) +
               ziplib::ReportName(m.name));
-    total_size += m.size;
-    total_packed += m.packed_size;
+    // Totals of sizes near 2^64 stop at the largest figure rather than wrap.
+    total_size = total_size > UINT64_MAX - m.size ? UINT64_MAX : total_size + m.size;
+    total_packed = total_packed > UINT64_MAX - m.packed_size ? UINT64_MAX : total_packed + m.packed_size;
   }
   PrintLine("  --------            --------  -----                             ----");
-  PrintLine(Format("%10llu            %8llu  %5s                             %zu",
-                   static_cast<unsigned long long>(total_size),
-                   static_cast<unsigned long long>(total_packed),
+  PrintLine(Format("%s            %s  %5s                             %zu",
+                   SizeColumn(total_size, 10).c_str(), SizeColumn(total_packed, 8).c_str(),
                    Ratio(total_size, total_packed).c_str(), archive.members().size()));
   if (!archive.comment().empty()) {
     PrintLine();
@@ -161,9 +181,16 @@ uint64_t FreeBytes(const fs::path& dir) {
   return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
 }
 
+std::string TooLarge(const std::string& shown, uint64_t limit) {
+  return "  Too large: " + shown + Format(" (more than %llu bytes)", static_cast<unsigned long long>(limit));
+}
+
+// No file is ever larger than limit: a member declaring more is refused before anything is
+// written, one whose data runs past it (its declared size being false) while it is written,
+// and its partial file goes.
 int Extract(const Archive& archive, const std::vector<std::string>& problems,
             const fs::path& target, const std::string& target_shown,
-            const std::vector<std::string>& patterns, bool overwrite) {
+            const std::vector<std::string>& patterns, bool overwrite, uint64_t limit) {
   std::vector<const Member*> chosen;
   uint64_t needed = 0;
   for (const Member& m : archive.members()) {
@@ -188,35 +215,47 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
   int status = 0;
   for (const Member* m : chosen) {
     std::string shown = ziplib::ReportName(m->name);
+    if (!m->directory && m->size > limit) {
+      PrintLine(TooLarge(shown, limit));
+      status = kTooLarge;
+      continue;
+    }
     if (!problems[m->index].empty()) {
       PrintLine("  error: " + shown + " (" + problems[m->index] + ")");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
     if (safe.path.empty()) {
       PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     if (m->symlink) {
       PrintLine("  Refused: " + shown + " (symbolic link)");
-      status = 1;
+      status = std::max(status, 1);
       continue;
     }
     std::string why;
     if (m->directory) {
       if (!out.MakeDirectories(safe.path, why)) {
         PrintLine("  Failed: " + shown + " (" + why + ")");
-        status = 1;
+        status = std::max(status, 1);
       }
       continue;
     }
     Check check;
     std::string write_error;
+    uint64_t written = 0;
+    bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
     auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
+        written += size;
+        if (written > limit) {
+          too_large = true;
+          return false;
+        }
         if (WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
@@ -232,7 +271,12 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
         PrintLine("  Exists, not overwritten: " + shown);
         break;
       case SafeTarget::Result::kFailed:
-        status = 1;
+        if (too_large) {
+          PrintLine(TooLarge(shown, limit));
+          status = kTooLarge;
+          break;
+        }
+        status = std::max(status, 1);
         if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
         else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
         else PrintLine("  Failed: " + shown + " (" + why + ")");
@@ -267,8 +311,19 @@ int Run(int argc, char** argv) {
     PrintLine(kUsage);
     return asks ? 0 : 2;
   }
+  uint64_t limit = UINT64_MAX;
   for (const auto& option : o) {
-    if (option != "o" && option != "t" && option != "v" && option != "c" && option != "d") {
+    if (option.starts_with("limit=")) {
+      char* end = nullptr;
+      limit = std::strtoull(option.c_str() + 6, &end, 10);
+      if (end != option.c_str() + option.size() || option.size() == 6) {
+        PrintLine("PKUNZIP: -limit needs a number of bytes");
+        return 2;
+      }
+      continue;
+    }
+    if (option != "o" && option != "t" && option != "v" && option != "c" &&
+        option != "d") {
       PrintLine("PKUNZIP: unknown option -" + option);
       return 2;
     }
@@ -315,7 +370,7 @@ int Run(int argc, char** argv) {
     PrintLine("Target directory not found: " + target_shown);
     return 1;
   }
-  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0);
+  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0, limit);
 }
 
 }  // namespace

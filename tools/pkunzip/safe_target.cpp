@@ -9,36 +9,15 @@
 #include <cstring>
 #include <random>
 
-#include "ziplib/names.h"
+#include "tools/members/member_name.h"
 
 namespace zipnav::pkunzip {
 
 namespace fs = std::filesystem;
 
-namespace {
+using members::EntryAnswering;
 
-// The entry of dir_fd answering to name as DOS would (ignoring case); name itself if none.
-std::string EntryAnswering(int dir_fd, const std::string& name) {
-  // A descriptor of its own: a dup would share the reading position, so every look-up after
-  // the first would start at the end of the directory and find nothing.
-  int fd = openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return name;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return name;
-  }
-  std::string found = name;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name == name) {
-      found = name;
-      break;
-    }
-    if (ziplib::SameNameIgnoringCase(entry->d_name, name)) found = entry->d_name;
-  }
-  closedir(dir);
-  return found;
-}
+namespace {
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 

@@ -9,6 +9,9 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/machine_state.h"
@@ -150,30 +153,57 @@ fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool
   return resolved.parent_path() / last;
 }
 
-// The member a new file replaces: names that differ only in case are the same file to DOS,
-// so the one spelt exactly so, else the first twin. Other twins, and members this run has
-// already replaced, are left as they are.
-std::optional<zip_uint64_t> MemberNamed(const ziplib::Archive& archive, const std::string& name,
-                                        const std::set<zip_uint64_t>& taken) {
-  std::optional<zip_uint64_t> found;
-  for (const auto& m : archive.members()) {
-    if (taken.count(m.index)) continue;
-    std::string stored = m.name;
-    for (char& c : stored)
-      if (c == '\\') c = '/';
-    if (stored == name) return m.index;
-    if (!found && ziplib::SameNameIgnoringCase(stored, name)) found = m.index;
+// The archive's members by name as DOS compares names (ignoring case, "\\" as "/"), built
+// once so that an update looks each new file up in constant time.
+class NameIndex {
+ public:
+  explicit NameIndex(const ziplib::Archive& archive) {
+    for (const auto& m : archive.members()) {
+      std::string stored = Slashed(m.name);
+      members_[Folded(stored)].push_back({m.index, std::move(stored)});
+    }
   }
-  return found;
-}
+
+  // The member a new file replaces: names that differ only in case are the same file to DOS,
+  // so the one spelt exactly so, else the first twin. Other twins, and members this run has
+  // already replaced, are left as they are.
+  std::optional<zip_uint64_t> Take(const std::string& name) {
+    const std::string wanted = Slashed(name);
+    auto found = members_.find(Folded(wanted));
+    if (found == members_.end() || found->second.empty()) return std::nullopt;
+    std::vector<Entry>& twins = found->second;
+    auto chosen = std::find_if(twins.begin(), twins.end(),
+                               [&](const Entry& e) { return e.name == wanted; });
+    if (chosen == twins.end()) chosen = twins.begin();
+    const zip_uint64_t index = chosen->index;
+    twins.erase(chosen);
+    return index;
+  }
+
+ private:
+  struct Entry {
+    zip_uint64_t index;
+    std::string name;
+  };
+  static std::string Slashed(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  }
+  static std::string Folded(std::string name) {
+    for (char& c : name)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return name;
+  }
+  std::unordered_map<std::string, std::vector<Entry>> members_;
+};
 
 struct Planned {
   const NewMember* file;
   std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
 };
 
-std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned& plan, int level,
-                      std::set<zip_uint64_t>& taken, bool& replaced) {
+std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan, int level,
+                      bool& replaced) {
   const NewMember& file = *plan.file;
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
@@ -184,8 +214,7 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
                                       plan.packed)
                   : zip_source_file(zip, file.host.c_str(), 0, -1);
   if (!source) return zip_strerror(zip);
-  std::optional<zip_uint64_t> same = MemberNamed(archive, file.name, taken);
-  if (same) taken.insert(*same);
+  std::optional<zip_uint64_t> same = index_by_name.Take(file.name);
   zip_int64_t index;
   replaced = same.has_value();
   const int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
@@ -373,7 +402,7 @@ int Run(int argc, char** argv) {
     pool.Wait();
   }
   ziplib::Archive& archive = update.archive();
-  std::set<zip_uint64_t> taken;
+  NameIndex index_by_name(archive);
   std::set<std::string> maximum;  // deflated here at the maximum level, by stored name
   for (const auto& plan : plans) {
     std::string shown_name = ziplib::ReportName(plan.file->name);
@@ -382,7 +411,7 @@ int Run(int argc, char** argv) {
       return 1;
     }
     bool replaced = false;
-    std::string failure = AddMember(archive.zip(), archive, plan, level, taken, replaced);
+    std::string failure = AddMember(archive.zip(), index_by_name, plan, level, replaced);
     if (!failure.empty()) {
       PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
       return 1;

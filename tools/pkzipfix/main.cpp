@@ -176,7 +176,7 @@ int Run(int argc, char** argv) {
         method = packed->method;
         src = ziplib::RawSource(zip, {packed->data, method, packed->size, packed->crc, 0}, packed);
       } else {
-        src = ziplib::RawSource(zip, {m.packed, method, m.size, m.crc, 0}, mapping);
+        src = ziplib::RawSource(zip, {m.packed, method, m.size, m.crc, 0, true}, mapping);
       }
       zip_int64_t index =
           src ? zip_file_add(zip, m.stored.bytes.c_str(), src,

@@ -1,6 +1,9 @@
 #include "ziplib/names.h"
 
+#include <algorithm>
+
 #include "platform/dos/cp437.h"
+#include "tools/members/member_name.h"
 
 namespace zipnav::ziplib {
 
@@ -9,7 +12,11 @@ std::string HostName(const StoredName& name) {
 }
 
 StoredName StoreName(std::string_view host_name) {
-  if (auto cp437 = Utf8ToCp437(host_name)) return {*cp437, false};
+  // A glyph of the control range (the CP437 codes below 32 and 127) is stored in UTF-8, as
+  // every other reader takes those bytes for controls.
+  auto cp437 = Utf8ToCp437(host_name);
+  auto control = [](unsigned char c) { return c < 0x20 || c == 0x7F; };
+  if (cp437 && std::none_of(cp437->begin(), cp437->end(), control)) return {*cp437, false};
   return {std::string(host_name), true};
 }
 
@@ -33,21 +40,10 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 SafePath SafeMemberPath(std::string_view host_name) {
-  if (host_name.empty()) return {{}, "empty name"};
-  if (host_name.front() == '/' || host_name.front() == '\\') return {{}, "absolute path"};
-  if (host_name.size() >= 2 && host_name[1] == ':') return {{}, "drive letter"};
+  auto parts = members::MemberParts(host_name);
+  if (auto* why = std::get_if<std::string>(&parts)) return {{}, *why};
   std::filesystem::path out;
-  size_t start = 0;
-  while (start <= host_name.size()) {
-    size_t end = host_name.find_first_of("/\\", start);
-    if (end == std::string_view::npos) end = host_name.size();
-    std::string_view part = host_name.substr(start, end - start);
-    if (part == "..") return {{}, "\"..\" in path"};
-    if (part.find('\0') != std::string_view::npos) return {{}, "NUL in name"};
-    if (!part.empty() && part != ".") out /= std::string(part);
-    start = end + 1;
-  }
-  if (out.empty()) return {{}, "empty name"};
+  for (const std::string& part : std::get<std::vector<std::string>>(parts)) out /= part;
   return {out, {}};
 }
 

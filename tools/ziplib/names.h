@@ -15,8 +15,9 @@ struct StoredName {
 
 // The host (UTF-8) form of a stored name.
 std::string HostName(const StoredName& name);
-// How a host name is stored: CP437 without the flag when every character has a CP437 code,
-// so names keep their bytes through a repack; UTF-8 with the flag otherwise.
+// How a host name is stored: CP437 without the flag when every character has a CP437 code
+// outside the control range, so names keep their bytes through a repack; UTF-8 with the flag
+// otherwise (a name never holds a control byte).
 StoredName StoreName(std::string_view host_name);
 // The name as a report shows it, in CP437 ('?' for what CP437 cannot show).
 std::string ReportName(std::string_view host_name);
@@ -24,9 +25,8 @@ std::string ReportName(std::string_view host_name);
 // Equal ignoring ASCII letter case, as DOS compares names.
 bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
-// The relative host path a member name extracts to, or the reason it is refused: absolute
-// names, drive letters, ".." parts and empty names never leave the target. Both "/" and "\"
-// separate parts (DOS archivers wrote either).
+// The relative host path a member name extracts to, or the reason it is refused, by the
+// rule every extracting tool shares (members::MemberParts).
 struct SafePath {
   std::filesystem::path path;  // empty when refused
   std::string refusal;

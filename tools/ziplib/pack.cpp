@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ziplib/salvage.h"
+
 namespace zipnav::ziplib {
 
 Packed PackData(std::vector<uint8_t> data, int level) {
@@ -74,6 +76,7 @@ struct SourceState {
   RawMember raw;
   std::shared_ptr<const void> owner;
   size_t offset = 0;
+  size_t handed_back = 0;  // of mapped data
   zip_error_t error;
 };
 
@@ -83,11 +86,14 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
   switch (cmd) {
     case ZIP_SOURCE_OPEN:
       state->offset = 0;
+      state->handed_back = 0;
       return 0;
     case ZIP_SOURCE_READ: {
       size_t n = std::min<size_t>(len, raw.data.size() - state->offset);
       if (n) std::memcpy(data, raw.data.data() + state->offset, n);
       state->offset += n;
+      if (raw.mapped && state->offset - state->handed_back >= size_t{6} << 20)
+        state->handed_back = HandBackPages(raw.data, state->handed_back, state->offset);
       return static_cast<zip_int64_t>(n);
     }
     case ZIP_SOURCE_CLOSE:
@@ -125,7 +131,7 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
 }  // namespace
 
 zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner) {
-  auto* state = new SourceState{raw, std::move(owner), 0, {}};
+  auto* state = new SourceState{raw, std::move(owner), 0, 0, {}};
   zip_error_init(&state->error);
   zip_source_t* source = zip_source_function(zip, ServeRaw, state);
   if (!source) {

@@ -33,6 +33,9 @@ struct RawMember {
   uint64_t size = 0;
   uint32_t crc = 0;
   time_t mtime = 0;
+  // data lies in a read-only file mapping: its pages are handed back once served, so a large
+  // member costs no memory.
+  bool mapped = false;
 };
 // owner keeps the bytes alive as long as libzip holds the source.
 zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner);

@@ -1,6 +1,8 @@
 #include "ziplib/salvage.h"
 
 #include <libdeflate.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstring>
@@ -23,14 +25,34 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
 uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
 
+// What is read at once, and handed back after, of a member's data or of a search.
+constexpr size_t kPiece = size_t{6} << 20;
+
 size_t FindSignature(std::span<const uint8_t> file, size_t from, const char* signature) {
+  size_t handed_back = from;
   for (size_t i = from; i + 4 <= file.size(); ++i) {
-    const void* hit = std::memchr(file.data() + i, 'P', file.size() - i);
-    if (!hit) break;
+    if (i - handed_back >= kPiece) handed_back = HandBackPages(file, handed_back, i);
+    const size_t piece = std::min(file.size() - i, kPiece);
+    const void* hit = std::memchr(file.data() + i, 'P', piece);
+    if (!hit) {
+      i += piece - 1;
+      continue;
+    }
     i = static_cast<size_t>(static_cast<const uint8_t*>(hit) - file.data());
     if (i + 4 <= file.size() && std::memcmp(file.data() + i, signature, 4) == 0) return i;
   }
   return std::string::npos;
+}
+
+uint32_t Crc32InPieces(std::span<const uint8_t> data) {
+  uint32_t crc = 0;
+  size_t handed_back = 0;
+  for (size_t at = 0; at < data.size(); at += kPiece) {
+    const size_t piece = std::min(kPiece, data.size() - at);
+    crc = libdeflate_crc32(crc, data.data() + at, piece);
+    handed_back = HandBackPages(data, handed_back, at + piece);
+  }
+  return crc;
 }
 
 bool KnownMethod(uint16_t method) {
@@ -65,12 +87,13 @@ bool InflateToEnd(std::span<const uint8_t> data, uint64_t& packed, uint64_t& siz
   std::vector<uint8_t> out(1 << 18);
   size = 0;
   crc = 0;
-  size_t fed = 0;
+  size_t fed = 0, handed_back = 0;
   bool ended = false;
   for (;;) {
     if (z.avail_in == 0 && fed < data.size()) {
-      // zlib counts in 32 bits; a large member is fed piece by piece.
-      size_t piece = std::min<size_t>(data.size() - fed, size_t{1} << 30);
+      // Piece by piece: zlib counts in 32 bits, and what was read is handed back.
+      handed_back = HandBackPages(data, handed_back, fed);
+      size_t piece = std::min(data.size() - fed, kPiece);
       z.next_in = const_cast<uint8_t*>(data.data() + fed);
       z.avail_in = static_cast<uInt>(piece);
       fed += piece;
@@ -116,7 +139,7 @@ bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& cr
                    size_t& descriptor) {
   for (size_t at = FindSignature(data, 0, "PK\x07\x08"); at != std::string::npos;
        at = FindSignature(data, at + 1, "PK\x07\x08")) {
-    uint32_t candidate = libdeflate_crc32(0, data.data(), at);
+    uint32_t candidate = Crc32InPieces(data.first(at));
     size_t length = MatchDescriptor(data.subspan(at), candidate, at, at);
     if (length) {
       packed = at;
@@ -128,7 +151,8 @@ bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& cr
   return false;
 }
 
-// Decodes a member whose sizes are known and checks it.
+// Decodes a member whose sizes are known and checks it; stored and deflated data are read
+// piece by piece, whatever their size.
 std::string Verify(const Found& f) {
   Member m;
   m.method = f.method;
@@ -141,21 +165,16 @@ std::string Verify(const Found& f) {
     return check.ok() ? "" : check.text;
   }
   if (f.method != 0 && f.method != 8) return "method " + MethodName(f.method) + " not supported";
-  if (!FitsInMemory(m)) {
-    uint64_t packed = 0, size = 0;
-    uint32_t crc = 0;
-    if (f.method == 0) {
-      crc = libdeflate_crc32(0, f.packed.data(), f.packed.size());
-      size = f.packed.size();
-    } else if (!InflateToEnd(f.packed, packed, size, crc)) {
-      return "data damaged";
-    }
-    if (size != f.size) return "wrong size";
-    return crc == f.crc ? "" : "bad CRC";
+  uint64_t packed = 0, size = 0;
+  uint32_t crc = 0;
+  if (f.method == 0) {
+    crc = Crc32InPieces(f.packed);
+    size = f.packed.size();
+  } else if (!InflateToEnd(f.packed, packed, size, crc) || packed != f.packed.size()) {
+    return "data damaged";
   }
-  std::vector<uint8_t> packed(f.packed.begin(), f.packed.end());
-  Check check = DecodePacked(m, packed, nullptr);
-  return check.ok() ? "" : check.text;
+  if (size != f.size) return "wrong size";
+  return crc == f.crc ? "" : "bad CRC";
 }
 
 // Reads the member at offset; next is where scanning goes on.
@@ -231,6 +250,16 @@ std::optional<std::string> FindComment(std::span<const uint8_t> file) {
 }
 
 }  // namespace
+
+size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to) {
+  static const uintptr_t page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(data.data());
+  const uintptr_t start = (base + from + page - 1) & ~(page - 1);
+  const uintptr_t end = (base + to) & ~(page - 1);
+  if (end <= start) return from;
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+  return end - base;
+}
 
 Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
   Salvage salvage;

@@ -32,6 +32,14 @@ struct Salvage {
   std::optional<std::string> comment;  // from an end record, when one is found
 };
 
+// file is a read-only mapping of the whole file: what the scan has read through is handed
+// back to the system as it goes (the pages are read again if touched), so a member of any
+// size costs memory only for the piece being read.
 Salvage ScanLocalHeaders(std::span<const uint8_t> file);
+
+// Hands back the whole pages of data[from, to), data lying in a read-only file mapping, and
+// returns where the next call is to start (the first byte not handed back), so that pieces
+// read one after the other are handed back whole.
+size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to);
 
 }  // namespace zipnav::ziplib

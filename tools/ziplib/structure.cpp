@@ -55,6 +55,19 @@ void ApplyZip64(std::span<const uint8_t> extra, std::initializer_list<uint64_t*>
   }
 }
 
+// Extra-field blocks (id, length, data) filling the area; fewer than four bytes left at the
+// end are alignment padding. A block running past the area is damage: what it holds (a
+// ZIP64 size among them) cannot be read.
+bool ExtraBlocksFit(std::span<const uint8_t> extra) {
+  size_t at = 0;
+  while (Has(extra, at, 4)) {
+    const size_t length = Get(extra, at + 2, 2);
+    if (!Has(extra, at + 4, length)) return false;
+    at += 4 + length;
+  }
+  return true;
+}
+
 std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t directory,
                        uint64_t& data_end) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != 0x04034b50)
@@ -66,6 +79,8 @@ std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t d
   if (std::string(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
     return "local header names another file";
   if (Get(file, e.offset + 8, 2) != e.method) return "methods differ";
+  if (!ExtraBlocksFit(file.subspan(e.offset + kLocalSize + name_length, extra_length)))
+    return "local extra field damaged";
   if (!(e.flags & kDescriptorFlag)) {
     uint64_t packed = Get(file, e.offset + 18, 4), size = Get(file, e.offset + 22, 4);
     ApplyZip64(file.subspan(e.offset + kLocalSize + name_length, extra_length), {&size, &packed});

@@ -1,7 +1,8 @@
 #pragma once
 // Creating files and directories below one root only: every part is opened without
 // following links, and a file is always new (O_EXCL), so nothing an archive names can
-// reach outside the root or overwrite what is there.
+// reach outside the root or overwrite what is there. Each part goes to the entry it
+// answers to as DOS sees it (EntryAnswering), so no case twin is made.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace zipnav::lha {
+namespace zipnav::members {
 
 class Fd {
  public:
@@ -46,4 +47,4 @@ class SafeTree {
   Fd root_;
 };
 
-}  // namespace zipnav::lha
+}  // namespace zipnav::members

@@ -1,4 +1,4 @@
-#include "tools/lha/safe_tree.h"
+#include "tools/members/safe_tree.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -7,7 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-namespace zipnav::lha {
+#include "tools/members/member_name.h"
+
+namespace zipnav::members {
 
 Fd::~Fd() {
   if (fd_ >= 0) close(fd_);
@@ -40,7 +42,8 @@ Opened SafeTree::OpenRoot(const std::filesystem::path& root) {
 
 Opened SafeTree::Directory(std::span<const std::string> parts) {
   Fd dir(dup(root_.get()));
-  for (const std::string& part : parts) {
+  for (const std::string& wanted : parts) {
+    const std::string part = EntryAnswering(dir.get(), wanted);
     if (mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
       return {Fd(), Why(part, errno)};
     int next = openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -53,15 +56,16 @@ Opened SafeTree::Directory(std::span<const std::string> parts) {
 Opened SafeTree::NewFile(const std::vector<std::string>& parts, mode_t mode) {
   Opened dir = Directory(std::span(parts).first(parts.size() - 1));
   if (!dir.fd) return dir;
-  int fd = openat(dir.fd.get(), parts.back().c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777);
-  if (fd < 0) return {Fd(), Why(parts.back(), errno)};
+  const std::string leaf = EntryAnswering(dir.fd.get(), parts.back());
+  int fd = openat(dir.fd.get(), leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  mode & 0777);
+  if (fd < 0) return {Fd(), Why(leaf, errno)};
   return {Fd(fd), ""};
 }
 
 void SafeTree::Remove(const std::vector<std::string>& parts) {
   Opened dir = Directory(std::span(parts).first(parts.size() - 1));
-  if (dir.fd) unlinkat(dir.fd.get(), parts.back().c_str(), 0);
+  if (dir.fd) unlinkat(dir.fd.get(), EntryAnswering(dir.fd.get(), parts.back()).c_str(), 0);
 }
 
-}  // namespace zipnav::lha
+}  // namespace zipnav::members

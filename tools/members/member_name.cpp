@@ -1,0 +1,104 @@
+#include "tools/members/member_name.h"
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include "platform/dos/cp437.h"
+
+namespace zipnav::members {
+
+bool IsValidUtf8(std::string_view text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t extra = 0;
+    if (c < 0x80) extra = 0;
+    else if ((c & 0xE0) == 0xC0 && c >= 0xC2) extra = 1;
+    else if ((c & 0xF0) == 0xE0) extra = 2;
+    else if ((c & 0xF8) == 0xF0 && c <= 0xF4) extra = 3;
+    else return false;
+    if (text.size() - i <= extra) return false;
+    for (size_t k = 1; k <= extra; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += extra + 1;
+  }
+  return true;
+}
+
+std::string Visible(std::string_view utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      AppendUtf8(out, Cp437ToUnicode(c));
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      out += '?';  // U+0080..U+009F, which a terminal may take as a control
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string HostText(std::string_view stored, bool utf8) {
+  return utf8 && IsValidUtf8(stored) ? Visible(stored) : Cp437ToUtf8(stored);
+}
+
+std::variant<std::vector<std::string>, std::string> MemberParts(std::string_view host_name) {
+  if (host_name.empty()) return std::string("empty name");
+  if (host_name.front() == '/' || host_name.front() == '\\') return std::string("absolute name");
+  // "C:NAME" and "C:\NAME" name a drive; a ":" anywhere else is only a character.
+  if (host_name.size() >= 2 && host_name[1] == ':') return std::string("drive or device in name");
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= host_name.size(); ++i) {
+    if (i < host_name.size() && host_name[i] != '/' && host_name[i] != '\\') continue;
+    std::string_view part = host_name.substr(start, i - start);
+    start = i + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return std::string("\"..\" in name");
+    if (part.find('\0') != std::string_view::npos) return std::string("NUL in name");
+    parts.push_back(Visible(part));
+  }
+  if (parts.empty()) return std::string("empty name");
+  return parts;
+}
+
+std::variant<std::vector<std::string>, std::string> HostParts(std::string_view raw,
+                                                              bool utf8_names) {
+  if (raw.find('\0') != std::string_view::npos) return std::string("NUL in name");
+  return MemberParts(HostText(raw, utf8_names));
+}
+
+std::string EntryAnswering(int dir_fd, const std::string& name) {
+  int fd = dup(dir_fd);
+  if (fd < 0) return name;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    close(fd);
+    return name;
+  }
+  // The copy shares its reading position with dir_fd: start from the top every time.
+  rewinddir(dir);
+  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+  auto same_ignoring_case = [&](std::string_view a) {
+    if (a.size() != name.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+      if (fold(a[i]) != fold(name[i])) return false;
+    return true;
+  };
+  std::string found = name;
+  while (dirent* entry = readdir(dir)) {
+    if (entry->d_name == name) {
+      found = name;
+      break;
+    }
+    if (same_ignoring_case(entry->d_name)) found = entry->d_name;
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace zipnav::members

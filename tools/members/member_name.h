@@ -1,0 +1,37 @@
+#pragma once
+// What a stored member name becomes on the host, one rule for every tool that extracts:
+// absolute names, a drive and ".." are refused, never repaired; control characters become
+// the CP437 glyphs the program shows for them, so no name can reach a terminal or a
+// directory as a control sequence; other characters DOS cannot hold (":" after the drive
+// position, "?", "*") are kept, and the DOS layer shows such names by their aliases.
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace zipnav::members {
+
+bool IsValidUtf8(std::string_view text);
+
+// The text with every control character made visible: C0 controls and DEL as their CP437
+// glyphs, C1 controls as "?". Other bytes are kept.
+std::string Visible(std::string_view utf8);
+
+// The host (UTF-8) text of stored name bytes: the bytes when utf8 says the maker stored
+// UTF-8 and they are, otherwise CP437 through its table; made Visible either way.
+std::string HostText(std::string_view stored, bool utf8);
+
+// The host parts of a host-form name (directories, then the file), or why it is refused.
+// Both "/" and "\" separate parts (DOS archivers wrote either).
+std::variant<std::vector<std::string>, std::string> MemberParts(std::string_view host_name);
+
+// MemberParts of stored bytes, decoded by HostText.
+std::variant<std::vector<std::string>, std::string> HostParts(std::string_view raw,
+                                                              bool utf8_names);
+
+// The entry of the directory dir_fd that name answers to as DOS sees it: name itself when
+// present, else one equal ignoring ASCII case, else name. Extracting writes into that entry,
+// never beside it as a case twin.
+std::string EntryAnswering(int dir_fd, const std::string& name);
+
+}  // namespace zipnav::members
