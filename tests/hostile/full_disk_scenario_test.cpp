@@ -4,6 +4,7 @@
 #include <sys/mount.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "tests/archive_commands/commands.h"
 
@@ -43,6 +44,35 @@ TEST(FullDriveC, ADamagedArchiveIsNeverCalledClean) {
   s.RunUntilWaiting();
   EXPECT_FALSE(Contains(s.Shown(), "No Errors in ZIP")) << s.Shown();
   EXPECT_TRUE(Contains(s.Shown(), "no report")) << s.Shown();
+}
+
+// Room on drive C for the members but not for the repacked copy: F4 says so, and before it
+// does, everything the run wrote on drive C (the extracted members, the copy, PKZIP's work
+// files) is gone again.
+TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
+  CommandSession s;
+  ASSERT_EQ(std::system(("head -c 300000 /dev/urandom > '" + (s.Files() / "NOISE.BIN").string() +
+                         "' && cd '" + s.Files().string() + "' && zip -q -0 A.ZIP NOISE.BIN && rm NOISE.BIN")
+                            .c_str()),
+            0);
+  const std::string before = ReadText(s.Files() / "A.ZIP");
+  FullDriveC full(s.C());
+  if (!full.mounted()) GTEST_SKIP() << "cannot mount a small tmpfs here (not root?)";
+  const fs::path filler = s.C() / "FILLER";
+  fs::resize_file(filler, fs::file_size(filler) - std::min<uintmax_t>(fs::file_size(filler), 450 << 10));
+  std::set<std::string> on_c;
+  for (const auto& entry : fs::recursive_directory_iterator(s.C())) on_c.insert(entry.path());
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "No room on drive C for the repacked copy")) << s.Shown();
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  // The running program's instance lock and the last report are its own, not the run's.
+  std::set<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(s.C()))
+    if (entry.path().filename() != "FILE_ID.DIZ" && entry.path().filename() != "ZIPNAV.LCK")
+      after.insert(entry.path());
+  on_c.erase((s.C() / "FILE_ID.DIZ").string());
+  EXPECT_EQ(after, on_c);
 }
 
 }  // namespace
