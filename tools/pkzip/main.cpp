@@ -147,6 +147,7 @@ std::optional<zip_uint64_t> MemberNamed(const ziplib::Archive& archive, const st
 struct Planned {
   const NewMember* file;
   std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
+  bool deflate = true;                     // for a streamed one: false stores it
 };
 
 std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned& plan, int level,
@@ -165,7 +166,7 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
   if (same) taken.insert(*same);
   zip_int64_t index;
   replaced = same.has_value();
-  const int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
+  const int method = plan.packed ? plan.packed->method : plan.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
   const auto method_level = static_cast<zip_uint32_t>(
       plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level));
   if (same) {
@@ -280,6 +281,9 @@ int Run(int argc, char** argv) {
     if (file.size <= ziplib::kInMemoryLimit) {
       plan.packed = std::make_shared<ziplib::Packed>();
       jobs.emplace_back(file.size, plans.size());
+    } else if (level == kMaximumLevel) {
+      // -ex never makes a member bigger than it is stored.
+      plan.deflate = ziplib::DeflatePays(file.host);
     }
     plans.push_back(plan);
   }
@@ -310,7 +314,7 @@ int Run(int argc, char** argv) {
       PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
       return 1;
     }
-    const bool deflated = !plan.packed || plan.packed->method == ZIP_CM_DEFLATE;
+    const bool deflated = plan.packed ? plan.packed->method == ZIP_CM_DEFLATE : plan.deflate;
     if (deflated && plan.packed && level == kMaximumLevel)
       maximum.insert(ziplib::StoreName(plan.file->name).bytes);
     const char* how = deflated ? "Deflating" : "Storing";
