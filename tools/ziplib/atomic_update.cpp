@@ -190,7 +190,9 @@ std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>&
 
 std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) {
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made afresh: never written through a link or into a file someone else holds open.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return SystemError("cannot create " + path.string());
   uint8_t record[kEndRecordSize] = {'P', 'K', 5, 6};
   Put16(record + 20, comment.size());
