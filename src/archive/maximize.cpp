@@ -338,8 +338,9 @@ void MaximizeMarked(Context& context) {
     int index = panel.FirstMarked();
     const int count = panel.MarkedCount();
     for (int i = 1; i <= count; ++i) {
-      const std::string work_path = JoinPath(panel.CurrentDir(), panel.EntryName(index));
-      if (WorkPathFits(ui, work_path)) MaximizeOne(context, index, work_path);
+      // As long as the panel's own paths: a step that would not fit names the archive from
+      // its folder, and one that still cannot is refused there, never cut.
+      MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
       ShowProgress(screen, ProgressText(" Maximizing..", i, count));
       panel.NextMarked(index);
     }

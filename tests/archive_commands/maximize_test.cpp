@@ -101,27 +101,20 @@ TEST(Maximize, NoToTheQuestionRepacksNothing) {
   EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
 }
 
-// Paths 36 and 43 characters long: the longer one is named and skipped, the run goes on.
-TEST(Maximize, AMarkedPathOver40CharactersIsSkippedByName) {
+// Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.
+TEST(Maximize, AMarkedPathOver40CharactersIsRepackedToo) {
   CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
   s.MakeZip("A.ZIP", Members('a'));
   s.MakeZip("LONGNAME.ZIP", Members('l'));
-  const std::string a = Describe(s.Files() / "A.ZIP");
-  const std::string untouched = ReadText(s.Files() / "LONGNAME.ZIP");
+  const std::string a = Describe(s.Files() / "A.ZIP"), longname = Describe(s.Files() / "LONGNAME.ZIP");
+  const uintmax_t a_size = fs::file_size(s.Files() / "A.ZIP"),
+                  long_size = fs::file_size(s.Files() / "LONGNAME.ZIP");
   s.Press({key::kCtrlEnter, key::kF4, kKeyY});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\ABCDEFGH\\ABCDEFGH\\ABC\\longname.zip"))
-      << s.Shown();
-  EXPECT_TRUE(Contains(s.Shown(), "Path longer than 40 characters"));
-
-  CommandSession all("ABCDEFGH/ABCDEFGH/ABC");
-  all.MakeZip("A.ZIP", Members('a'));
-  all.MakeZip("LONGNAME.ZIP", Members('l'));
-  const uintmax_t size = fs::file_size(all.Files() / "A.ZIP");
-  all.Press({key::kCtrlEnter, key::kF4, kKeyY, key::kEnter, key::kEnter});
-  all.RunUntilWaiting();
-  ExpectRepacked(all.Files() / "A.ZIP", a, size);
-  EXPECT_EQ(ReadText(all.Files() / "LONGNAME.ZIP"), untouched);
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!"));
+  ExpectRepacked(s.Files() / "A.ZIP", a, a_size);
+  ExpectRepacked(s.Files() / "LONGNAME.ZIP", longname, long_size);
 }
 
 struct LeftAlone {
