@@ -115,6 +115,15 @@ bool RunLine(Context& context, const std::string& line) {
   return RunStep(context, Step{line, false}, "");
 }
 
+// Runs a step whose report is captured in the work file and gives that report; an old work
+// file goes first, so a step that did not run never leaves another's report to be read.
+std::vector<std::string> Captured(Context& context, const Step& step, const std::string& folder) {
+  dos::Machine& dos = context.platform.dos;
+  if (!EraseEveryCase(dos, kWorkFile)) return {};
+  RunStep(context, step, folder);
+  return ReportLines(dos);
+}
+
 // Why a test report does not vouch for every member, or nothing when it does.
 std::string Doubt(const std::vector<std::string>& report, std::string_view whose) {
   if (report.empty()) return std::string(whose) + " could not be tested";
@@ -142,14 +151,12 @@ std::string CheckArchive(Context& context, const std::string& archive, const Rep
   const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
   if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
     return "The folder cannot be written to - left as it was";
-  RunStep(context, steps.test, folder);
-  const std::vector<std::string> report = ReportLines(dos);
+  const std::vector<std::string> report = Captured(context, steps.test, folder);
   // Damaged members would stay in the copy; F2 is the way to mend it.
   if (ReportHasErrors(report)) return "The archive is damaged (see F2) - left as it was";
   if (std::string doubt = Doubt(report, "The archive"); !doubt.empty())
     return doubt + " - left as it was";
-  RunStep(context, steps.list, folder);
-  members = ListedMembers(ReportLines(dos));
+  members = ListedMembers(Captured(context, steps.list, folder));
   if (members.empty()) return "The archive could not be listed - left as it was";
   // Extracted into a DOS directory, twins become one file and the repack would lose one.
   if (HasCaseTwins(members)) return "Names differ only in case - left as it was";
@@ -163,12 +170,11 @@ std::string PackCopy(Context& context, const std::string& archive, const RepackS
   dos::Machine& dos = context.platform.dos;
   if (!MakePackingCopy(dos, archive)) return "No room on drive C for the repacked copy - left as it was";
   if (!RunLine(context, steps.repack)) return "The repacked copy could not be made - left as it was";
-  RunLine(context, steps.test_copy);
-  const std::vector<std::string> report = ReportLines(dos);
+  const std::vector<std::string> report = Captured(context, Step{steps.test_copy}, "");
   if (std::string doubt = Doubt(report, "The repacked copy"); !doubt.empty())
     return doubt + " - left as it was";
-  RunLine(context, steps.list_copy);
-  const std::vector<ListedMember> repacked = ListedMembers(ReportLines(dos));
+  const std::vector<ListedMember> repacked =
+      ListedMembers(Captured(context, Step{steps.list_copy}, ""));
   if (TestedMembers(report).size() != repacked.size() || MemberKeys(repacked) != MemberKeys(members))
     return "The repacked copy differs from the archive - left as it was";
   return {};
@@ -338,8 +344,9 @@ void MaximizeMarked(Context& context) {
     int index = panel.FirstMarked();
     const int count = panel.MarkedCount();
     for (int i = 1; i <= count; ++i) {
-      const std::string work_path = JoinPath(panel.CurrentDir(), panel.EntryName(index));
-      if (WorkPathFits(ui, work_path)) MaximizeOne(context, index, work_path);
+      // As long as the panel's own paths: a step that would not fit names the archive from
+      // its folder, and one that still cannot is refused there, never cut.
+      MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
       ShowProgress(screen, ProgressText(" Maximizing..", i, count));
       panel.NextMarked(index);
     }

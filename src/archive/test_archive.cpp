@@ -56,7 +56,7 @@ std::string BackupName(const dos::Machine& dos, const std::string& archive) {
   const size_t split = archive.find_last_of('\\') + 1;
   const std::string stem = archive.substr(0, split) + StripExt(archive.substr(split));
   for (int i = 0; i < 100; ++i) {
-    char extension[8];
+    char extension[16];
     std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
     uint8_t attr = 0;
     if (dos.GetAttr(stem + extension, attr) != dos::Status::kOk && !dos.Resolve(stem + extension))

@@ -2,6 +2,8 @@
 // progress line, and every way an archive is left as it was.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
 
 #include "tests/archive_commands/commands.h"
@@ -99,27 +101,20 @@ TEST(Maximize, NoToTheQuestionRepacksNothing) {
   EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
 }
 
-// Paths 36 and 43 characters long: the longer one is named and skipped, the run goes on.
-TEST(Maximize, AMarkedPathOver40CharactersIsSkippedByName) {
+// Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.
+TEST(Maximize, AMarkedPathOver40CharactersIsRepackedToo) {
   CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
   s.MakeZip("A.ZIP", Members('a'));
   s.MakeZip("LONGNAME.ZIP", Members('l'));
-  const std::string a = Describe(s.Files() / "A.ZIP");
-  const std::string untouched = ReadText(s.Files() / "LONGNAME.ZIP");
+  const std::string a = Describe(s.Files() / "A.ZIP"), longname = Describe(s.Files() / "LONGNAME.ZIP");
+  const uintmax_t a_size = fs::file_size(s.Files() / "A.ZIP"),
+                  long_size = fs::file_size(s.Files() / "LONGNAME.ZIP");
   s.Press({key::kCtrlEnter, key::kF4, kKeyY});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\ABCDEFGH\\ABCDEFGH\\ABC\\longname.zip"))
-      << s.Shown();
-  EXPECT_TRUE(Contains(s.Shown(), "Path longer than 40 characters"));
-
-  CommandSession all("ABCDEFGH/ABCDEFGH/ABC");
-  all.MakeZip("A.ZIP", Members('a'));
-  all.MakeZip("LONGNAME.ZIP", Members('l'));
-  const uintmax_t size = fs::file_size(all.Files() / "A.ZIP");
-  all.Press({key::kCtrlEnter, key::kF4, kKeyY, key::kEnter, key::kEnter});
-  all.RunUntilWaiting();
-  ExpectRepacked(all.Files() / "A.ZIP", a, size);
-  EXPECT_EQ(ReadText(all.Files() / "LONGNAME.ZIP"), untouched);
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!"));
+  ExpectRepacked(s.Files() / "A.ZIP", a, a_size);
+  ExpectRepacked(s.Files() / "LONGNAME.ZIP", longname, long_size);
 }
 
 struct LeftAlone {
@@ -171,7 +166,16 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
        },
        "The archive is read-only"},
   };
-  for (const LeftAlone& c : cases) {
+  std::vector<LeftAlone> all(std::begin(cases), std::end(cases));
+  if (geteuid() != 0)  // root writes into any folder, so for root there is no such fault
+    all.push_back({"read-only folder",
+                   [](CommandSession& s) {
+                     fs::permissions(s.Files(), fs::perms::owner_write | fs::perms::group_write |
+                                                    fs::perms::others_write,
+                                     fs::perm_options::remove);
+                   },
+                   "The folder cannot be written to"});
+  for (const LeftAlone& c : all) {
     CommandSession s;
     if (!fs::exists(s.Files() / "A.ZIP")) s.MakeZip("A.ZIP", Members('a'));
     c.arrange(s);
@@ -185,7 +189,20 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
     EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$")) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1)
         << c.what;
+    fs::permissions(s.Files(), fs::perms::owner_all, fs::perm_options::add);
   }
+}
+
+// A step whose tool failed is never marked done: here nothing can be extracted (an absolute
+// name), so only the temporary directory's two rows say "Done".
+TEST(Maximize, AStepWhoseToolFailedIsNeverDone) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", {{"/ONLY.TXT", std::string(4000, 'o')}});
+  s.Press({key::kF4, key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(16, 27, 27), " Press ANY KEY to Continue ") << s.Shown();
+  const char* done[] = {"Done", "    ", "    ", "Done"};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(s.Row(11 + i, 51, 4), done[i]) << s.Shown();
 }
 
 // The repacked copy is made on drive C, never beside the user's files: files of any name in

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "tests/archive_commands/commands.h"
 #include "tests/support/small_disk.h"
@@ -10,11 +11,12 @@
 namespace zipnav::test {
 namespace {
 
-// Drive C as a full small disk for every program the session runs, while it lives.
+// Drive C as a full small disk (but for free_pages of 4 KiB) for every program the session
+// runs, while it lives.
 class FullDriveC {
  public:
-  explicit FullDriveC(const fs::path& c) : disk_(c) {
-    disk_.Fill(0);
+  explicit FullDriveC(const fs::path& c, uint64_t free_pages = 0) : disk_(c) {
+    disk_.Fill(free_pages);
     for (const std::string& entry : disk_.Env()) {
       const size_t equals = entry.find('=');
       names_.push_back(entry.substr(0, equals));
@@ -39,6 +41,33 @@ TEST(FullDriveC, ADamagedArchiveIsNeverCalledClean) {
   s.RunUntilWaiting();
   EXPECT_FALSE(Contains(s.Shown(), "No Errors in ZIP")) << s.Shown();
   EXPECT_TRUE(Contains(s.Shown(), "no report")) << s.Shown();
+}
+
+// Room on drive C for the members but not for the repacked archive: F4 says so, and before it
+// does, everything the run wrote on drive C (the extracted members, the copy, PKZIP's work
+// files) is gone again.
+TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
+  CommandSession s;
+  ASSERT_EQ(std::system(("head -c 300000 /dev/urandom > '" + (s.Files() / "NOISE.BIN").string() +
+                         "' && cd '" + s.Files().string() + "' && zip -q -0 A.ZIP NOISE.BIN && rm NOISE.BIN")
+                            .c_str()),
+            0);
+  const std::string before = ReadText(s.Files() / "A.ZIP");
+  FullDriveC full(s.C(), (450 << 10) / 4096);
+  std::set<std::string> on_c;
+  for (const auto& entry : fs::recursive_directory_iterator(s.C())) on_c.insert(entry.path());
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  // The shim fills the disk for the tools only, so the step that meets it is the repack.
+  EXPECT_TRUE(Contains(s.Shown(), "The repacked copy could not be made - left as it was")) << s.Shown();
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  // The running program's instance lock and the last report are its own, not the run's.
+  std::set<std::string> after;
+  for (const auto& entry : fs::recursive_directory_iterator(s.C()))
+    if (entry.path().filename() != "FILE_ID.DIZ" && entry.path().filename() != "ZIPNAV.LCK")
+      after.insert(entry.path());
+  on_c.erase((s.C() / "FILE_ID.DIZ").string());
+  EXPECT_EQ(after, on_c);
 }
 
 }  // namespace

@@ -131,6 +131,19 @@ TEST_F(FileToolTest, MoveAcrossFileSystemsCopiesLinksAsLinks) {
   EXPECT_EQ(TreeOf(outside_), Entries{"KEEP.TXT"});
 }
 
+// The copy across file systems is hidden and named after its writer: what a killed move left
+// is removed by the next move to the same target, a user's file of a like name is not.
+TEST_F(FileToolTest, MoveAcrossFileSystemsRemovesTheCopyAKilledMoveLeft) {
+  if (!MapOtherFileSystem()) GTEST_SKIP() << "no second host file system";
+  Write("COPY.BIN", "the new archive");
+  for (const char* name : {".A.ZIP.~mv7ffffff0", ".A.ZIP.~mvnotes"})
+    std::ofstream(other_ / name) << "left";
+  ToolResult result = Tool("move", {"/Y", "C:\\COPY.BIN", "D:\\A.ZIP"});
+  ASSERT_EQ(result.exit_code, 0) << result.output;
+  EXPECT_EQ(ReadFile(other_ / "A.ZIP"), "the new archive");
+  EXPECT_EQ(TreeOf(other_), (Entries{".A.ZIP.~mvnotes", "A.ZIP"}));
+}
+
 TEST_F(FileToolTest, DeltreeRemovesFilesTreesAndWildcards) {
   Write("ZIPNAV.TMP/A.TXT", "a");
   Write("ZIPNAV.TMP/SUB/B.TXT", "b");

@@ -424,3 +424,27 @@ TEST(Pkunzip, MembersThatCannotBeCheckedAreAWarningNeverAllOk) {
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// Files a killed extraction left in its target are removed by the next extraction there;
+// those of one still going, and the user's own, stay.
+TEST(Pkunzip, RemovesWhatAKilledExtractionLeftInItsTarget) {
+  Drive c;
+  c.Write("A.TXT", "a");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
+  char live[16];
+  std::snprintf(live, sizeof live, "%08x", static_cast<unsigned>(getpid()));
+  const std::string dead = ".pkunzip.7ffffff0.00000001", running = std::string(".pkunzip.") + live + ".1";
+  for (const std::string& name : {dead, running, std::string(".pkunzip.notes")})
+    c.Write("OUT/" + name, "left");
+  ASSERT_EQ(c.Run("pkunzip", {"-o", "ARC.ZIP", "OUT\\"}).status, 0);
+  EXPECT_FALSE(fs::exists(c / ("OUT/" + dead)));
+  EXPECT_TRUE(fs::exists(c / ("OUT/" + running)));
+  EXPECT_TRUE(fs::exists(c / "OUT/.pkunzip.notes"));
+  EXPECT_EQ(ReadFile(c / "OUT/A.TXT"), "a");
+}
+
+}  // namespace
+}  // namespace zipnav::test

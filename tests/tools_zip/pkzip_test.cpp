@@ -191,6 +191,17 @@ TEST(Pkzip, MaximumCompressionNeverGrowsAMemberAndSaysSo) {
   EXPECT_TRUE(Contains(c.Host("unzip -v NORMAL.ZIP").out, "Defl:N"));
 }
 
+// The same for a member too big to pack in memory, which is streamed.
+TEST(Pkzip, MaximumCompressionStoresABigMemberThatDoesNotShrink) {
+  Drive c;
+  ASSERT_EQ(c.Host("mkdir SRC && head -c 68000000 /dev/urandom > SRC/VIDEO.BIN").status, 0);
+  Ran ran = c.Run("pkzip", {"-ex", "MAX.ZIP", "SRC\\VIDEO.BIN"});
+  ASSERT_EQ(ran.status, 0) << ran.out;
+  EXPECT_TRUE(Contains(ran.out, "VIDEO.BIN  Storing")) << ran.out;
+  EXPECT_TRUE(Contains(c.Host("unzip -v MAX.ZIP").out, "68000000  Stored 68000000"));
+  EXPECT_EQ(c.Host("unzip -tq MAX.ZIP").status, 0);
+}
+
 TEST(Pkzip, KeepsStoredNamesInCp437) {
   Drive c;
   // "é" is 0x82 in CP437, stored without the UTF-8 flag as a DOS archiver did.

@@ -92,7 +92,7 @@ int Main(int argc, char** argv) {
 
   std::optional<fs::path> target = dos->Resolve(dos->CurrentDir());
   auto sizes = ArcArchive::Open(*path, &why);
-  std::optional<lha::SafeTree> tree =
+  std::optional<members::SafeTree> tree =
       target && sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
   if (!tree) return 1;
   return ExitFor(oldarchive::Extract(*archive, *tree, false));

@@ -111,7 +111,7 @@ int Main(int argc, char** argv) {
     return kUserError;
   }
   auto sizes = ArjArchive::Open(*path, &why);
-  std::optional<lha::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
+  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
   if (!tree) return kDiskFull;
   return ExitFor(oldarchive::Extract(*archive, *tree, command == 'x'));
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tools/toolcli/toolcli.h"
+#include "ziplib/atomic_update.h"
 
 namespace zipnav::move {
 namespace {
@@ -91,12 +92,17 @@ bool CopyTree(const fs::path& from, const fs::path& to, std::error_code& ec) {
 }
 
 // Rename where it can; across file systems a copy beside the target, put in place by a
-// rename, then the source removed. The target is complete or untouched.
+// rename, then the source removed. The target is complete or untouched. The copy is hidden
+// and named after its writer, so the next move to the same target removes what a killed
+// one left.
 bool MoveEntry(const fs::path& from, const fs::path& to, std::error_code& ec) {
   fs::rename(from, to, ec);
   if (ec != std::errc::cross_device_link) return !ec;
-  fs::path staging = to;
-  staging += ".~move" + std::to_string(getpid());
+  const std::string prefix = "." + to.filename().string() + ".~mv";
+  ziplib::RemoveStaleFiles(to.parent_path(), prefix);
+  char pid[16];
+  std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
+  const fs::path staging = to.parent_path() / (prefix + pid);
   std::error_code ignored;
   ec.clear();
   if (Exists(staging)) {

@@ -8,8 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "lha/member_name.h"
-#include "platform/dos/cp437.h"
+#include "members/member_name.h"
 
 namespace zipnav::oldarchive {
 
@@ -69,9 +68,7 @@ void ReportDamage(const Archive& archive, Outcome& outcome) {
 }  // namespace
 
 std::string ShownName(const Member& member) {
-  std::string shown = KeepsUtf8(member) && lha::IsValidUtf8(member.raw_name)
-                          ? member.raw_name
-                          : Cp437ToUtf8(member.raw_name);
+  std::string shown = members::HostText(member.raw_name, KeepsUtf8(member));
   for (char& c : shown)
     if (c == '/') c = '\\';
   return shown;
@@ -98,7 +95,7 @@ Outcome Test(Archive& archive) {
   return outcome;
 }
 
-Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
+Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
   Outcome outcome;
   struct DatedDir {
     std::vector<std::string> parts;
@@ -106,7 +103,7 @@ Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
   };
   std::vector<DatedDir> dirs;
   while (const Member* member = archive.Next()) {
-    auto parts_or_why = lha::HostParts(member->raw_name, KeepsUtf8(*member));
+    auto parts_or_why = members::HostParts(member->raw_name, KeepsUtf8(*member));
     if (auto* why = std::get_if<std::string>(&parts_or_why)) {
       std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(), why->c_str());
       ++outcome.not_unpacked;
@@ -115,7 +112,7 @@ Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
     std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
     if (member->directory) {
       if (!with_paths) continue;
-      lha::Opened dir = tree.Directory(parts);
+      members::Opened dir = tree.Directory(parts);
       if (!dir.fd) {
         std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.error.c_str());
         ++outcome.not_unpacked;
@@ -132,7 +129,7 @@ Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
       ++outcome.not_unpacked;
       continue;
     }
-    lha::Opened file = tree.NewFile(parts, 0666);
+    members::Opened file = tree.NewFile(parts, 0666);
     if (!file.fd) {
       std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.error.c_str());
       ++outcome.not_unpacked;
@@ -152,7 +149,7 @@ Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths) {
   }
   // Last, as writing into a directory changes its time.
   for (const DatedDir& dir : dirs)
-    if (lha::Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.when);
+    if (members::Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.when);
   ReportDamage(archive, outcome);
   return outcome;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "lha/safe_tree.h"
+#include "members/safe_tree.h"
 #include "oldarchive/stream.h"
 
 namespace zipnav::oldarchive {
@@ -53,7 +53,7 @@ struct Outcome {
 Outcome Test(Archive& archive);
 // Every member below the tree's root (with its stored directories, or flat), dated; a
 // member that fails its check is removed again.
-Outcome Extract(Archive& archive, lha::SafeTree& tree, bool with_paths);
+Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths);
 
 // Seconds since the epoch of a packed DOS date and time, read as local time.
 int64_t DosTimeToUnix(uint32_t dos_time);

@@ -26,7 +26,7 @@ std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
   return std::nullopt;
 }
 
-std::optional<lha::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) {
+std::optional<members::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) {
   struct statvfs fs_info {};
   if (statvfs(target.c_str(), &fs_info) == 0) {
     uint64_t free_bytes = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
@@ -38,12 +38,12 @@ std::optional<lha::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) 
       return std::nullopt;
     }
   }
-  lha::Opened root = lha::SafeTree::OpenRoot(target);
+  members::Opened root = members::SafeTree::OpenRoot(target);
   if (!root.fd) {
     std::printf("Cannot open the target: %s\n", root.error.c_str());
     return std::nullopt;
   }
-  return lha::SafeTree(std::move(root.fd));
+  return members::SafeTree(std::move(root.fd));
 }
 
 }  // namespace zipnav::oldarchive

@@ -19,6 +19,6 @@ std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const 
 std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name);
 // The root for extraction, or nullopt after printing why not: the declared sizes of the
 // members (read through `sizes`, a second reader of the same archive) must fit.
-std::optional<lha::SafeTree> OpenTarget(const std::filesystem::path& target, Archive& sizes);
+std::optional<members::SafeTree> OpenTarget(const std::filesystem::path& target, Archive& sizes);
 
 }  // namespace zipnav::oldarchive

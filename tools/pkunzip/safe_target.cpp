@@ -6,10 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
 #include "tools/members/member_name.h"
+#include "ziplib/atomic_update.h"
+#include "ziplib/names.h"
 
 namespace zipnav::pkunzip {
 
@@ -18,6 +21,10 @@ namespace fs = std::filesystem;
 using members::EntryAnswering;
 
 namespace {
+
+// A file being extracted, until it is complete: the prefix, the writer's process id and a
+// random part, so that the next extraction into the target removes what a killed one left.
+constexpr const char* kTempPrefix = ".pkunzip.";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -42,6 +49,7 @@ int OpenDirectoryBelow(int parent_fd, const std::string& part, bool create, std:
 
 SafeTarget::SafeTarget(const fs::path& root) {
   root_fd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (root_fd_ >= 0) ziplib::RemoveStaleFiles(root, kTempPrefix);
 }
 
 SafeTarget::~SafeTarget() {
@@ -88,7 +96,9 @@ SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrit
   }
 
   std::random_device random;
-  std::string temp = ".pkunzip." + std::to_string(random());
+  char suffix[24];
+  std::snprintf(suffix, sizeof suffix, "%08x.%08x", static_cast<unsigned>(getpid()), random());
+  std::string temp = std::string(kTempPrefix) + suffix;
   int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   mode & 0777);
   if (fd < 0) {

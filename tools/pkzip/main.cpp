@@ -200,6 +200,7 @@ class NameIndex {
 struct Planned {
   const NewMember* file;
   std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
+  bool deflate = true;                     // for a streamed one: false stores it
 };
 
 std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan, int level,
@@ -217,7 +218,7 @@ std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan,
   std::optional<zip_uint64_t> same = index_by_name.Take(file.name);
   zip_int64_t index;
   replaced = same.has_value();
-  const int method = plan.packed ? plan.packed->method : ZIP_CM_DEFLATE;
+  const int method = plan.packed ? plan.packed->method : plan.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
   const auto method_level = static_cast<zip_uint32_t>(
       plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level));
   if (same) {
@@ -386,6 +387,9 @@ int Run(int argc, char** argv) {
     if (file.size <= ziplib::kInMemoryLimit) {
       plan.packed = std::make_shared<ziplib::Packed>();
       jobs.emplace_back(file.size, plans.size());
+    } else if (level == kMaximumLevel) {
+      // -ex never makes a member bigger than it is stored.
+      plan.deflate = ziplib::DeflatePays(file.host);
     }
     plans.push_back(plan);
   }
@@ -416,7 +420,7 @@ int Run(int argc, char** argv) {
       PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
       return 1;
     }
-    const bool deflated = !plan.packed || plan.packed->method == ZIP_CM_DEFLATE;
+    const bool deflated = plan.packed ? plan.packed->method == ZIP_CM_DEFLATE : plan.deflate;
     if (deflated && plan.packed && level == kMaximumLevel)
       maximum.insert(ziplib::StoreName(plan.file->name).bytes);
     const char* how = deflated ? "Deflating" : "Storing";

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -31,17 +33,6 @@ fs::path WorkPathFor(const fs::path& target) {
   char pid[16];
   std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
   return target.parent_path() / (WorkPrefixFor(target) + pid);
-}
-
-// A writer that is no longer running (or an earlier process that had this one's id).
-bool WriterGone(std::string_view pid_hex) {
-  if (pid_hex.size() < 8) return true;
-  char* end = nullptr;
-  const std::string digits(pid_hex.substr(0, 8));
-  const unsigned long pid = std::strtoul(digits.c_str(), &end, 16);
-  if (*end != '\0' || pid == 0 || pid > 0x7FFFFFFF) return true;
-  if (static_cast<pid_t>(pid) == getpid()) return true;
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
@@ -69,10 +60,20 @@ void Put16(uint8_t* p, size_t v) {
 
 }  // namespace
 
-void RemoveStaleWorkFiles(const fs::path& target) {
-  const fs::path dir = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-  const std::string prefix = WorkPrefixFor(target);
-  DIR* listing = opendir(dir.c_str());
+bool WriterGone(std::string_view pid_hex) {
+  // Anything but 8 hex digits, then the end or a dot, is no work file of ours.
+  if (pid_hex.size() < 8 || (pid_hex.size() > 8 && pid_hex[8] != '.') ||
+      !std::all_of(pid_hex.begin(), pid_hex.begin() + 8,
+                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+    return false;
+  const unsigned long pid = std::strtoul(std::string(pid_hex.substr(0, 8)).c_str(), nullptr, 16);
+  if (pid == 0 || pid > 0x7FFFFFFF) return true;
+  if (static_cast<pid_t>(pid) == getpid()) return true;
+  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+void RemoveStaleFiles(const fs::path& dir, std::string_view prefix) {
+  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
   if (!listing) return;
   while (dirent* entry = readdir(listing)) {
     const std::string_view name = entry->d_name;
@@ -84,6 +85,10 @@ void RemoveStaleWorkFiles(const fs::path& target) {
       unlinkat(dirfd(listing), entry->d_name, 0);
   }
   closedir(listing);
+}
+
+void RemoveStaleWorkFiles(const fs::path& target) {
+  RemoveStaleFiles(target.parent_path(), WorkPrefixFor(target));
 }
 
 bool SyncPath(const fs::path& path) {
@@ -185,7 +190,9 @@ std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>&
 
 std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) {
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  // Made afresh: never written through a link or into a file someone else holds open.
+  if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return SystemError("cannot create " + path.string());
   uint8_t record[kEndRecordSize] = {'P', 'K', 5, 6};
   Put16(record + 20, comment.size());

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "ziplib/archive.h"
 
@@ -39,8 +40,14 @@ class AtomicUpdate {
   std::set<std::string> maximum_names_;
 };
 
-// Removes the work files that runs on target which are no longer running left beside it (a
-// writer killed mid-update); those of a run still going are kept.
+// Work files are named with a prefix and their writer's process id in 8 hex digits, so that
+// the next run knows whose they are. True when that writer no longer runs (or was an
+// earlier process with this one's id); false for a name of any other form.
+bool WriterGone(std::string_view pid_hex);
+// Removes the files of dir named prefix + the id of a writer that no longer runs (killed
+// mid-write); those of a run still going are kept.
+void RemoveStaleFiles(const std::filesystem::path& dir, std::string_view prefix);
+// The same for the work files an update of target leaves beside it.
 void RemoveStaleWorkFiles(const std::filesystem::path& target);
 // Sets the comment of the archive at path in its end record (libzip refuses CP437 comments).
 std::string PatchComment(const std::filesystem::path& path, const std::string& comment);

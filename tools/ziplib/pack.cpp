@@ -1,6 +1,7 @@
 #include "ziplib/pack.h"
 
 #include <libdeflate.h>
+#include <zlib.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "ziplib/salvage.h"
 
@@ -68,6 +70,40 @@ Packed PackFile(const std::filesystem::path& path, int level) {
     return failed;
   }
   return PackData(std::move(data), level);
+}
+
+bool DeflatePays(const std::filesystem::path& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    close(fd);
+    return false;
+  }
+  std::vector<uint8_t> in(1 << 18), out(1 << 18);
+  uint64_t read_total = 0, packed_total = 0;
+  bool ok = true;
+  for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
+    ssize_t got = read(fd, in.data(), in.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      ok = false;
+      break;
+    }
+    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
+    read_total += static_cast<uint64_t>(got);
+    z.next_in = in.data();
+    z.avail_in = static_cast<uInt>(got);
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      packed_total += out.size() - z.avail_out;
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  close(fd);
+  return ok && packed_total < read_total;
 }
 
 namespace {

@@ -23,6 +23,9 @@ struct Packed {
 Packed PackData(std::vector<uint8_t> data, int level);
 // Reads a whole file and packs it.
 Packed PackFile(const std::filesystem::path& path, int level);
+// For a file too big to pack in memory: whether deflating it makes it smaller than storing
+// it, judged by a fast streamed deflate; false also when it cannot be read.
+bool DeflatePays(const std::filesystem::path& path);
 
 // A member's stored bytes with what libzip needs to write them as they are: the entry keeps
 // the default compression (or is set to Stored for stored data), and libzip takes method,
