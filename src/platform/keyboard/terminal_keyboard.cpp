@@ -90,6 +90,7 @@ void TerminalKeyboard::ParseOne() {
     case Key::DeviceAttributes: terminal_.QueriesAnswered(); return;
     case Key::CursorStyle: terminal_.CursorStyleAnswered(key->number); return;
     case Key::Mouse:
+      if (!terminal_.mouse()) return;  // reports nobody asked for
       if (const std::optional<MouseEvent> mouse = MouseAction(key->mouse)) pending_.push_back({*key, mouse});
       return;
     default:

@@ -37,6 +37,8 @@ class Terminal : public Console {
   void Repaint() override;
 
   int input_fd() const { return in_; }
+  // Whether mouse reports are asked for (not with ZIPNAV_MOUSE=off).
+  bool mouse() const { return mouse_; }
   // Waits until input can be read or timeout_ms have passed (-1: no limit), presenting
   // meanwhile after a resize or a continue. True when input is waiting. While the terminal
   // is handed over, keys are read one by one without echo until Resume.
