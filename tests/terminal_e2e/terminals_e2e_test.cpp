@@ -312,6 +312,24 @@ TEST_F(Mouse, ClickWheelDoubleClickAndTheKeyBox) {
   EXPECT_EQ(term.MouseMode(), 0);  // given back
 }
 
+// tmux with its defaults passes the reports on to the program that asked for them.
+TEST_F(Mouse, ThroughTmuxWithItsDefaults) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string socket = "zipnav-mouse-" + std::to_string(getpid());
+  PtyTerminal term(Options{{"/bin/sh", "-c", "exec tmux -L " + socket + " -f /dev/null new-session \"" + ProgramLine() + "\""},
+                           {},
+                           (drive_.path() / "FILES").string(),
+                           80,
+                           26});
+  ASSERT_TRUE(term.WaitForText("first.zip", std::chrono::seconds(15))) << term.ScreenText();
+  term.Drain();
+  term.Send(Click(20, 7));
+  EXPECT_TRUE(term.WaitFor([&] { return BarRow(term) == 7; })) << term.ScreenText();
+  term.Send(Press(64, 20, 7));
+  EXPECT_TRUE(term.WaitFor([&] { return BarRow(term) == 4; })) << term.ScreenText();
+  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+}
+
 TEST_F(Mouse, OffLeavesTheMouseToTheTerminal) {
   PtyTerminal term(Direct({{"ZIPNAV_MOUSE", "off"}}));
   ASSERT_TRUE(term.WaitForText("first.zip")) << term.ScreenText();
