@@ -22,6 +22,10 @@ if(ZIPNAV_INSTALL_TOOL_LINKS)
   endforeach()
 endif()
 
+# make install and make package build first; cpack itself (as the package test runs it, beside
+# other tests) must not rebuild the binaries they are running.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zipnav)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})

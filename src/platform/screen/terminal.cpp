@@ -21,9 +21,9 @@ namespace {
 
 // Alternate screen, no autowrap (the last column must not scroll), the kitty protocol's
 // "disambiguate" flag, and the mouse (button presses, SGR 1006 reports). xterm's
-// modifyOtherKeys 2 only once the terminal has shown it does not speak the kitty protocol,
-// which logs an error on it. Given back in reverse order, with colours and cursor reset, and
-// the cursor's shape only when we changed it.
+// modifyOtherKeys 2 only once the terminal has shown it does not speak the kitty protocol
+// (kitty logs an error on modifyOtherKeys). Given back in reverse order, with colours and
+// cursor reset, and the cursor's shape only when we changed it.
 constexpr std::string_view kAlternateScreen = "\x1b[?1049h\x1b[?7l\x1b[>1u";
 constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
 constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
