@@ -34,9 +34,10 @@ bench: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 	bench/run.sh $(BUILD)
 
-# zipnav in PREFIX/bin, its tools in PREFIX/libexec/zipnav, data files and man pages in share.
+# zipnav in PREFIX/bin, its tools in PREFIX/libexec/zipnav (stripped, build IDs kept), data
+# files and man pages in share.
 install: build
-	cmake --install $(BUILD) --prefix $(PREFIX)
+	cmake --install $(BUILD) --prefix $(PREFIX) --strip
 
 # The Debian package, zipnav_VERSION_ARCH.deb here: apt-get install ./zipnav_*.deb
 package: build

@@ -1,13 +1,16 @@
 # The installed layout: zipnav on PATH; its tools in libexec/zipnav, where the program looks
-# for them beside its bin/; the default data files in share/zipnav; the man pages. `make
-# package` turns the same layout under /usr into a Debian package.
+# for them beside its bin/; the default data files in share/zipnav; the man pages, naming the
+# real installed paths and compressed. `make package` turns the same layout under /usr into
+# a Debian package, with its changelog and copyright file.
 set(ZIPNAV_TOOLS command pkzip pkunzip pkzipfix lha arj arc move deltree)
 option(ZIPNAV_INSTALL_TOOL_LINKS "Also install the tools as zipnav-pkzip, zipnav-lha, ... in bin/" OFF)
 
 install(TARGETS zipnav RUNTIME DESTINATION bin)
 install(TARGETS ${ZIPNAV_TOOLS} RUNTIME DESTINATION libexec/zipnav)
 install(FILES data/ZIPNAV.GRP data/ZIPNAV.SYS DESTINATION share/zipnav)
-install(FILES docs/man/zipnav.1 docs/man/zipnav-tools.1 DESTINATION share/man/man1)
+install(CODE "set(ZIPNAV_MAN_PAGES \"${CMAKE_SOURCE_DIR}/docs/man/zipnav.1;${CMAKE_SOURCE_DIR}/docs/man/zipnav-tools.1\")
+set(ZIPNAV_MAN_WORK_DIR \"${CMAKE_BINARY_DIR}/man\")")
+install(SCRIPT cmake/install_man.cmake)
 
 if(ZIPNAV_INSTALL_TOOL_LINKS)
   # Relative links, so a moved prefix keeps them working; installed as links, not copies.
@@ -19,10 +22,22 @@ if(ZIPNAV_INSTALL_TOOL_LINKS)
   endforeach()
 endif()
 
+# make install and make package build first; cpack itself (as the package test runs it, beside
+# other tests) must not rebuild the binaries they are running.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME zipnav)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+# Installed with DESTDIR, so the install steps see the prefix the package has (/usr), not
+# the staging directory: the man pages name /usr/libexec/zipnav.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+configure_file(cmake/debian/changelog.in ${CMAKE_BINARY_DIR}/package-docs/changelog.Debian @ONLY)
+configure_file(cmake/package_docs.cmake.in ${CMAKE_BINARY_DIR}/package_docs.cmake @ONLY)
+set(CPACK_INSTALL_SCRIPTS ${CMAKE_BINARY_DIR}/package_docs.cmake)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen archive manager for BBS file areas (QUiLLAR v1)")
 # CPack puts the summary above as the first line.
 string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION

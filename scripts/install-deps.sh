@@ -5,7 +5,9 @@ set -euo pipefail
 
 build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
        libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev libasound2-dev)
-test=(zip unzip p7zip-full tmux mandoc man-db strace python3 arj arc)  # arj, arc: fresh archives to read back
+# screen and tmux carry keys the way users meet them; lintian checks the package; arj and arc
+# make fresh archives for our readers to read back.
+test=(zip unzip p7zip-full tmux screen mandoc man-db strace python3 dpkg-dev lintian arj arc)
 bench=(hyperfine mc less)  # mc and less are the peers of the start-up and viewer benches
 fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev file)  # dpkg-shlibdeps finds the package's dependencies

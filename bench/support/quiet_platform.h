@@ -8,7 +8,7 @@
 namespace zipnav::bench {
 
 struct QuietDevices : Keyboard, Speaker, Console {
-  uint16_t ReadKey() override {
+  uint16_t Read(KeyMode) override {
     if (keys.empty()) return key::kEsc;
     const uint16_t k = keys.front();
     keys.pop_front();

@@ -17,8 +17,9 @@
 namespace {
 
 // ZIPNAV_KEYECHO=1: a diagnostic for checking a terminal's keys. Shows the BIOS code of
-// each key pressed, in hex, one after another; Esc twice in a row leaves.
-int EchoKeys(zipnav::Platform& platform) {
+// each key pressed, in hex, one after another; Esc twice in a row leaves. ZIPNAV_KEYECHO=text
+// reads them as a text field does.
+int EchoKeys(zipnav::Platform& platform, zipnav::KeyMode mode) {
   zipnav::Screen& screen = platform.screen;
   platform.console.EnterFullScreen();
   screen.SetTextAttr(0x07);
@@ -26,7 +27,7 @@ int EchoKeys(zipnav::Platform& platform) {
   screen.Write("Key codes (Esc twice leaves):\n");
   uint16_t last = 0;
   for (;;) {
-    const uint16_t key = platform.keyboard.ReadKey();
+    const uint16_t key = platform.keyboard.Read(mode);
     if (key == 0x011B && last == 0x011B) break;
     char text[8];
     std::snprintf(text, sizeof text, "%04X ", key);
@@ -72,7 +73,7 @@ int main(int argc, char** argv) {
   TerminalKeyboard keyboard(terminal);
   const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal);
   Platform platform{std::get<dos::Machine>(machine), screen, keyboard, *speaker, terminal};
-  if (const char* echo = std::getenv("ZIPNAV_KEYECHO"); echo && std::string(echo) == "1")
-    return EchoKeys(platform);
+  if (const char* echo = std::getenv("ZIPNAV_KEYECHO"); echo && (std::string(echo) == "1" || std::string(echo) == "text"))
+    return EchoKeys(platform, std::string(echo) == "text" ? KeyMode::kText : KeyMode::kCommand);
   return RunProgram(platform, std::vector<std::string>(argv + 1, argv + argc));
 }

@@ -6,7 +6,7 @@ namespace zipnav {
 
 namespace {
 // Entry: length n, n - 1 key bytes, command. An extended key is 0 and its scan code.
-constexpr std::array<uint8_t, 211> kPanelKeyTable = {
+constexpr std::array<uint8_t, 215> kPanelKeyTable = {
     // Cursor keys.
     3, 0, 0x48, 12,   // Up
     3, 0, 0x50, 13,   // Down
@@ -66,6 +66,8 @@ constexpr std::array<uint8_t, 211> kPanelKeyTable = {
     3, 0, 0xEF, 6,    // mouse pick
     3, 0, 0xEE, 4,    // mouse quit
     3, 0, 0xED, 31,   // mouse help
+    // Alt+Enter (or Esc then Enter) for the terminals that send Ctrl+Enter as Enter.
+    3, 0, 0x1C, 84,
     0,
 };
 }  // namespace

@@ -293,7 +293,7 @@ void EditDescription(Context& context, DescriptionState& state) {
   // A logo taller than the area has lines off the screen: no line is moved then.
   const auto lines_fit = [&] { return state.loaded_line_count <= kTextRows; };
   for (bool editing = true; editing;) {
-    const uint16_t key = platform.keyboard.ReadKey();
+    const uint16_t key = platform.keyboard.ReadTextKey();
     switch (key) {
       case key::kEsc:
       case key::kF5:

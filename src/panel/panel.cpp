@@ -27,6 +27,15 @@ DirListConfig MainPanelConfig(const ColourSet& colour_set_0) {
   return config;
 }
 
+uint8_t Panel::CommandAt(int col, int row) const {
+  constexpr Rect kFunctionKeyLines{42, 8, 75, 16};  // F1 on row 8 to F9 on row 16
+  constexpr uint8_t kF1Command = 201;
+  if (col < kFunctionKeyLines.x1 || col > kFunctionKeyLines.x2 || row < kFunctionKeyLines.y1 ||
+      row > kFunctionKeyLines.y2)
+    return 0;
+  return static_cast<uint8_t>(kF1Command + row - kFunctionKeyLines.y1);
+}
+
 std::unique_ptr<Panel> CreatePanel(Platform& platform, const ColourSet& colour_set_0) {
   return std::make_unique<Panel>(platform, PanelKeyTable(), MainPanelConfig(colour_set_0),
                                  platform.dos.CurrentDir());

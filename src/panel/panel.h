@@ -22,6 +22,10 @@ namespace zipnav {
 class Panel : public DirList {
  public:
   using DirList::DirList;
+
+ protected:
+  // The main screen's key reference box: a click on the line of F1 to F9 runs that key.
+  uint8_t CommandAt(int col, int row) const override;
 };
 
 // The archive masks the panel starts with.

@@ -43,7 +43,7 @@ std::optional<std::string> AskLine(Screen& screen, Keyboard& keyboard, PromptPla
   std::optional<std::string> answer;
   for (;;) {
     Draw(screen, place, prompt, text, cursor);
-    const uint16_t code = keyboard.ReadKey();
+    const uint16_t code = keyboard.ReadTextKey();
     const uint8_t ch = code & 0xFF;
     if (code == key::kEnter || ch == '\r') {
       answer = text;

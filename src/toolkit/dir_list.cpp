@@ -426,8 +426,11 @@ void DirList::Process() {
   platform_.screen.SetCursorShape(CursorShape::Hidden);
   for (;;) {
     const KeyResult key = keys_.Read(platform_.keyboard);
-    if (!HandleKey(key.command)) {
-      last_command_ = key.command;
+    const uint8_t command = key.command == list_command::kMousePick
+                                ? MouseCommand(platform_.keyboard.LastMouse())
+                                : key.command;
+    if (!HandleKey(command)) {
+      last_command_ = command;
       return;
     }
     ReadNow();
@@ -439,6 +442,22 @@ void DirList::MoveTo(int index) {
   current_ = std::clamp(index, 0, std::max(EntryCount() - 1, 0));
   if (current_ < top_) top_ = current_;
   if (current_ >= top_ + Rows()) top_ = current_ - Rows() + 1;
+}
+
+uint8_t DirList::MouseCommand(const MouseEvent& mouse) {
+  using Kind = MouseEvent::Kind;
+  constexpr int kWheelStep = 3;
+  if (mouse.kind == Kind::kWheelUp || mouse.kind == Kind::kWheelDown) {
+    MoveTo(current_ + (mouse.kind == Kind::kWheelUp ? -kWheelStep : kWheelStep));
+    return 0;
+  }
+  const Rect& window = config_.window;
+  if (mouse.col < window.x1 || mouse.col > window.x2 || mouse.row < window.y1 || mouse.row > window.y2)
+    return CommandAt(mouse.col, mouse.row);
+  const int index = top_ + mouse.row - window.y1;
+  if (index >= EntryCount()) return 0;
+  MoveTo(index);
+  return mouse.kind == Kind::kDoubleClick ? list_command::kSelect : 0;
 }
 
 bool DirList::HandleKey(uint8_t command) {

@@ -143,6 +143,8 @@ class DirList : public Window {
 
  protected:
   void DrawContents() override { Draw(); }
+  // The command a click outside the list runs (its owner's buttons), 0 for none.
+  virtual uint8_t CommandAt(int /*col*/, int /*row*/) const { return 0; }
 
  private:
   void Read();
@@ -150,6 +152,9 @@ class DirList : public Window {
   void HighlightFirstFile();
   void MoveTo(int index);
   bool HandleKey(uint8_t command);  // false when the command ends Process
+  // A click highlights a row, a double click is Enter on it, the wheel moves three rows;
+  // gives the command that follows, 0 for none.
+  uint8_t MouseCommand(const MouseEvent& mouse);
   void Enter();
   bool ChangeTo(std::string_view path);
   void DrawRow(int row, int index);

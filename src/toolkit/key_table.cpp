@@ -2,12 +2,20 @@
 
 #include <algorithm>
 
+#include "platform/keyboard/keys.h"
+
 namespace zipnav {
 
 KeyBytes KeyBytesOf(uint16_t key) {
   const uint8_t ch = key & 0xFF;
   if (ch == 0 || ch == 0xE0) return {0, static_cast<uint8_t>(key >> 8)};
   return {ch};
+}
+
+KeyTable::KeyTable(std::vector<KeyBinding> bindings) : bindings_(std::move(bindings)) {
+  const KeyBytes mouse = KeyBytesOf(key::kMouse);
+  takes_mouse_ = std::any_of(bindings_.begin(), bindings_.end(),
+                             [&](const KeyBinding& binding) { return binding.keys == mouse; });
 }
 
 KeyTable KeyTable::FromBytes(std::span<const uint8_t> bytes) {
@@ -26,7 +34,7 @@ KeyTable KeyTable::FromBytes(std::span<const uint8_t> bytes) {
 }
 
 KeyResult KeyTable::Read(Keyboard& keyboard) const {
-  const uint16_t first = keyboard.ReadKey();
+  const uint16_t first = takes_mouse_ ? keyboard.ReadKeyOrMouse() : keyboard.ReadKey();
   const KeyBytes first_bytes = KeyBytesOf(first);
   auto starts_with = [](const KeyBytes& keys, const KeyBytes& prefix) {
     return keys.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), keys.begin());

@@ -27,16 +27,18 @@ struct KeyResult {
 
 class KeyTable {
  public:
-  explicit KeyTable(std::vector<KeyBinding> bindings) : bindings_(std::move(bindings)) {}
+  explicit KeyTable(std::vector<KeyBinding> bindings);
   // The stored layout: entries of (length n, n-1 key bytes, command), ended by a 0 byte.
   static KeyTable FromBytes(std::span<const uint8_t> bytes);
 
   // Reads one key (and the second of a sequence when one is started) and gives its command.
+  // A table that binds the mouse pseudo-key (0x00 0xEF) reads mouse actions too.
   KeyResult Read(Keyboard& keyboard) const;
   const std::vector<KeyBinding>& bindings() const { return bindings_; }
 
  private:
   std::vector<KeyBinding> bindings_;
+  bool takes_mouse_ = false;
 };
 
 }  // namespace zipnav

@@ -66,14 +66,17 @@ void ShowNotZipError(Ui& ui) {
 }
 
 void ShowHiddenHelp(Ui& ui) {
-  ShowAndWait(ui, Rect{27, 12, 53, 18}, "Secret Help!",
+  // The last two lines: marking all for terminals that send Ctrl+Enter as plain Enter.
+  ShowAndWait(ui, Rect{27, 12, 53, 20}, "Secret Help!",
               "ALT+A - Add file to ZIP    "
               "ALT+C - Create new ZIP     "
               "ALT+H - This Help Screen!  "
               "ALT+R - Rename chosen File "
               "ALT+M - Move a file to ??? "
               "ALT+T - Add VEXOR to ZIP!  "
-              "ALT+V - View Int Text File");
+              "ALT+V - View Int Text File "
+              "CTRL+J - Mark/Unmark All   "
+              "  or ALT+ENTER, CTRL+ENTER");
 }
 
 void ShowModifyOnlyNotice(Ui& ui) {
@@ -139,7 +142,7 @@ std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldE
   screen.SetCursorShape(CursorShape::Normal);
   for (;;) {
     screen.SetCursor(col + p - 1, row);
-    const uint16_t key = ui.platform.keyboard.ReadKey();
+    const uint16_t key = ui.platform.keyboard.ReadTextKey();
     if (key == key::kEsc || key == key::kEnter) break;
     switch (key) {
       case key::kHome: case key::kDown: case key::kPgDn: p = 1; break;

@@ -99,6 +99,7 @@ int PtyTerminal::OnTermProp(int prop, void* value, void* user) {
   auto* v = static_cast<VTermValue*>(value);
   if (prop == VTERM_PROP_CURSORVISIBLE) self->cursor_visible_ = v->boolean;
   if (prop == VTERM_PROP_CURSORSHAPE) self->cursor_shape_ = v->number;
+  if (prop == VTERM_PROP_MOUSE) self->mouse_mode_ = v->number;
   return 1;
 }
 

@@ -65,6 +65,7 @@ class PtyTerminal {
   std::pair<int, int> Cursor() const;  // 1-based column, row
   bool CursorVisible() const { return cursor_visible_; }
   int CursorShape() const { return cursor_shape_; }  // libvterm's VTERM_PROP_CURSORSHAPE
+  int MouseMode() const { return mouse_mode_; }      // libvterm's VTERM_PROP_MOUSE: 0 off
   size_t BytesReceived() const { return bytes_received_; }
   pid_t pid() const { return pid_; }
 
@@ -81,6 +82,7 @@ class PtyTerminal {
   VTermScreen* screen_ = nullptr;
   bool cursor_visible_ = true;
   int cursor_shape_ = 1;
+  int mouse_mode_ = 0;
   size_t bytes_received_ = 0;
 };
 

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha",
                                   "arj",     "arc",   "move",    "deltree"};
-constexpr const char* kManPages[] = {"zipnav.1", "zipnav-tools.1"};
+constexpr const char* kManPages[] = {"zipnav.1.gz", "zipnav-tools.1.gz"};
 
 const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
 
@@ -62,7 +62,8 @@ class Installed : public ::testing::Test {
   }
 
   void Install(const fs::path& to) {
-    auto [status, output] = Shell("cmake --install " + Quote(kBuildDir) + " --prefix " + Quote(to),
+    // As make install does it.
+    auto [status, output] = Shell("cmake --install " + Quote(kBuildDir) + " --prefix " + Quote(to) + " --strip",
                                   root_.path() / "install.log");
     ASSERT_EQ(status, 0) << output;
   }
@@ -123,6 +124,47 @@ TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
   EXPECT_EQ(access((prefix() / "bin/zipnav").c_str(), X_OK), 0);
   for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"})
     EXPECT_EQ(ReadAll(prefix() / "share/zipnav" / name), ReadAll(fs::path(ZIPNAV_SOURCE_DIR) / "data" / name));
+}
+
+TEST_F(Installed, BinariesAreStrippedWithTheirBuildIdKept) {
+  std::vector<fs::path> binaries = {prefix() / "bin/zipnav"};
+  for (const char* tool : kTools) binaries.push_back(prefix() / "libexec/zipnav" / tool);
+  for (const fs::path& binary : binaries) {
+    auto [status, sections] = Shell("readelf -S --wide " + Quote(binary), root_.path() / "readelf.log");
+    ASSERT_EQ(status, 0) << sections;
+    EXPECT_EQ(sections.find(".symtab"), std::string::npos) << binary;
+    EXPECT_NE(sections.find(".note.gnu.build-id"), std::string::npos) << binary;
+  }
+}
+
+TEST_F(Installed, ManPagesNameTheInstalledPaths) {
+  for (const char* page : kManPages) {
+    auto [status, text] = Shell("gzip -dc " + Quote(prefix() / "share/man/man1" / page), root_.path() / "man.txt");
+    ASSERT_EQ(status, 0) << page;
+    EXPECT_EQ(text.find("PREFIX"), std::string::npos) << page;
+    EXPECT_NE(text.find(prefix().string() + "/libexec/zipnav/"), std::string::npos) << page;
+  }
+}
+
+// The Debian package as make package builds it, checked by lintian.
+TEST(Package, LintianFindsNoErrorOrWarning) {
+  if (std::system("command -v lintian >/dev/null && command -v cpack >/dev/null && command -v dpkg-shlibdeps >/dev/null") != 0)
+    GTEST_SKIP() << "lintian, cpack or dpkg-shlibdeps (dpkg-dev) is not installed";
+  test::TempDir out;
+  auto [status, output] = Shell("cpack --config " + Quote(kBuildDir / "CPackConfig.cmake") + " -B " + Quote(out.path()),
+                                out.path() / "cpack.log");
+  ASSERT_EQ(status, 0) << output;
+  fs::path deb;
+  for (const auto& entry : fs::directory_iterator(out.path()))
+    if (entry.path().extension() == ".deb") deb = entry.path();
+  ASSERT_FALSE(deb.empty()) << output;
+  auto [lint_status, lint] = Shell("lintian " + Quote(deb), out.path() / "lintian.log");
+  EXPECT_EQ(lint_status, 0) << lint;
+  // Only tags count: lintian also says when it runs as root.
+  for (const char* level : {"E: ", "W: "}) EXPECT_EQ(lint.find(level), std::string::npos) << lint;
+  auto [list_status, listing] = Shell("dpkg-deb -c " + Quote(deb), out.path() / "contents.log");
+  EXPECT_NE(listing.find("./usr/share/doc/zipnav/changelog.Debian.gz"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("./usr/share/man/man1/zipnav-tools.1.gz"), std::string::npos) << listing;
 }
 
 TEST_F(Installed, InstalledToolAnswersFromAShell) {

@@ -52,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlQ_CtrlC", {Ctrl('q'), Ctrl('c')}, 9}, KeyCase{"CtrlPgUp", {kCtrlPgUp}, 22},
         KeyCase{"CtrlPgDn", {kCtrlPgDn}, 23}, KeyCase{"Space", {kSpace}, 119},
         KeyCase{"Plus", {BiosCodeOfChar('+')}, 119}, KeyCase{"Minus", {BiosCodeOfChar('-')}, 25},
-        KeyCase{"CtrlEnter", {kCtrlEnter}, 84}, KeyCase{"CtrlK_CtrlB", {Ctrl('k'), Ctrl('b')}, 81},
+        KeyCase{"CtrlEnter", {kCtrlEnter}, 84}, KeyCase{"AltEnter", {kAltEnter}, 84},
+        KeyCase{"CtrlJ", {Ctrl('j')}, 84}, KeyCase{"CtrlK_CtrlB", {Ctrl('k'), Ctrl('b')}, 81},
         KeyCase{"CtrlK_CtrlK", {Ctrl('k'), Ctrl('k')}, 82},
         KeyCase{"CtrlK_CtrlH", {Ctrl('k'), Ctrl('h')}, 7}, KeyCase{"MousePick", {0xEF00}, 6},
         KeyCase{"MouseQuit", {0xEE00}, 4}, KeyCase{"MouseHelp", {0xED00}, 31},
@@ -61,15 +62,16 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"CtrlK_then_letter", {Ctrl('k'), BiosCodeOfChar('x')}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(PanelKeyTable, HoldsFiftySixEntriesInTheirGroups) {
+TEST(PanelKeyTable, HoldsFiftySevenEntriesInTheirGroups) {
   const KeyTable table = PanelKeyTable();
   const auto& bindings = table.bindings();
-  ASSERT_EQ(bindings.size(), 56u);
+  ASSERT_EQ(bindings.size(), 57u);
   EXPECT_EQ(PanelKeyTableBytes().back(), 0);
   // Cursor keys first, then the program's 19 commands 201..219 in order.
   for (int i = 0; i < 6; ++i) EXPECT_LT(bindings[i].command, 200) << i;
   for (int i = 6; i < 25; ++i) EXPECT_EQ(bindings[i].command, 201 + (i - 6)) << i;
-  for (int i = 25; i < 56; ++i) EXPECT_LT(bindings[i].command, 200) << i;
+  // The list's own keys, then Alt+Enter, the mark-all key every terminal can send.
+  for (int i = 25; i < 57; ++i) EXPECT_LT(bindings[i].command, 200) << i;
 }
 
 }  // namespace

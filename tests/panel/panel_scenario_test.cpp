@@ -254,6 +254,51 @@ TEST_F(PanelTest, ALongListStopsAtItsEndsAndPagesByNineteen) {
   EXPECT_EQ(h.screen.At(6, 22).attr, 0x7A);
 }
 
+// The mouse, where the terminal reports it: rows 4 to 10 show ".." to "sub".
+TEST_F(PanelTest, ClicksHighlightRunEnterAndTheKeyBoxWheelScrolls) {
+  using Kind = MouseEvent::Kind;
+  auto panel = MakePanel();
+  Drive(h, *panel);
+  auto mouse = [&](Kind kind, int col, int row) {
+    h.keyboard.Mouse(MouseEvent{kind, col, row});
+    return Drive(h, *panel);
+  };
+  struct Step {
+    const char* what;
+    Kind kind;
+    int col, row;
+    uint16_t command;
+    int index;
+  };
+  const Step steps[] = {
+      {"click on b.zip", Kind::kClick, 20, 6, 0, 3},
+      {"click below the last entry", Kind::kClick, 20, 15, 0, 3},
+      {"click on the frame", Kind::kClick, 5, 7, 0, 3},
+      {"click on the title row", Kind::kClick, 40, 1, 0, 3},
+      {"wheel down three rows", Kind::kWheelDown, 20, 6, 0, 6},
+      {"wheel down stops at the end", Kind::kWheelDown, 60, 20, 0, 7},
+      {"wheel up three rows", Kind::kWheelUp, 20, 6, 0, 4},
+      {"double click on a file is Enter", Kind::kDoubleClick, 7, 5, 3, 2},
+      {"the key box: F2's line runs F2", Kind::kClick, 50, 9, 202, 2},
+      {"F9's line", Kind::kClick, 75, 16, 209, 2},
+      {"the line under F9 runs nothing", Kind::kClick, 50, 17, 0, 2},
+      {"nor the Esc line", Kind::kClick, 50, 18, 0, 2},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(mouse(step.kind, step.col, step.row), step.command) << step.what;
+    EXPECT_EQ(panel->CurrentIndex(), step.index) << step.what;
+  }
+  EXPECT_EQ(h.screen.At(6, 5).attr, 0x7A);  // the bar on the row clicked last
+  // A double click on a directory enters it.
+  EXPECT_EQ(mouse(Kind::kDoubleClick, 10, 10), 0);
+  EXPECT_EQ(panel->CurrentDir(), "C:\\FILES\\SUB");
+  // Keys go on working between mouse actions, and a reader that does not ask for the mouse
+  // never sees one.
+  h.keyboard.Mouse(MouseEvent{Kind::kClick, 20, 4});
+  h.keyboard.Press(kF5);
+  EXPECT_EQ(h.keyboard.ReadKey(), kF5);
+}
+
 TEST_F(PanelTest, MarksWithEveryMethod) {
   auto panel = MakePanel();
   Drive(h, *panel);  // on a.lzh (2)

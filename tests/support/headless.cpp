@@ -13,13 +13,25 @@ void ScriptedKeyboard::Type(std::string_view text) {
   for (char c : text) Press(BiosCodeOfChar(static_cast<uint8_t>(c)));
 }
 
-uint16_t ScriptedKeyboard::ReadKey() {
+void ScriptedKeyboard::Mouse(MouseEvent event) {
+  keys_.push_back(key::kMouse);
+  mice_.push_back(event);
+}
+
+uint16_t ScriptedKeyboard::Read(KeyMode mode) {
   console_.Present();
   ++waits_;
-  if (keys_.empty()) throw ScriptExhausted{};
-  uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
+  for (;;) {
+    if (keys_.empty()) throw ScriptExhausted{};
+    const uint16_t key = keys_.front();
+    keys_.pop_front();
+    if (key != key::kMouse) return key;
+    if (!mice_.empty()) {  // a bare Press(key::kMouse) repeats the last action
+      mouse_ = mice_.front();
+      mice_.pop_front();
+    }
+    if (mode == KeyMode::kCommandOrMouse) return key;
+  }
 }
 
 void RecordingSpeaker::Sound(unsigned hz) {

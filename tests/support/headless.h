@@ -33,17 +33,20 @@ class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(Console& console) : console_(console) {}
   void Press(uint16_t code) { keys_.push_back(code); }
+  // A mouse action: key::kMouse for a reader that asks for the mouse, nothing for others.
+  void Mouse(MouseEvent event);
   void Type(std::string_view text);  // each character with its US-layout scan code
   size_t Pending() const { return keys_.size(); }
   // The number of times the program waited for a key.
   int waits() const { return waits_; }
 
-  uint16_t ReadKey() override;
+  uint16_t Read(KeyMode mode) override;
   bool KeyPressed() override { return !keys_.empty(); }
 
  private:
   Console& console_;
   std::deque<uint16_t> keys_;
+  std::deque<MouseEvent> mice_;  // one for each key::kMouse in keys_
   int waits_ = 0;
 };
 

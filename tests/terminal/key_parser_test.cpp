@@ -141,6 +141,82 @@ TEST(KeyParser, Utf8MapsToCp437WithScanCodeZero) {
   });
 }
 
+// xterm's default 8-bit meta, passed on by tmux and screen: Alt+letter arrives as a Latin-1
+// letter. Where no text is typed it is the Alt key; in a text field it is the character.
+TEST(KeyParser, EightBitMetaIsAltOnlyWhereNoTextIsTyped) {
+  struct Case {
+    const char* quirk;
+    std::string bytes;
+    std::vector<uint16_t> command, text;
+  };
+  const Case cases[] = {
+      {"Alt+H as U+00E8: Alt+H, or e grave (CP437 0x8A)", "\xc3\xa8", {0x2300}, {0x008A}},
+      {"Alt+A, R, C, M, T, V", "\xc3\xa1\xc3\xb2\xc3\xa3\xc3\xad\xc3\xb4\xc3\xb6",
+       {0x1E00, 0x1300, 0x2E00, 0x3200, 0x1400, 0x2F00}, {0x00A0, 0x0095, 0x00A1, 0x0093, 0x0094}},
+      {"Alt+Shift+H as U+00C8 is Alt+H; CP437 has no E grave capital", "\xc3\x88", {0x2300}, {}},
+      {"Alt+Shift+G as U+00C7 (C cedilla, CP437 0x80)", "\xc3\x87", {0x2200}, {0x0080}},
+      {"Alt+Enter as the C1 control U+008D, never text", "\xc2\x8d", {0x1C00}, {}},
+      {"Alt+Backspace as U+00FF", "\xc3\xbf", {0x0E00}, {0x0098}},
+      {"sharp s (U+00DF) and the signs below U+00C0 stay characters", "\xc3\x9f\xc2\xb1",
+       {0x00E1, 0x00F1}, {0x00E1, 0x00F1}},
+      {"ESC then a letter is Alt in both", "\x1bh", {0x2300}, {0x2300}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quirk);
+    for (const bool text : {false, true}) {
+      StringInput input(c.bytes);
+      std::vector<uint16_t> codes;
+      while (!input.AtEnd())
+        if (auto key = ParseKey(input))
+          if (auto code = BiosCode(text ? *key : EightBitMetaAsAlt(*key))) codes.push_back(*code);
+      EXPECT_EQ(codes, text ? c.text : c.command) << (text ? "text" : "command");
+    }
+  }
+}
+
+TEST(KeyParser, MouseReportsAndTheTerminalsAnswers) {
+  auto mouse = [](int button, bool press, int col, int row) {
+    KeyEvent event{Key::Mouse};
+    event.mouse = MouseReport{button, press, col, row};
+    return event;
+  };
+  KeyEvent shape{Key::CursorStyle};
+  shape.number = 2;
+  struct Case {
+    const char* quirk;
+    std::string bytes;
+    std::vector<KeyEvent> events;
+  };
+  const Case cases[] = {
+      {"SGR 1006 press and release", "\x1b[<0;12;5M\x1b[<0;12;5m", {mouse(0, true, 12, 5), mouse(0, false, 12, 5)}},
+      {"SGR wheel up and down", "\x1b[<64;3;4M\x1b[<65;3;4M", {mouse(64, true, 3, 4), mouse(65, true, 3, 4)}},
+      {"SGR Ctrl+click is a click", "\x1b[<16;1;200M", {mouse(0, true, 1, 200)}},
+      {"X10 form (Linux console): press, then release as button 3",
+       std::string("\x1b[M ,%\x1b[M#,%"), {mouse(0, true, 12, 5), mouse(0, false, 12, 5)}},
+      {"kitty flags answer", "\x1b[?1u", {KeyEvent{Key::KittyFlags}}},
+      {"device attributes", "\x1b[?62;22c", {KeyEvent{Key::DeviceAttributes}}},
+      {"DECRQSS cursor shape answer", "\x1bP1$r2 q\x1b\\", {shape}},
+      {"ESC P not followed by an answer is Alt+P", "\x1bPx",
+       {KeyEvent{Key::Char, kModAlt, U'P'}, KeyEvent{Key::Char, 0, U'x'}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quirk);
+    StringInput input(c.bytes);
+    std::vector<KeyEvent> events;
+    while (!input.AtEnd())
+      if (auto event = ParseKey(input)) events.push_back(*event);
+    EXPECT_EQ(events, c.events);
+  }
+  for (const std::string bad : {"\x1b[<0;0;5M", "\x1b[<0;5M", "\x1bP1$rxx q\x1b\\", "\x1bP0$r\x1b\\"}) {
+    StringInput input(bad + "q");
+    std::vector<uint16_t> codes;
+    while (!input.AtEnd())
+      if (auto key = ParseKey(input))
+        if (auto code = BiosCode(*key)) codes.push_back(*code);
+    EXPECT_EQ(codes, std::vector<uint16_t>{0x1071}) << testing::PrintToString(bad);
+  }
+}
+
 TEST(KeyParser, UnknownSequencesAreDroppedWhole) {
   Check({
       {"any", "an unknown CSI final", "\x1b[5zq", {0x1071}},

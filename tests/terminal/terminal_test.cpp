@@ -19,8 +19,15 @@
 namespace zipnav {
 namespace {
 
-constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u";
-constexpr std::string_view kGiveBack = "\x1b[<u\x1b[>4;0m\x1b[?7h\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
+// Before the terminal has answered: alternate screen, no autowrap, kitty's flag, the mouse.
+constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[>1u\x1b[?1000h\x1b[?1006h";
+// The questions of the first take: kitty flags, the cursor shape, device attributes.
+constexpr std::string_view kQueries = "\x1b[?u\x1bP$q q\x1b\\\x1b[c";
+constexpr std::string_view kGiveBack = "\x1b[<u\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// The same after the program has shown its cursor: the terminal's default shape back.
+constexpr std::string_view kGiveBackAfterShape =
+    "\x1b[<u\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
 
 class Pty {
  public:
@@ -84,11 +91,62 @@ struct Session {
 TEST(Terminal, TakesTheModesAndGivesThemBackInReverseOrder) {
   Session s;
   s.terminal.EnterFullScreen();
-  EXPECT_EQ(s.pty.Output(), kTake);
+  EXPECT_EQ(s.pty.Output(), std::string(kTake) + std::string(kQueries));
   EXPECT_TRUE(s.pty.Raw());
   s.terminal.LeaveFullScreen();
   EXPECT_EQ(s.pty.Output(), kGiveBack);
   EXPECT_TRUE(s.pty.Cooked());
+}
+
+// What the terminal answers decides what else it is sent: modifyOtherKeys only where the
+// kitty protocol is not answered, the cursor shape given back only after one was set.
+TEST(Terminal, ModesFollowTheTerminalsAnswers) {
+  struct Case {
+    const char* terminal;
+    std::string answers;
+    bool cursor_shown;
+    std::string after_answers, give_back;
+  };
+  const std::string reset = "\x1b[?7h\x1b[0m\x1b[?25h";
+  const Case cases[] = {
+      {"xterm: no kitty answer, its cursor shape told", "\x1bP1$r2 q\x1b\\\x1b[?64;1;2c", true,
+       "\x1b[>4;2m", "\x1b[<u\x1b[>4;0m\x1b[?1006l\x1b[?1000l" + reset + "\x1b[2 q\x1b[?1049l"},
+      {"kitty: flags answered, never modifyOtherKeys", "\x1b[?0u\x1bP1$r1 q\x1b\\\x1b[?62;c", true, "",
+       "\x1b[<u\x1b[?1006l\x1b[?1000l" + reset + "\x1b[1 q\x1b[?1049l"},
+      {"rxvt-unicode: no shape told, none set, none reset", "\x1b[?1;2c", false, "\x1b[>4;2m",
+       "\x1b[<u\x1b[>4;0m\x1b[?1006l\x1b[?1000l" + reset + "\x1b[?1049l"},
+      {"a terminal that says no shape: its default back", "\x1bP0$r\x1b\\\x1b[?1;2c", true, "\x1b[>4;2m",
+       "\x1b[<u\x1b[>4;0m\x1b[?1006l\x1b[?1000l" + reset + "\x1b[0 q\x1b[?1049l"},
+  };
+  setenv("TERM", "xterm-256color", 1);  // rxvt's own default shape aside
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    Session s;
+    TerminalKeyboard keyboard(s.terminal);
+    s.terminal.EnterFullScreen();
+    s.terminal.Present();
+    s.pty.Output();
+    s.pty.Type(c.answers + "x");
+    EXPECT_EQ(keyboard.ReadKey(), 0x2D78);  // the answers are no keys
+    EXPECT_EQ(s.pty.Output(), c.after_answers);
+    if (c.cursor_shown) {
+      s.screen.SetCursorShape(CursorShape::Normal);
+      s.terminal.Present();
+    }
+    s.pty.Output();
+    s.terminal.LeaveFullScreen();
+    EXPECT_EQ(s.pty.Output(), c.give_back);
+  }
+}
+
+TEST(Terminal, MouseOffLeavesTheMouseToTheTerminal) {
+  setenv("ZIPNAV_MOUSE", "off", 1);
+  Session s;
+  unsetenv("ZIPNAV_MOUSE");
+  s.terminal.EnterFullScreen();
+  EXPECT_EQ(s.pty.Output(), "\x1b[?1049h\x1b[?7l\x1b[>1u" + std::string(kQueries));
+  s.terminal.LeaveFullScreen();
+  EXPECT_EQ(s.pty.Output(), "\x1b[<u\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l");
 }
 
 TEST(Terminal, PresentSendsTheFrameOnceAndThenOnlyChanges) {
@@ -131,7 +189,8 @@ TEST(Terminal, SuspendHandsOverNormalModeAndResumeRepaints) {
   EXPECT_EQ(s.pty.Output(), "");
   s.terminal.Resume();
   const std::string back = s.pty.Output();
-  EXPECT_TRUE(back.starts_with(std::string(kTake) + "\x1b[0m\x1b[2J")) << back.substr(0, 40);
+  // Still unanswered: asked again, all but the shape, which is ours by now.
+  EXPECT_TRUE(back.starts_with(std::string(kTake) + "\x1b[?u\x1b[c\x1b[0m\x1b[2J")) << back.substr(0, 40);
   EXPECT_NE(back.find('Z'), std::string::npos);
   EXPECT_TRUE(s.pty.Raw());
 }
@@ -197,13 +256,15 @@ TEST(Terminal, ReadKeyPresentsFirstAndKeyPressedNeverWaits) {
   s.terminal.LeaveFullScreen();
 }
 
-// In a child process: full screen, a frame, then the signal. The child leads a process
-// group of its own: the test's group may be orphaned (a job started by setsid, cron or a
-// service manager), and there the kernel discards SIGTSTP, so nothing would stop.
+// In a child process: full screen, a frame with the cursor shown, then the signal. The child
+// leads a process group of its own: the test's group may be orphaned (a job started by
+// setsid, cron or a service manager), and there the kernel discards SIGTSTP, so nothing
+// would stop.
 int ChildReceiving(Pty& pty, int sig) {
   const pid_t pid = fork();
   if (pid == 0) {
     setpgid(0, 0);
+    setenv("TERM", "xterm-256color", 1);
     Screen screen;
     Terminal terminal(screen, pty.slave(), pty.slave());
     terminal.EnterFullScreen();
@@ -225,7 +286,7 @@ TEST(Terminal, SignalsThatEndTheProgramGiveTheTerminalBack) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << strsignal(sig);
     const std::string out = pty.Output();
     EXPECT_TRUE(out.starts_with(kTake)) << strsignal(sig);
-    EXPECT_TRUE(out.ends_with(kGiveBack)) << strsignal(sig);
+    EXPECT_TRUE(out.ends_with(kGiveBackAfterShape)) << strsignal(sig);
     EXPECT_TRUE(pty.Cooked()) << strsignal(sig);
   }
 }
@@ -236,7 +297,7 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
   ASSERT_TRUE(WIFSTOPPED(status)) << "the child ran on: " << status;
-  EXPECT_TRUE(pty.Output().ends_with(kGiveBack));
+  EXPECT_TRUE(pty.Output().ends_with(kGiveBackAfterShape));
   EXPECT_TRUE(pty.Cooked());
   kill(pid, SIGCONT);
   ASSERT_EQ(waitpid(pid, &status, 0), pid);

@@ -226,7 +226,8 @@ TEST_F(PopupTest, FixedMessagesFillTheirRowsAndClickTwiceAfterTheKey) {
        {"ALT+A - Add file to ZIP    ", "ALT+C - Create new ZIP     ",
         "ALT+H - This Help Screen!  ", "ALT+R - Rename chosen File ",
         "ALT+M - Move a file to ??? ", "ALT+T - Add VEXOR to ZIP!  ",
-        "ALT+V - View Int Text File "}},
+        "ALT+V - View Int Text File ", "CTRL+J - Mark/Unmark All   ",
+        "  or ALT+ENTER, CTRL+ENTER"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,5 +1,6 @@
 #include "platform/keyboard/key_parser.h"
 
+#include <algorithm>
 #include <span>
 #include <vector>
 
@@ -187,6 +188,34 @@ std::vector<Param> SplitParams(std::string_view text) {
   return params;
 }
 
+KeyEvent MouseKey(int code, bool press, int col, int row) {
+  KeyEvent event{Key::Mouse};
+  // Shift, Meta and Ctrl ride in bits 2-4; they change nothing here.
+  event.mouse = MouseReport{code & ~0x1C, press, col, row};
+  return event;
+}
+
+// SGR 1006: CSI < b ; x ; y M for a press, m for a release.
+std::optional<KeyEvent> SgrMouse(std::string_view params, bool press) {
+  const std::vector<Param> p = SplitParams(params.substr(1));
+  if (p.size() != 3 || p[0].value < 0 || p[1].value < 1 || p[2].value < 1) return std::nullopt;
+  return MouseKey(p[0].value, press, p[1].value, p[2].value);
+}
+
+// The older X10/1000 form, CSI M and three bytes of 32 + value, where SGR is not known (the
+// Linux console): button 3 is a release.
+std::optional<KeyEvent> X10Mouse(ByteInput& input) {
+  int bytes[3];
+  for (int& byte : bytes) {
+    byte = input.Get();
+    if (byte < 32) return std::nullopt;
+  }
+  const int code = bytes[0] - 32;
+  if (bytes[1] == 32 || bytes[2] == 32) return std::nullopt;
+  const bool release = (code & 3) == 3 && !(code & 64);
+  return MouseKey(release ? code & ~3 : code, !release, bytes[1] - 32, bytes[2] - 32);
+}
+
 std::optional<KeyEvent> ParseCsi(ByteInput& input) {
   int c = input.Get();
   if (c < 0) return CharKey('[', kModAlt);  // ESC [ alone: Alt+[
@@ -223,8 +252,14 @@ std::optional<KeyEvent> ParseCsi(ByteInput& input) {
     if (c == 0x1B) input.Unget(0x1B);  // a new sequence starts
     return std::nullopt;
   }
-  // Replies (private markers) and anything with intermediates are no keys.
+  if (!intermediates && !params.empty()) {
+    if (params[0] == '<' && (c == 'M' || c == 'm')) return SgrMouse(params, c == 'M');
+    if (params[0] == '?' && c == 'u') return KeyEvent{Key::KittyFlags};
+    if (params[0] == '?' && c == 'c') return KeyEvent{Key::DeviceAttributes};
+  }
+  // Other replies (private markers) and anything with intermediates are no keys.
   if (intermediates || (!params.empty() && params[0] >= '<')) return std::nullopt;
+  if (c == 'M' && params.empty()) return X10Mouse(input);
 
   const std::vector<Param> p = SplitParams(params);
   auto param = [&](size_t i, int fallback) { return i < p.size() && p[i].value >= 0 ? p[i].value : fallback; };
@@ -271,6 +306,43 @@ std::optional<KeyEvent> ParseSs3(ByteInput& input) {
   return KeyEvent{entry->key, static_cast<uint8_t>(entry->mods | XtermMods(mods ? mods : 1))};
 }
 
+// ESC P starts either Alt+P or a device control string. The one we ask for is the DECRQSS
+// answer about the cursor shape, DCS 1 $ r n SP q ST; anything else after ESC P is Alt+P
+// with the bytes after it read again as keys.
+std::optional<KeyEvent> ParseDcs(ByteInput& input) {
+  std::string read;
+  while (read.size() < 3) {
+    const int c = input.Get();
+    if (c < 0) break;
+    read += static_cast<char>(c);
+    const bool fits = read.size() == 1 ? (c == '0' || c == '1') : c == "?$r"[read.size() - 1];
+    if (!fits) break;
+  }
+  if (read != "0$r" && read != "1$r") {
+    for (auto it = read.rbegin(); it != read.rend(); ++it) input.Unget(static_cast<uint8_t>(*it));
+    return CharKey('P', kModAlt);
+  }
+  const bool valid = read[0] == '1';
+  // The answer, bounded: up to ST (ESC \) or a cut-off.
+  std::string body;
+  for (int c = input.Get(); c >= 0 && c != 0x9C && body.size() < 32; c = input.Get()) {
+    if (c == 0x1B) {
+      if (input.Get() < 0) return std::nullopt;
+      break;
+    }
+    body += static_cast<char>(c);
+  }
+  if (!valid || body.size() < 3 || !body.ends_with(" q")) return std::nullopt;
+  int number = 0;
+  for (char c : body.substr(0, body.size() - 2)) {
+    if (c < '0' || c > '9') return std::nullopt;
+    number = std::min(number * 10 + (c - '0'), 99);
+  }
+  KeyEvent event{Key::CursorStyle};
+  event.number = number;
+  return event;
+}
+
 std::optional<KeyEvent> ParseEscape(ByteInput& input) {
   int c = input.Get();
   // rxvt, PuTTY: Alt+F1 as ESC ESC [11~. Any run of ESCs is one Alt, read in a loop so that
@@ -284,6 +356,9 @@ std::optional<KeyEvent> ParseEscape(ByteInput& input) {
     key = ParseCsi(input);
   } else if (c == 'O') {
     key = ParseSs3(input);
+  } else if (c == 'P' && !alt) {
+    key = ParseDcs(input);
+    if (key && key->key == Key::CursorStyle) return key;
   } else {
     input.Unget(static_cast<uint8_t>(c));
     key = ParseKey(input);
@@ -301,6 +376,14 @@ std::optional<KeyEvent> ParseKey(ByteInput& input) {
   if (byte == 0x1B) return ParseEscape(input);
   if (byte >= 0x80) return ParseUtf8(input, byte);
   return FromByte(static_cast<uint8_t>(byte));
+}
+
+KeyEvent EightBitMetaAsAlt(const KeyEvent& key) {
+  if (key.key != Key::Char || key.mods != 0) return key;
+  const char32_t ch = key.ch;
+  if ((ch >= 0x80 && ch <= 0x9F) || (ch >= 0xC0 && ch <= 0xDE) || (ch >= 0xE0 && ch <= 0xFF))
+    return WithAlt(FromByte(static_cast<uint8_t>(ch - 0x80)));
+  return key;
 }
 
 }  // namespace zipnav

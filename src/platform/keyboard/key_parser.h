@@ -2,7 +2,9 @@
 // Terminal bytes -> keys. A pure parser over a small get/unget input, so it runs on a
 // string as well as on a tty: xterm and VT220 (CSI n~, CSI 1;m X, SS3), rxvt and PuTTY
 // (CSI 11~.., $ ^ @ suffixes), the Linux console (CSI [A..E), tmux and screen,
-// modifyOtherKeys (CSI 27;m;k~), the kitty protocol (CSI code;m u), ESC as Alt, UTF-8.
+// modifyOtherKeys (CSI 27;m;k~), the kitty protocol (CSI code;m u), ESC as Alt, UTF-8;
+// mouse reports (SGR CSI < b;x;y M/m and the older CSI M bxy) and the terminal's answers
+// to the start-up queries.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -20,14 +22,30 @@ enum class Key : uint8_t {
   // The keypad, where the terminal tells it apart from the main keys.
   Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
   KpDecimal, KpDivide, KpMultiply, KpMinus, KpPlus, KpEnter,
+  // Not keys: what the terminal reports.
+  Mouse,             // KeyEvent::mouse
+  KittyFlags,        // CSI ? flags u: the kitty keyboard protocol is answered
+  DeviceAttributes,  // CSI ? ... c: the answer that ends the start-up queries
+  CursorStyle,       // DECRQSS answer DCS 1 $ r n SP q ST: the cursor shape, n in KeyEvent::number
 };
 
 inline constexpr uint8_t kModShift = 1, kModAlt = 2, kModCtrl = 4;
 
+// A mouse report: buttons 0-2, the wheel as 64 (up) and 65 (down), 32 added for motion;
+// 1-based cell.
+struct MouseReport {
+  int button = 0;
+  bool press = true;  // false: a button released
+  int col = 0, row = 0;
+  bool operator==(const MouseReport&) const = default;
+};
+
 struct KeyEvent {
   Key key = Key::Char;
   uint8_t mods = 0;
-  char32_t ch = 0;  // Key::Char only
+  char32_t ch = 0;      // Key::Char only
+  MouseReport mouse{};  // Key::Mouse only
+  int number = 0;       // Key::CursorStyle only
   bool operator==(const KeyEvent&) const = default;
 };
 
@@ -56,5 +74,11 @@ class StringInput : public ByteInput {
 // Reads one key. nullopt when nothing is waiting, or when the bytes read make no key (an
 // unknown or cut-off sequence, malformed UTF-8): those are consumed whole, never typed.
 std::optional<KeyEvent> ParseKey(ByteInput& input);
+
+// xterm's default 8-bit meta sets the top bit of the character for Alt, which reaches us as
+// a Latin-1 character (Alt+h as U+00E8, Alt+Enter as U+008D). Where no text is typed, such
+// a character is the Alt key it stands for: U+00C0..U+00DE, U+00E0..U+00FF and the C1
+// controls become Alt with the character 0x80 lower. Any other key is given back as it is.
+KeyEvent EightBitMetaAsAlt(const KeyEvent& key);
 
 }  // namespace zipnav

@@ -15,6 +15,10 @@ inline constexpr uint16_t kHome = 0x4700, kUp = 0x4800, kPgUp = 0x4900, kLeft = 
                           kIns = 0x5200, kDel = 0x5300;
 inline constexpr uint16_t kCtrlLeft = 0x7300, kCtrlRight = 0x7400, kCtrlEnd = 0x7500,
                           kCtrlPgDn = 0x7600, kCtrlHome = 0x7700, kCtrlPgUp = 0x8400;
+inline constexpr uint16_t kAltEnter = 0x1C00;
+// The pseudo-key of a mouse action (Keyboard::LastMouse says which); key tables bind it as
+// 0x00 0xEF.
+inline constexpr uint16_t kMouse = 0xEF00;
 inline constexpr uint16_t kAltA = 0x1E00, kAltC = 0x2E00, kAltH = 0x2300, kAltM = 0x3200,
                           kAltR = 0x1300, kAltT = 0x1400, kAltV = 0x2F00;
 

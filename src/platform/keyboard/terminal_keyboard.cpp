@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/keyboard/bios_keys.h"
+#include "platform/keyboard/keys.h"
 
 namespace zipnav {
 
@@ -56,28 +57,73 @@ bool TerminalKeyboard::TtyInput::Fill(int timeout_ms) {
 TerminalKeyboard::TerminalKeyboard(Terminal& terminal)
     : terminal_(terminal), input_(terminal, EscapeDelayFromEnvironment()) {}
 
-void TerminalKeyboard::ParseOne() {
-  if (const std::optional<KeyEvent> key = ParseKey(input_))
-    if (const std::optional<uint16_t> code = BiosCode(*key)) keys_.push_back(*code);
+namespace {
+// A key's code where it is read: only a place that takes text sees 8-bit meta letters as
+// letters.
+std::optional<uint16_t> CodeIn(KeyMode mode, const KeyEvent& key) {
+  return BiosCode(mode == KeyMode::kText ? key : EightBitMetaAsAlt(key));
+}
+}  // namespace
+
+std::optional<MouseEvent> TerminalKeyboard::MouseAction(const MouseReport& report) {
+  using Kind = MouseEvent::Kind;
+  if (report.col > kScreenColumns || report.row > kScreenRows || !report.press) return std::nullopt;
+  if (report.button == 64) return MouseEvent{Kind::kWheelUp, report.col, report.row};
+  if (report.button == 65) return MouseEvent{Kind::kWheelDown, report.col, report.row};
+  if (report.button != 0) return std::nullopt;  // other buttons and motion do nothing
+  // A second press on the same cell soon after the first is a double click.
+  constexpr auto kDoubleClick = std::chrono::milliseconds(400);
+  const auto now = std::chrono::steady_clock::now();
+  const bool twice = last_press_ && now - *last_press_ <= kDoubleClick &&
+                     last_press_col_ == report.col && last_press_row_ == report.row;
+  last_press_ = twice ? std::nullopt : std::optional(now);
+  last_press_col_ = report.col;
+  last_press_row_ = report.row;
+  return MouseEvent{twice ? Kind::kDoubleClick : Kind::kClick, report.col, report.row};
 }
 
-uint16_t TerminalKeyboard::ReadKey() {
-  terminal_.Present();  // also when a key is already waiting
-  while (keys_.empty()) {
-    if (!input_.Fill(-1)) {
-      if (input_.closed()) terminal_.InputClosed();
-      continue;
-    }
-    while (input_.Buffered() && keys_.empty()) ParseOne();
+void TerminalKeyboard::ParseOne() {
+  const std::optional<KeyEvent> key = ParseKey(input_);
+  if (!key) return;
+  switch (key->key) {
+    case Key::KittyFlags: terminal_.KittyProtocolAnswered(); return;
+    case Key::DeviceAttributes: terminal_.QueriesAnswered(); return;
+    case Key::CursorStyle: terminal_.CursorStyleAnswered(key->number); return;
+    case Key::Mouse:
+      if (!terminal_.mouse()) return;  // reports nobody asked for
+      if (const std::optional<MouseEvent> mouse = MouseAction(key->mouse)) pending_.push_back({*key, mouse});
+      return;
+    default:
+      if (CodeIn(KeyMode::kCommand, *key) || CodeIn(KeyMode::kText, *key)) pending_.push_back({*key, std::nullopt});
+      return;
   }
-  const uint16_t key = keys_.front();
-  keys_.pop_front();
-  return key;
+}
+
+uint16_t TerminalKeyboard::Read(KeyMode mode) {
+  terminal_.Present();  // also when a key is already waiting
+  for (;;) {
+    while (pending_.empty()) {
+      if (!input_.Fill(-1)) {
+        if (input_.closed()) terminal_.InputClosed();
+        continue;
+      }
+      while (input_.Buffered() && pending_.empty()) ParseOne();
+    }
+    const Pending next = pending_.front();
+    pending_.pop_front();
+    if (next.mouse) {
+      // Where the mouse is not asked for, it does nothing.
+      if (mode != KeyMode::kCommandOrMouse) continue;
+      mouse_ = *next.mouse;
+      return key::kMouse;
+    }
+    if (const std::optional<uint16_t> code = CodeIn(mode, next.key)) return *code;
+  }
 }
 
 bool TerminalKeyboard::KeyPressed() {
-  while (keys_.empty() && input_.Fill(0)) ParseOne();
-  return !keys_.empty();
+  while (pending_.empty() && input_.Fill(0)) ParseOne();
+  return !pending_.empty();
 }
 
 }  // namespace zipnav

@@ -1,8 +1,11 @@
 #pragma once
 // The BIOS keyboard over the terminal: bytes from the tty, parsed into keys, turned into
 // BIOS codes. A lone ESC is Esc once ZIPNAV_ESCDELAY milliseconds (default 25) pass with
-// nothing after it; ESC then a key is Alt+key.
+// nothing after it; ESC then a key is Alt+key. Mouse reports become clicks, double clicks
+// and wheel steps; the terminal's answers to the start-up queries go to the terminal.
+#include <chrono>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "platform/keyboard/key_parser.h"
@@ -15,7 +18,7 @@ class TerminalKeyboard : public Keyboard {
  public:
   explicit TerminalKeyboard(Terminal& terminal);
   // Presents the pending frame, then waits.
-  uint16_t ReadKey() override;
+  uint16_t Read(KeyMode mode) override;
   bool KeyPressed() override;
 
  private:
@@ -39,11 +42,21 @@ class TerminalKeyboard : public Keyboard {
     bool closed_ = false;
   };
 
+  // A key, or a mouse action, read ahead.
+  struct Pending {
+    KeyEvent key;
+    std::optional<MouseEvent> mouse;
+  };
+
   void ParseOne();
+  std::optional<MouseEvent> MouseAction(const MouseReport& report);
 
   Terminal& terminal_;
   TtyInput input_;
-  std::deque<uint16_t> keys_;
+  std::deque<Pending> pending_;
+  // The last left-button press, for telling a double click.
+  std::optional<std::chrono::steady_clock::time_point> last_press_;
+  int last_press_col_ = 0, last_press_row_ = 0;
 };
 
 }  // namespace zipnav

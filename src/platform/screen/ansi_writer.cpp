@@ -127,7 +127,10 @@ void AnsiWriter::UpdateCursor(const Screen& screen) {
   }
   MoveTo(screen.CursorCol(), screen.CursorRow());
   // DECSCUSR: blinking underline for the normal cursor, blinking block for insert mode.
-  if (cursor_style_ != shape) out_ += shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";
+  if (cursor_style_ != shape) {
+    out_ += shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";
+    shape_sent_ = true;
+  }
   cursor_style_ = shape;
   if (cursor_visible_ != true) out_ += "\x1b[?25h";
   cursor_visible_ = true;

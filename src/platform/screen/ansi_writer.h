@@ -22,6 +22,10 @@ class AnsiWriter {
   // What the terminal shows is unknown (start, resume, resize): the next update repaints
   // everything.
   void Invalidate();
+  // Whether a cursor shape has gone out since the last ForgetShapeSent: only then does the
+  // terminal need its own shape back.
+  bool ShapeSent() const { return shape_sent_; }
+  void ForgetShapeSent() { shape_sent_ = false; }
 
  private:
   void MoveTo(int col, int row);
@@ -36,6 +40,7 @@ class AnsiWriter {
   int row_ = 0, col_ = 0;       // the terminal's cursor; 0 when unknown
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_style_;  // Normal or Block
+  bool shape_sent_ = false;
   std::string out_;
 };
 

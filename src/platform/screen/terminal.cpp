@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -18,12 +19,31 @@ namespace zipnav {
 
 namespace {
 
-// Alternate screen, no autowrap (the last column must not scroll), then the key reporting
-// modes: xterm's modifyOtherKeys 2 and the kitty protocol's "disambiguate" flag. Given
-// back in reverse order, with colours, cursor and its shape reset.
-constexpr std::string_view kTakeSequence = "\x1b[?1049h\x1b[?7l\x1b[>4;2m\x1b[>1u";
-constexpr std::string_view kReleaseSequence =
-    "\x1b[<u\x1b[>4;0m\x1b[?7h\x1b[0m\x1b[?25h\x1b[0 q\x1b[?1049l";
+// Alternate screen, no autowrap (the last column must not scroll), the kitty protocol's
+// "disambiguate" flag, and the mouse (button presses, SGR 1006 reports). xterm's
+// modifyOtherKeys 2 only once the terminal has shown it does not speak the kitty protocol
+// (kitty logs an error on modifyOtherKeys). Given back in reverse order, with colours and
+// cursor reset, and the cursor's shape only when we changed it.
+constexpr std::string_view kAlternateScreen = "\x1b[?1049h\x1b[?7l\x1b[>1u";
+constexpr std::string_view kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr std::string_view kModifyOtherKeysOn = "\x1b[>4;2m";
+// The kitty protocol's flags, the cursor shape (DECRQSS) and device attributes: every
+// terminal answers the last, so when it comes without a kitty answer before it, there is none.
+constexpr std::string_view kKittyQuery = "\x1b[?u";
+constexpr std::string_view kCursorStyleQuery = "\x1bP$q q\x1b\\";
+constexpr std::string_view kDeviceAttributesQuery = "\x1b[c";
+constexpr std::string_view kKittyOff = "\x1b[<u";
+constexpr std::string_view kModifyOtherKeysOff = "\x1b[>4;0m";
+constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
+constexpr std::string_view kResetPenAndCursor = "\x1b[?7h\x1b[0m\x1b[?25h";
+constexpr std::string_view kNormalScreen = "\x1b[?1049l";
+
+// A sequence a signal handler may write: filled by the program in the slot not in use, then
+// switched to, so a handler never sees half of one.
+struct HandlerSequence {
+  char bytes[160];
+  size_t size = 0;
+};
 
 // What the signal handlers need to put the terminal back. There is one terminal per
 // process, and a handler can reach nothing else.
@@ -37,6 +57,8 @@ struct SignalState {
   int in = -1, out = -1;
   termios saved{}, raw{};
   int wake[2] = {-1, -1};  // wakes the key wait after a signal
+  HandlerSequence take[2], release[2];
+  volatile sig_atomic_t slot = 0;
 };
 SignalState signal_state;
 
@@ -62,7 +84,8 @@ void GiveBack() {
   }
   if (!signal_state.taken) return;
   signal_state.taken = 0;
-  WriteFromHandler(kReleaseSequence);
+  const HandlerSequence& release = signal_state.release[signal_state.slot];
+  WriteFromHandler({release.bytes, release.size});
   tcsetattr(signal_state.in, TCSANOW, &signal_state.saved);
   // A tone on a virtual console's speaker would outlast us; elsewhere this fails harmlessly.
   ioctl(signal_state.out, KIOCSOUND, 0UL);
@@ -113,7 +136,8 @@ void OnContinue(int) {
   if (signal_state.left_for_stop) {
     signal_state.left_for_stop = 0;
     tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);
-    WriteFromHandler(kTakeSequence);
+    const HandlerSequence& take = signal_state.take[signal_state.slot];
+    WriteFromHandler({take.bytes, take.size});
     signal_state.taken = 1;
   } else if (signal_state.taken) {
     tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);  // a shell may have changed it
@@ -154,6 +178,23 @@ void InstallSignalHandlers() {
   Install(SIGWINCH, OnResize, false);
 }
 
+void Store(HandlerSequence& to, std::string_view bytes) {
+  to.size = std::min(bytes.size(), sizeof to.bytes);
+  std::memcpy(to.bytes, bytes.data(), to.size);
+}
+
+bool MouseFromEnvironment() {
+  const char* mouse = std::getenv("ZIPNAV_MOUSE");
+  return !(mouse && std::strcmp(mouse, "off") == 0);
+}
+
+// What a terminal that does not say its cursor shape started with: rxvt-unicode a steady
+// block, the others their configured default (0).
+int DefaultCursorStyle() {
+  const char* term = std::getenv("TERM");
+  return term && std::strncmp(term, "rxvt", 4) == 0 ? 2 : 0;
+}
+
 ColourMode ColourModeFromEnvironment() {
   const char* colorterm = std::getenv("COLORTERM");
   if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
@@ -164,7 +205,55 @@ ColourMode ColourModeFromEnvironment() {
 }  // namespace
 
 Terminal::Terminal(Screen& screen, int in_fd, int out_fd)
-    : screen_(screen), in_(in_fd), out_(out_fd), writer_(ColourModeFromEnvironment()) {}
+    : screen_(screen),
+      in_(in_fd),
+      out_(out_fd),
+      writer_(ColourModeFromEnvironment()),
+      mouse_(MouseFromEnvironment()),
+      cursor_style_(DefaultCursorStyle()) {}
+
+std::string Terminal::TakeSequence() const {
+  std::string bytes(kAlternateScreen);
+  if (mouse_) bytes += kMouseOn;
+  if (kitty_ == Answer::kNo) bytes += kModifyOtherKeysOn;
+  return bytes;
+}
+
+std::string Terminal::ReleaseSequence() const {
+  std::string bytes(kKittyOff);
+  if (kitty_ == Answer::kNo) bytes += kModifyOtherKeysOff;
+  if (mouse_) bytes += kMouseOff;
+  bytes += kResetPenAndCursor;
+  if (writer_.ShapeSent()) bytes += "\x1b[" + std::to_string(cursor_style_) + " q";
+  bytes += kNormalScreen;
+  return bytes;
+}
+
+void Terminal::UpdateHandlerSequences() {
+  const int next = signal_state.slot ^ 1;
+  Store(signal_state.take[next], TakeSequence());
+  Store(signal_state.release[next], ReleaseSequence());
+  signal_state.slot = next;
+}
+
+void Terminal::KittyProtocolAnswered() {
+  if (kitty_ != Answer::kUnknown) return;
+  kitty_ = Answer::kYes;
+  UpdateHandlerSequences();
+}
+
+void Terminal::QueriesAnswered() {
+  if (kitty_ != Answer::kUnknown) return;
+  kitty_ = Answer::kNo;
+  UpdateHandlerSequences();
+  if (full_screen_ && !suspended_) WriteAll(kModifyOtherKeysOn);
+}
+
+void Terminal::CursorStyleAnswered(int style) {
+  if (writer_.ShapeSent()) return;  // too late: the shape is already ours
+  cursor_style_ = style;
+  UpdateHandlerSequences();
+}
 
 Terminal::~Terminal() { LeaveFullScreen(); }
 
@@ -228,7 +317,16 @@ void Terminal::TakeTerminal() {
   raw.c_cc[VTIME] = 0;
   signal_state.raw = raw;
   tcsetattr(in_, TCSANOW, &raw);
-  WriteAll(kTakeSequence);
+  writer_.ForgetShapeSent();
+  UpdateHandlerSequences();
+  std::string bytes = TakeSequence();
+  if (kitty_ == Answer::kUnknown) {
+    bytes += kKittyQuery;
+    if (!cursor_style_asked_) bytes += kCursorStyleQuery;
+    bytes += kDeviceAttributesQuery;
+    cursor_style_asked_ = true;
+  }
+  WriteAll(bytes);
   signal_state.taken = 1;
   writer_.Invalidate();
   notice_shown_ = false;
@@ -237,7 +335,7 @@ void Terminal::TakeTerminal() {
 
 void Terminal::ReleaseTerminal() {
   signal_state.taken = 0;
-  WriteAll(kReleaseSequence);
+  WriteAll(ReleaseSequence());
   tcdrain(out_);
   // Keys typed ahead and replies still on their way belong to no one now.
   char discard[256];
@@ -290,8 +388,10 @@ void Terminal::Present() {
     if (!notice_shown_) ShowTooSmallNotice();
     return;
   }
+  const bool shape_sent = writer_.ShapeSent();
   const std::string bytes = writer_.Update(screen_);
   if (!bytes.empty()) WriteAll(bytes);
+  if (writer_.ShapeSent() != shape_sent) UpdateHandlerSequences();
 }
 
 // A key awaited while the terminal is handed over (after a program the user ran, under its

@@ -3,7 +3,8 @@
 // (only what changed since the last frame, one write per frame), plain lines before it,
 // handing the terminal to a child, and putting the terminal back on every way out
 // (normal exit, exit(), SIGINT, SIGTERM, SIGHUP, crash signals; SIGTSTP stops and SIGCONT
-// takes it back). A terminal smaller than 80x25 shows a one-line notice instead of the
+// takes it back). Mouse reports are on while the program has the terminal, unless
+// ZIPNAV_MOUSE=off. A terminal smaller than 80x25 shows a one-line notice instead of the
 // screen; the program goes on and the screen comes back when it is large enough.
 #include <termios.h>
 #include <unistd.h>
@@ -36,6 +37,8 @@ class Terminal : public Console {
   void Repaint() override;
 
   int input_fd() const { return in_; }
+  // Whether mouse reports are asked for (not with ZIPNAV_MOUSE=off).
+  bool mouse() const { return mouse_; }
   // Waits until input can be read or timeout_ms have passed (-1: no limit), presenting
   // meanwhile after a resize or a continue. True when input is waiting. While the terminal
   // is handed over, keys are read one by one without echo until Resume.
@@ -43,6 +46,12 @@ class Terminal : public Console {
   // The input has gone (the terminal closed): the terminal is put back and the program
   // ends with exit code 1.
   [[noreturn]] void InputClosed();
+
+  // The terminal's answers to what TakeTerminal asks, as the keyboard reads them: the kitty
+  // keyboard protocol's flags, the device attributes that come last, the cursor's shape.
+  void KittyProtocolAnswered();
+  void QueriesAnswered();
+  void CursorStyleAnswered(int style);
 
  private:
   void TakeTerminal();    // raw mode, alternate screen, key modes on
@@ -53,6 +62,10 @@ class Terminal : public Console {
   void QuerySize();
   void ShowTooSmallNotice();
   void WriteAll(std::string_view bytes);
+  std::string TakeSequence() const;
+  std::string ReleaseSequence() const;
+  // The same two for the signal handlers, after every change of what they hold.
+  void UpdateHandlerSequences();
 
   Screen& screen_;
   int in_, out_;
@@ -62,6 +75,13 @@ class Terminal : public Console {
   bool suspended_ = false;
   bool notice_shown_ = false;
   int cols_ = kScreenColumns, rows_ = kScreenRows;
+  // Whether the terminal speaks the kitty keyboard protocol: until it has answered, neither
+  // that nor modifyOtherKeys is taken for granted.
+  enum class Answer : uint8_t { kUnknown, kYes, kNo };
+  Answer kitty_ = Answer::kUnknown;
+  bool mouse_;  // ZIPNAV_MOUSE=off leaves the mouse to the terminal
+  int cursor_style_;  // the DECSCUSR shape to give back
+  bool cursor_style_asked_ = false;
 };
 
 }  // namespace zipnav
