@@ -228,7 +228,7 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
   for (const auto& [fixture, free_pages] : {std::pair{"lha213_lh5_long.lzh", 2}, {"lh5_level1.lzh", 8}}) {
     SCOPED_TRACE(fixture);
     FullDisk disk;
-      Elsewhere d;
+    Elsewhere d;
     const bool own = std::string(fixture).starts_with("lh5");
     fs::copy_file(own ? made / fixture : fs::path(ZIPNAV_FIXTURES_DIR) / "lzh" / fixture,
                   d.d.path() / "ARC.LZH");
