@@ -259,11 +259,12 @@ TEST(Terminal, ReadKeyPresentsFirstAndKeyPressedNeverWaits) {
 // In a child process: full screen, a frame with the cursor shown, then the signal. The child
 // leads a process group of its own: the test's group may be orphaned (a job started by
 // setsid, cron or a service manager), and there the kernel discards SIGTSTP, so nothing
-// would stop.
-int ChildReceiving(Pty& pty, int sig) {
+// would stop. With orphaned, the child's group is orphaned on purpose (a session of its own).
+int ChildReceiving(Pty& pty, int sig, bool orphaned = false) {
   const pid_t pid = fork();
   if (pid == 0) {
-    setpgid(0, 0);
+    if (orphaned) setsid();
+    else setpgid(0, 0);
     setenv("TERM", "xterm-256color", 1);
     Screen screen;
     Terminal terminal(screen, pty.slave(), pty.slave());
@@ -305,6 +306,21 @@ TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
   const std::string back = pty.Output();
   EXPECT_TRUE(back.starts_with(std::string(kTake) + "\x1b[0m\x1b[2J")) << back.substr(0, 40);
   EXPECT_NE(back.find('C'), std::string::npos);  // the whole frame again, with the change
+}
+
+// An orphaned program (xterm -e, setsid) is never stopped: the terminal it gave back for
+// the stop is taken again at once, not left cooked under a running program.
+TEST(Terminal, AStopThatCannotHappenKeepsTheTerminal) {
+  Pty pty;
+  const pid_t pid = ChildReceiving(pty, SIGTSTP, true);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string out = pty.Output();
+  const size_t given = out.find(kGiveBackAfterShape);
+  ASSERT_NE(given, std::string::npos);
+  EXPECT_NE(out.find(kTake, given), std::string::npos) << "the terminal was not taken again";
+  EXPECT_FALSE(pty.Cooked());
 }
 
 }  // namespace

@@ -112,6 +112,15 @@ void OnCrash(int sig) {
   raise(sig);
 }
 
+// The terminal back in the program's modes after a stop, with the whole frame sent again.
+void TakeBackAfterStop() {
+  signal_state.left_for_stop = 0;
+  tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);
+  const HandlerSequence& take = signal_state.take[signal_state.slot];
+  WriteFromHandler({take.bytes, take.size});
+  signal_state.taken = 1;
+}
+
 void OnStop(int) {
   const int saved_errno = errno;
   if (signal_state.taken) {
@@ -124,6 +133,13 @@ void OnStop(int) {
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
   raise(SIGTSTP);  // stopped here until SIGCONT
+  // An orphaned process group is never stopped (the kernel discards the signal), so no
+  // SIGCONT will take the terminal back: take it now.
+  if (signal_state.left_for_stop) {
+    TakeBackAfterStop();
+    signal_state.continued = 1;
+    Wake();
+  }
   struct sigaction action {};
   action.sa_handler = OnStop;
   action.sa_flags = SA_RESTART;
@@ -134,11 +150,7 @@ void OnStop(int) {
 void OnContinue(int) {
   const int saved_errno = errno;
   if (signal_state.left_for_stop) {
-    signal_state.left_for_stop = 0;
-    tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);
-    const HandlerSequence& take = signal_state.take[signal_state.slot];
-    WriteFromHandler({take.bytes, take.size});
-    signal_state.taken = 1;
+    TakeBackAfterStop();
   } else if (signal_state.taken) {
     tcsetattr(signal_state.in, TCSANOW, &signal_state.raw);  // a shell may have changed it
   }
