@@ -92,9 +92,9 @@ std::optional<uint8_t> AttrOf(std::string_view host_name, const struct stat& st)
   return attr;
 }
 
-uint32_t ClampedSize(const struct stat& st) {
+uint64_t FileSize(const struct stat& st) {
   if (S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
-  return st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return static_cast<uint64_t>(st.st_size);
 }
 
 // The entry a listing shows: links are followed; a dangling link shows as the link itself.
@@ -107,19 +107,23 @@ bool StatForListing(int dirfd, const char* name, struct stat& st) {
 // fields of its DirEntry.
 struct Looked {
   bool done = false;
+  bool unreadable = false;  // there, but its status could not be read
   std::optional<uint8_t> attr;
   uint32_t time = 0;
-  uint32_t size = 0;
+  uint64_t size = 0;
 };
 
 Looked LookAt(int dirfd, const std::string& host_name) {
   Looked looked;
   looked.done = true;
   struct stat st;
-  if (!StatForListing(dirfd, host_name.c_str(), st)) return looked;
+  if (!StatForListing(dirfd, host_name.c_str(), st)) {
+    looked.unreadable = errno != ENOENT;  // one that has gone since the listing is no loss
+    return looked;
+  }
   looked.attr = AttrOf(host_name, st);
   looked.time = PackDosTime(st.st_mtime);
-  looked.size = ClampedSize(st);
+  looked.size = FileSize(st);
   return looked;
 }
 
@@ -140,6 +144,7 @@ struct Snapshot::Directory {
   std::vector<std::optional<Fcb>> fcbs;  // of each DOS name once a mask was matched on it
   std::vector<Looked> looked;   // one per name
   std::array<Looked, 2> dots;   // "." and ".."
+  bool in_part = false;         // see Snapshot::ReadInPart
   ~Directory() {
     if (handle) closedir(handle);
   }
@@ -147,6 +152,11 @@ struct Snapshot::Directory {
 
 Snapshot::Snapshot() = default;
 Snapshot::~Snapshot() = default;
+
+bool Snapshot::ReadInPart() const {
+  return std::any_of(dirs_.begin(), dirs_.end(),
+                     [](const auto& dir) { return dir.second->in_part; });
+}
 
 Machine::Machine(Config config) : config_(std::move(config)) {}
 
@@ -245,7 +255,10 @@ Snapshot::Directory* Machine::DirectoryOf(const DosPath& dir, Snapshot& snapshot
   auto listing = std::make_unique<Snapshot::Directory>();
   listing->handle = opendir(host_dir->c_str());
   if (!listing->handle) return nullptr;
-  listing->names = ReadDirectoryNames(listing->handle);
+  bool whole = true;
+  listing->names = ReadDirectoryNames(listing->handle, &whole);
+  listing->in_part = !whole || std::any_of(listing->names.begin(), listing->names.end(),
+                                           [](const NamedEntry& e) { return e.dos.empty(); });
   listing->fcbs.resize(listing->names.size());
   listing->looked.resize(listing->names.size());
   return (snapshot.dirs_[key] = std::move(listing)).get();
@@ -344,7 +357,10 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   bool visited = false;
   bool go_on = true;
   auto offer = [&](const std::string& dos, const std::string& host_name, Looked& looked) {
-    if (!looked.done) looked = LookAt(dirfd, host_name);
+    if (!looked.done) {
+      looked = LookAt(dirfd, host_name);
+      if (looked.unreadable) listing->in_part = true;
+    }
     if (!looked.attr) return;
     if ((*looked.attr & kDirectory) && !(attr & kDirectory)) return;
     if ((*looked.attr & kHidden) && !(attr & kHidden)) return;
@@ -471,7 +487,7 @@ Status Machine::Rename(std::string_view from, std::string_view to) {
   return Status::kOk;
 }
 
-int32_t Machine::FreeSpace(char drive) const {
+int64_t Machine::FreeSpace(char drive) const {
   drive = drive ? UpperDrive(drive) : config_.current_drive;
   auto it = config_.drives.find(drive);
   if (it == config_.drives.end()) return -1;
@@ -479,7 +495,7 @@ int32_t Machine::FreeSpace(char drive) const {
   if (statvfs(it->second.c_str(), &info) != 0) return -1;
   const unsigned long long bytes =
       static_cast<unsigned long long>(info.f_bavail) * static_cast<unsigned long long>(info.f_frsize);
-  return bytes > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(bytes);
+  return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {
