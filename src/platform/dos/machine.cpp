@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/dos.h"
@@ -149,6 +150,39 @@ struct Snapshot::Directory {
     if (handle) closedir(handle);
   }
 };
+
+namespace {
+
+// An entry of a listing that a search with this mask and attribute offers its visitor.
+bool Wanted(const NamedEntry& entry, std::optional<Fcb>& fcb, const Fcb& mask, uint8_t attr) {
+  if (entry.dos.empty()) return false;
+  if (!fcb) fcb = FcbOf(entry.dos);
+  if (!FcbMatches(*fcb, mask)) return false;
+  return entry.host[0] != '.' || (attr & kHidden);  // no stat for what is skipped
+}
+
+// An upload area of 100,000 files spends most of its listing in the kernel's look-ups of
+// each entry, which run side by side well: when a search will look at many entries not
+// yet looked at, they are looked at first on several threads, then visited in order.
+void LookAheadInParallel(const std::vector<NamedEntry>& names,
+                         std::vector<std::optional<Fcb>>& fcbs, std::vector<Looked>& looked,
+                         const Fcb& mask, uint8_t attr, int dirfd) {
+  constexpr size_t kWorthThreads = 4096, kMaxThreads = 8;
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!looked[i].done && Wanted(names[i], fcbs[i], mask, attr)) todo.push_back(i);
+  if (todo.size() < kWorthThreads) return;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (size_t k = t; k < todo.size(); k += threads)
+        looked[todo[k]] = LookAt(dirfd, names[todo[k]].host);
+    });
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
 
 Snapshot::Snapshot() = default;
 Snapshot::~Snapshot() = default;
@@ -354,13 +388,12 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
   if (!listing) return Status::kPathNotFound;
   const int dirfd = ::dirfd(listing->handle);
 
+  LookAheadInParallel(listing->names, listing->fcbs, listing->looked, mask, attr, dirfd);
   bool visited = false;
   bool go_on = true;
   auto offer = [&](const std::string& dos, const std::string& host_name, Looked& looked) {
-    if (!looked.done) {
-      looked = LookAt(dirfd, host_name);
-      if (looked.unreadable) listing->in_part = true;
-    }
+    if (!looked.done) looked = LookAt(dirfd, host_name);
+    if (looked.unreadable) listing->in_part = true;
     if (!looked.attr) return;
     if ((*looked.attr & kDirectory) && !(attr & kDirectory)) return;
     if ((*looked.attr & kHidden) && !(attr & kHidden)) return;
@@ -372,15 +405,9 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
     for (size_t i = 0; i < 2; ++i)
       if (go_on && FcbMatches(FcbOf(kDots[i]), mask)) offer(kDots[i], kDots[i], listing->dots[i]);
   }
-  for (size_t i = 0; i < listing->names.size() && go_on; ++i) {
-    const NamedEntry& entry = listing->names[i];
-    if (entry.dos.empty()) continue;
-    std::optional<Fcb>& fcb = listing->fcbs[i];
-    if (!fcb) fcb = FcbOf(entry.dos);
-    if (!FcbMatches(*fcb, mask)) continue;
-    if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
-    offer(entry.dos, entry.host, listing->looked[i]);
-  }
+  for (size_t i = 0; i < listing->names.size() && go_on; ++i)
+    if (Wanted(listing->names[i], listing->fcbs[i], mask, attr))
+      offer(listing->names[i].dos, listing->names[i].host, listing->looked[i]);
   return visited ? Status::kOk : Status::kNoMoreFiles;
 }
 
