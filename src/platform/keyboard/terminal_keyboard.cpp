@@ -57,8 +57,18 @@ TerminalKeyboard::TerminalKeyboard(Terminal& terminal)
     : terminal_(terminal), input_(terminal, EscapeDelayFromEnvironment()) {}
 
 void TerminalKeyboard::ParseOne() {
-  if (const std::optional<KeyEvent> key = ParseKey(input_))
-    if (const std::optional<uint16_t> code = BiosCode(*key)) keys_.push_back(*code);
+  const std::optional<KeyEvent> key = ParseKey(input_);
+  if (!key) return;
+  // Behind the too-small notice the program is not seen: a key there is not queued for it,
+  // and Esc, q and Ctrl+C end it.
+  if (terminal_.ShowsTooSmallNotice()) {
+    const bool ends = (key->key == Key::Esc && key->mods == 0) ||
+                      (key->key == Key::Char && key->mods == 0 && (key->ch == 'q' || key->ch == 'Q')) ||
+                      (key->key == Key::Char && key->mods == kModCtrl && key->ch == 'c');
+    if (ends) terminal_.EndFromTooSmallNotice();
+    return;
+  }
+  if (const std::optional<uint16_t> code = BiosCode(*key)) keys_.push_back(*code);
 }
 
 uint16_t TerminalKeyboard::ReadKey() {

@@ -3,11 +3,14 @@
 // (only what changed since the last frame, one write per frame), plain lines before it,
 // handing the terminal to a child, and putting the terminal back on every way out
 // (normal exit, exit(), SIGINT, SIGTERM, SIGHUP, crash signals; SIGTSTP stops and SIGCONT
-// takes it back). A terminal smaller than 80x25 shows a one-line notice instead of the
-// screen; the program goes on and the screen comes back when it is large enough.
+// takes it back). An 80x24 terminal shows 24 rows of the screen (the edge row in use kept,
+// the other scrolled away); a larger one shows the whole screen centred. A terminal
+// smaller than 80x24 shows a notice instead of the screen; the program goes on and the
+// screen comes back when it is large enough, or the user ends it from the notice.
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -17,9 +20,13 @@
 
 namespace zipnav {
 
+// Exact VGA colours where the terminal says it takes 24-bit colour (COLORTERM truecolor or
+// 24bit) or is known to; 16 colours otherwise. getenv looks up the environment.
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv);
+
 class Terminal : public Console {
  public:
-  // Presents the given video memory. Truecolor when COLORTERM says truecolor or 24bit.
+  // Presents the given video memory, in the colours ColourModeFor gives.
   explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -43,6 +50,11 @@ class Terminal : public Console {
   // The input has gone (the terminal closed): the terminal is put back and the program
   // ends with exit code 1.
   [[noreturn]] void InputClosed();
+  // The too-small notice stands instead of the screen: keys are not the program's then.
+  bool ShowsTooSmallNotice() const;
+  // Esc, q or Ctrl+C at the notice: the terminal is put back and the program ends at once
+  // with exit code 0.
+  [[noreturn]] void EndFromTooSmallNotice();
 
  private:
   void TakeTerminal();    // raw mode, alternate screen, key modes on
