@@ -292,9 +292,10 @@ void DirList::Read() {
 
 void DirList::SortAndFormat() {
   const SortOrder order = config_.sort;
-  std::stable_sort(
-      entries_.begin(), entries_.end(),
-      [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); });
+  auto before = [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); };
+  // A listing in name order mostly comes sorted already: one look, no sort.
+  if (!std::is_sorted(entries_.begin(), entries_.end(), before))
+    std::stable_sort(entries_.begin(), entries_.end(), before);
   for (ListEntry& entry : entries_) entry.text = FormatEntryText(entry, config_.formats);
 }
 

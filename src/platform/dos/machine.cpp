@@ -110,7 +110,7 @@ struct Looked {
   bool done = false;
   bool unreadable = false;  // there, but its status could not be read
   std::optional<uint8_t> attr;
-  uint32_t time = 0;
+  std::time_t mtime = 0;  // packed when offered: local time takes a lock threads would share
   uint64_t size = 0;
 };
 
@@ -123,7 +123,7 @@ Looked LookAt(int dirfd, const std::string& host_name) {
     return looked;
   }
   looked.attr = AttrOf(host_name, st);
-  looked.time = PackDosTime(st.st_mtime);
+  looked.mtime = st.st_mtime;
   looked.size = FileSize(st);
   return looked;
 }
@@ -398,7 +398,7 @@ Status Machine::FindFiles(std::string_view spec, uint8_t attr, const Visitor& vi
     if ((*looked.attr & kDirectory) && !(attr & kDirectory)) return;
     if ((*looked.attr & kHidden) && !(attr & kHidden)) return;
     visited = true;
-    go_on = visit(DirEntry{dos, *looked.attr, looked.time, looked.size, host_name});
+    go_on = visit(DirEntry{dos, *looked.attr, PackDosTime(looked.mtime), looked.size, host_name});
   };
   if (!dir->parts.empty() && (attr & kDirectory)) {
     static const std::string kDots[] = {".", ".."};
