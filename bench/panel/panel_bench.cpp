@@ -1,4 +1,5 @@
-// The main panel over a full root directory (1,259 archives): read, sort, format and draw.
+// The main panel over a root directory of archives (1,259, what the old entry store held,
+// and an upload area of today, 100,000): read, sort, format and draw.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <utime.h>
@@ -18,23 +19,23 @@ namespace {
 namespace fs = std::filesystem;
 
 
-class FullDirectory {
+class ArchiveDirectory {
  public:
-  FullDirectory() {
+  explicit ArchiveDirectory(int count) {
     char pattern[] = "/tmp/zipnav-bench-XXXXXX";
     root_ = ::mkdtemp(pattern);
-    // In the root, so no ".." takes a place: 1,259 archives fill the list exactly.
+    // In the root, so no ".." is added: the list holds the archives alone.
     const fs::path& files = root_;
-    for (int i = 0; i < 1259; ++i) {
+    for (int i = 0; i < count; ++i) {
       // Names, sizes and dates in different orders, so each sort has work to do.
-      const fs::path path = files / ("A" + std::to_string((i * 7919) % 100000) + ".ZIP");
+      const fs::path path = files / ("A" + std::to_string((i * 7919LL) % 1000003) + ".ZIP");
       std::ofstream(path) << std::string((i * 37) % 3000, 'x');
       const utimbuf times{946684800 + (i * 104729) % 300000000,
                           946684800 + (i * 104729) % 300000000};
       ::utime(path.c_str(), &times);
     }
   }
-  ~FullDirectory() { fs::remove_all(root_); }
+  ~ArchiveDirectory() { fs::remove_all(root_); }
   const fs::path& root() const { return root_; }
 
  private:
@@ -42,9 +43,10 @@ class FullDirectory {
 };
 
 void ReadSortDraw(benchmark::State& state) {
-  static FullDirectory directory;
+  static ArchiveDirectory small(1259), large(100'000);
+  const int count = static_cast<int>(state.range(1));
   dos::Config config;
-  config.drives['C'] = directory.root();
+  config.drives['C'] = (count == 1259 ? small : large).root();
   dos::Machine machine(config);
   Screen screen;
   bench::QuietDevices quiet;
@@ -59,10 +61,13 @@ void ReadSortDraw(benchmark::State& state) {
     panel->Draw();
     benchmark::DoNotOptimize(screen.Cells().data());
   }
-  if (panel->EntryCount() != 1259) state.SkipWithError("the directory did not fill the list");
+  if (panel->EntryCount() != count) state.SkipWithError("the panel did not list every archive");
   state.SetLabel(std::to_string(panel->EntryCount()) + " entries");
 }
-BENCHMARK(ReadSortDraw)->Arg(0)->Arg(1)->Arg(2)->ArgName("order")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadSortDraw)
+    ->ArgsProduct({{0, 1, 2}, {1259, 100'000}})
+    ->ArgNames({"order", "entries"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zipnav

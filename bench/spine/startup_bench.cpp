@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -31,11 +32,19 @@ struct Drive {
     fs::create_directories(dir.path() / "FILES");
     for (int i = 0; i < 40; ++i)
       std::ofstream(dir.path() / "FILES" / ("ARC" + std::to_string(i) + ".ZIP")) << "";
-    // An upload area that fills the panel: 1,258 archives and "..".
+    // An upload area of the size the old 1,259-entry store held: 1,258 archives and "..".
     fs::create_directories(dir.path() / "UPLOADS");
     for (int i = 0; i < 1258; ++i)
       std::ofstream(dir.path() / "UPLOADS" / ("UP" + std::to_string(i) + ".ZIP")) << "";
+    // An upload area of today: 100,000 archives.
+    fs::create_directories(dir.path() / "AREA");
+    char name[16];
+    for (int i = 0; i < kAreaFiles; ++i) {
+      std::snprintf(name, sizeof name, "U%07d.ZIP", i);
+      std::ofstream(dir.path() / "AREA" / name) << "";
+    }
   }
+  static constexpr int kAreaFiles = 100'000;
   test::TempDir dir;
   bool ok = true;
 };
@@ -63,8 +72,9 @@ bool FirstFrameDone(const PtyTerminal& term) {
 }
 
 void BM_ZipnavStartUpToFirstFrame(benchmark::State& state, const char* start_dir) {
+  const Options options = ZipnavOptions(start_dir);  // the drive is made before the clock runs
   for (auto _ : state) {
-    PtyTerminal term(ZipnavOptions(start_dir));
+    PtyTerminal term(options);
     if (!term.WaitFor([&] { return FirstFrameDone(term); })) {
       state.SkipWithError("no first frame");
       return;
@@ -83,19 +93,29 @@ BENCHMARK_CAPTURE(BM_ZipnavStartUpToFirstFrame, 40_archives, "FILES")
 BENCHMARK_CAPTURE(BM_ZipnavStartUpToFirstFrame, 1258_archives, "UPLOADS")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ZipnavStartUpToFirstFrame, 100000_archives, "AREA")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
-void BM_McStartUpToFirstFrame(benchmark::State& state) {
+Options McOptions(const test::TempDir& home, const fs::path& start_dir) {
+  return Options{{"/usr/bin/mc", "-u"},
+                 {{"HOME", home.path().string()}, {"TERM", "xterm-256color"}},
+                 start_dir.string(),
+                 80,
+                 25};
+}
+
+// mc in its own empty home, or in the 100,000-archive area beside the program.
+void BM_McStartUpToFirstFrame(benchmark::State& state, const char* start_dir) {
   if (!fs::exists("/usr/bin/mc")) {
     state.SkipWithError("mc is not installed");
     return;
   }
   test::TempDir home;
+  const Options options =
+      McOptions(home, *start_dir ? TheDrive().dir.path() / start_dir : home.path());
   for (auto _ : state) {
-    PtyTerminal term(Options{{"/usr/bin/mc", "-u"},
-                             {{"HOME", home.path().string()}, {"TERM", "xterm-256color"}},
-                             home.path().string(),
-                             80,
-                             25});
+    PtyTerminal term(options);
     // The button bar is the last line mc paints.
     if (!term.WaitFor([&] { return term.RowText(25).find("Quit") != std::string::npos; })) {
       state.SkipWithError("no first frame from mc");
@@ -107,7 +127,82 @@ void BM_McStartUpToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_McStartUpToFirstFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_McStartUpToFirstFrame, empty_home, "")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_McStartUpToFirstFrame, 100000_archives, "AREA")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// In the 100,000-archive area: End to the frame that shows the last archive under the bar,
+// then PgDn from the first entry to its frame; alternating, so each key has work to do.
+void BM_ZipnavEndAndPgDnIn100000(benchmark::State& state) {
+  PtyTerminal term(ZipnavOptions("AREA"));
+  if (!term.WaitFor([&] { return FirstFrameDone(term); }, std::chrono::seconds(30))) {
+    state.SkipWithError("no first frame");
+    return;
+  }
+  char last[16];
+  std::snprintf(last, sizeof last, "u%07d.zip", Drive::kAreaFiles - 1);
+  const bool end = state.range(0) == 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    term.Send(e2e::Encode(Terminal::kXterm, Key::kHome));
+    term.WaitFor([&] { return term.RowText(4).find("..") != std::string::npos &&
+                              term.Cell(7, 4).bg == 7; });
+    state.ResumeTiming();
+    if (end) {
+      term.Send(e2e::Encode(Terminal::kXterm, Key::kEnd));
+      if (!term.WaitFor([&] { return term.RowText(22).find(last) != std::string::npos &&
+                                     term.Cell(7, 22).bg == 7; })) {
+        state.SkipWithError("End did not reach the last archive");
+        return;
+      }
+    } else {
+      term.Send(e2e::Encode(Terminal::kXterm, Key::kPgDn));
+      if (!term.WaitFor([&] { return term.Cell(7, 22).bg == 7; })) {
+        state.SkipWithError("PgDn did not move the bar");
+        return;
+      }
+    }
+  }
+}
+BENCHMARK(BM_ZipnavEndAndPgDnIn100000)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("pgdn")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// mc's End in the same area, to the frame that shows the last archive.
+void BM_McEndIn100000(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/mc")) {
+    state.SkipWithError("mc is not installed");
+    return;
+  }
+  test::TempDir home;
+  PtyTerminal term(McOptions(home, TheDrive().dir.path() / "AREA"));
+  if (!term.WaitFor([&] { return term.RowText(25).find("Quit") != std::string::npos; },
+                    std::chrono::seconds(30))) {
+    state.SkipWithError("no first frame from mc");
+    return;
+  }
+  char last[16];
+  std::snprintf(last, sizeof last, "U%07d.ZIP", Drive::kAreaFiles - 1);
+  for (auto _ : state) {
+    state.PauseTiming();
+    term.Send(e2e::Encode(Terminal::kXterm, Key::kHome));
+    term.WaitFor([&] { return !term.Contains(last); });
+    state.ResumeTiming();
+    term.Send(e2e::Encode(Terminal::kXterm, Key::kEnd));
+    if (!term.WaitFor([&] { return term.Contains(last); })) {
+      state.SkipWithError("End did not reach the last archive");
+      return;
+    }
+  }
+}
+BENCHMARK(BM_McEndIn100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
 
 std::vector<e2e::CellView> Cells(const PtyTerminal& term) {
   std::vector<e2e::CellView> cells;

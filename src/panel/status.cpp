@@ -1,5 +1,6 @@
 #include "panel/status.h"
 
+#include <iterator>
 #include <string_view>
 
 namespace zipnav {
@@ -34,6 +35,29 @@ void ShowDriveLabels(Screen& screen, bool on) {
   Show(screen, kDrivesOff, !on);
 }
 
+std::string Stars(std::string_view picture) {
+  std::string stars(picture);
+  for (char& c : stars)
+    if (c == '#') c = '*';
+  return stars;
+}
+
+// The digits right-aligned in the picture's places, a comma only once a digit stands left
+// of it; the caller makes sure the value fits.
+std::string FillPicture(std::string_view picture, uint64_t value) {
+  const std::string digits = std::to_string(value);
+  std::string out(picture.size(), ' ');
+  int next = static_cast<int>(digits.size()) - 1;
+  for (int i = static_cast<int>(picture.size()) - 1; i >= 0 && next >= 0; --i) {
+    if (picture[i] == '#') {
+      out[i] = digits[next--];
+    } else {
+      out[i] = picture[i];
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 void ShowStatusFields(Screen& screen) {
@@ -43,26 +67,20 @@ void ShowStatusFields(Screen& screen) {
   ShowSortLabels(screen, initial.SortMode);
 }
 
-std::string FormatFreeSpace(int32_t bytes) {
-  const std::string_view picture = "###,###,###";
-  if (bytes < 0 || bytes > 999'999'999) {
-    std::string stars(picture);
-    for (char& c : stars)
-      if (c == '#') c = '*';
-    return stars;
+std::string FormatFreeSpace(int64_t bytes) {
+  constexpr std::string_view kBytePicture = "###,###,###";
+  if (bytes < 0) return Stars(kBytePicture);
+  if (bytes <= 999'999'999) return FillPicture(kBytePicture, static_cast<uint64_t>(bytes));
+  // Today's disks: the first unit whose figure fits six digits, rounded down so the line
+  // never promises more than there is; " MB" and its kind keep the 11 characters.
+  constexpr std::string_view kUnits[] = {" MB", " GB", " TB", " PB"};
+  uint64_t figure = static_cast<uint64_t>(bytes) >> 20;
+  size_t unit = 0;
+  while (figure > 999'999 && unit + 1 < std::size(kUnits)) {
+    figure >>= 10;
+    ++unit;
   }
-  std::string digits = std::to_string(bytes);
-  std::string out(picture.size(), ' ');
-  // Fill the digit places from the right; a comma shows only once a digit stands left of it.
-  int next = static_cast<int>(digits.size()) - 1;
-  for (int i = static_cast<int>(picture.size()) - 1; i >= 0 && next >= 0; --i) {
-    if (picture[i] == '#') {
-      out[i] = digits[next--];
-    } else if (next >= 0) {
-      out[i] = picture[i];
-    }
-  }
-  return out;
+  return " " + FillPicture("###,###", figure) + std::string(kUnits[unit]);
 }
 
 void ShowFreeSpace(Platform& platform) {

@@ -19,8 +19,10 @@ struct MainScreenState {
 void ShowStatusFields(Screen& screen);
 // "Free Space:" and the free bytes of the process's current drive at column 3 of row 25.
 void ShowFreeSpace(Platform& platform);
-// The picture "###,###,###"; stars in every digit place when nine digits do not hold it.
-std::string FormatFreeSpace(int32_t bytes);
+// Always 11 characters: the picture "###,###,###" up to 999,999,999 bytes, above it the
+// figure in the first unit that fits ("  83,214 MB", "   1,204 GB"); stars when the drive
+// gives no figure.
+std::string FormatFreeSpace(int64_t bytes);
 
 // F5, F6 and F7.
 void ToggleMask(Platform& platform, MainScreenState& state, Panel& panel);

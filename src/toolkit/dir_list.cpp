@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "platform/speaker/speaker.h"
 #include "toolkit/frame.h"
@@ -84,6 +83,8 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+constexpr std::string_view kReadInPartNotice = " Directory read in part ";
+
 // DOS reports these when a mask simply matched nothing.
 bool NothingMatched(dos::Status status) {
   return status == dos::Status::kFileNotFound || status == dos::Status::kNoMoreFiles;
@@ -137,6 +138,20 @@ std::string FormatDosTime(uint32_t date_time, std::string_view picture) {
   return out;
 }
 
+std::string FormatEntrySize(uint64_t bytes) {
+  // Kilobytes rounded up while they fit the column; a larger file in M, G or T, so the
+  // date after it stays whole.
+  constexpr std::string_view kUnits = "kMGT";
+  constexpr uint64_t kLargestFigure = 99'999;  // five digits and the unit fill the column
+  size_t unit = 0;
+  auto figure = [&] {
+    const int shift = 10 * static_cast<int>(unit + 1);
+    return (bytes + (uint64_t{1} << shift) - 1) >> shift;
+  };
+  while (figure() > kLargestFigure && unit + 1 < kUnits.size()) ++unit;
+  return std::to_string(figure()) + kUnits[unit];
+}
+
 std::string FormatEntryText(const ListEntry& entry, const DirListFormats& formats) {
   const EntryKind kind = entry.Kind();
   std::string text;
@@ -151,11 +166,7 @@ std::string FormatEntryText(const ListEntry& entry, const DirListFormats& format
   if (kind == EntryKind::Directory) {
     AppendPadded(text, " " + formats.directory_label, 6, true);
   } else {
-    char figure[24];
-    const uint64_t kilobytes = (uint64_t{entry.size} + 1023) / 1024;
-    char* end = std::to_chars(figure, figure + sizeof figure - 1, kilobytes).ptr;
-    *end++ = 'k';
-    AppendPadded(text, std::string_view(figure, end - figure), 6, true);
+    AppendPadded(text, FormatEntrySize(entry.size), 6, true);
   }
   if (entry.time != 0) {
     if (!formats.date_picture.empty()) {
@@ -222,25 +233,17 @@ void DirList::Read() {
   entries_.clear();
   block_start_.reset();
   dos::Machine& dos = platform_.dos;
-  bool failed = false, full = false;
-  auto add = [&](ListEntry entry) {
-    if (entries_.size() >= config_.max_entries) {
-      full = true;
-      return false;
-    }
-    entries_.push_back(std::move(entry));
-    return true;
-  };
+  bool failed = false;
 
   if (config_.show_drives)
-    for (char letter = 'A'; letter <= 'Z' && !full; ++letter)
+    for (char letter = 'A'; letter <= 'Z'; ++letter)
       if (letter != dir_[0] && dos.DriveExists(letter))
-        add(ListEntry{kDriveEntryAttr, 0, 0, std::string(1, letter), {}, false});
+        entries_.push_back(ListEntry{kDriveEntryAttr, 0, 0, std::string(1, letter), {}, false});
 
   // One reading of the directory serves every pass below.
   dos::Snapshot snapshot;
   const bool root = dir_.size() <= 3;
-  if ((config_.attr & dos::kDirectory) && !full) {
+  if (config_.attr & dos::kDirectory) {
     bool have_parent = false;
     const dos::Status status = dos.FindFiles(
         dir_ + "*.*", config_.attr,
@@ -251,36 +254,48 @@ void DirList::Read() {
             if (root) return true;
             have_parent = true;
           }
-          return add(ListEntry{e.attr, e.time, 0, Lower(e.name), {}, false});
+          entries_.push_back(ListEntry{e.attr, e.time, 0, Lower(e.name), {}, false});
+          return true;
         },
         snapshot);
     if (status != dos::Status::kOk && !NothingMatched(status)) failed = true;
-    if (!root && !have_parent && !full) add(ListEntry{dos::kDirectory, 0, 0, "..", {}, false});
+    if (!root && !have_parent) entries_.push_back(ListEntry{dos::kDirectory, 0, 0, "..", {}, false});
   }
 
   const uint8_t file_attr = config_.attr & ~dos::kDirectory;
-  for (const std::string& mask : config_.masks) {
-    if (mask.empty() || full) continue;
+  for (size_t m = 0; m < config_.masks.size(); ++m) {
+    const std::string& mask = config_.masks[m];
+    if (mask.empty()) continue;
+    // A file that an earlier mask already listed is listed once.
+    auto listed_before = [&](const std::string& name) {
+      for (size_t earlier = 0; earlier < m; ++earlier)
+        if (!config_.masks[earlier].empty() && dos::MatchesMask(name, config_.masks[earlier]))
+          return true;
+      return false;
+    };
     const dos::Status status = dos.FindFiles(
         dir_ + mask, file_attr,
         [&](const dos::DirEntry& e) {
-          if (e.attr & (dos::kDirectory | dos::kVolumeLabel)) return true;
-          return add(ListEntry{e.attr, e.time, e.size, Lower(e.name), {}, false});
+          if (e.attr & (dos::kDirectory | dos::kVolumeLabel) || listed_before(e.name)) return true;
+          entries_.push_back(ListEntry{e.attr, e.time, e.size, Lower(e.name), {}, false});
+          return true;
         },
         snapshot);
     if (status != dos::Status::kOk && !NothingMatched(status)) failed = true;
   }
 
-  if (failed || full || entries_.empty()) ErrorBeep(platform_.speaker);
+  read_in_part_ = snapshot.ReadInPart();
+  if (failed || read_in_part_ || entries_.empty()) ErrorBeep(platform_.speaker);
   SortAndFormat();
   HighlightFirstFile();
 }
 
 void DirList::SortAndFormat() {
   const SortOrder order = config_.sort;
-  std::stable_sort(
-      entries_.begin(), entries_.end(),
-      [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); });
+  auto before = [order](const ListEntry& a, const ListEntry& b) { return EntryBefore(a, b, order); };
+  // A listing in name order mostly comes sorted already: one look, no sort.
+  if (!std::is_sorted(entries_.begin(), entries_.end(), before))
+    std::stable_sort(entries_.begin(), entries_.end(), before);
   for (ListEntry& entry : entries_) entry.text = FormatEntryText(entry, config_.formats);
 }
 
@@ -384,6 +399,11 @@ void DirList::Draw() {
   if (config_.header.on) {
     const std::string pad(config_.header.padding, ' ');
     DrawTitle(screen, window, pad + HeaderText() + pad, config_.header.attr);
+  }
+  if (read_in_part_) {
+    // On the bottom frame row, centred as the header is on the top one.
+    const Rect below{window.x1, window.y2 + 2, window.x2, window.y2 + 2};
+    DrawTitle(screen, below, kReadInPartNotice, config_.header.attr);
   }
   for (int row = 0; row < Rows(); ++row) DrawRow(row, top_ + row);
 }

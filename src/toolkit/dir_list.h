@@ -39,7 +39,7 @@ inline constexpr uint8_t kDriveEntryAttr = 0xF0;
 struct ListEntry {
   uint8_t attr = 0;
   uint32_t time = 0;   // packed DOS date-time; 0 for drives and an added ".."
-  uint32_t size = 0;
+  uint64_t size = 0;   // as the host has it, beyond 4 GiB too
   std::string name;    // lower case; a drive entry's letter in upper case
   std::string text;    // the line as formatted for the list
   bool marked = false;
@@ -79,7 +79,6 @@ struct DirListConfig {
   int margin_before = 0, margin_after = 1;
   PathHeader header;
   std::optional<EntryColours> entry_colours;  // default: text and bar pairs of the set
-  size_t max_entries = 1259;       // what a 65,521-byte store of 52-byte entries holds
   // The main panel is drawn at once without a shadow; a popup list may want both.
   WindowOptions window_options{.shadow = false, .effect_step_ms = 0};
   // When set ("C:\ZIPNAV.TMP"), Enter never leaves this directory and what is below it.
@@ -140,6 +139,9 @@ class DirList : public Window {
   const std::string& Directory() const { return dir_; }
   // The path header text between its blanks, shortened as shown.
   std::string HeaderText() const;
+  // The last read could not read the whole directory: the list holds what was read, and
+  // the bottom frame row says so.
+  bool ReadInPart() const { return read_in_part_; }
 
  protected:
   void DrawContents() override { Draw(); }
@@ -171,11 +173,14 @@ class DirList : public Window {
   std::optional<int> block_start_;
   bool read_pending_ = true;
   bool sort_pending_ = false;
+  bool read_in_part_ = false;
   uint16_t last_command_ = 0;
 };
 
 // Display helpers, pure, shared with the tests.
 std::string FormatEntryText(const ListEntry& entry, const DirListFormats& formats);
+// A file's size in the 6-character column: "2k", a larger one "1908M", "12G".
+std::string FormatEntrySize(uint64_t bytes);
 // A packed DOS date or time by a picture; blanks for the digits of an invalid value.
 std::string FormatDosDate(uint32_t date_time, std::string_view picture);
 std::string FormatDosTime(uint32_t date_time, std::string_view picture);

@@ -138,14 +138,14 @@ TEST_F(DosFileOpsTest, GetAttr) {
   }
 }
 
-TEST_F(DosFileOpsTest, FreeSpaceAsDosReportsIt) {
-  const int32_t free_c = machine_.FreeSpace('C');
+TEST_F(DosFileOpsTest, FreeSpaceIsTheWholeFigureOfTheHostDisk) {
+  const int64_t free_c = machine_.FreeSpace('C');
   EXPECT_GT(free_c, 0);
   EXPECT_EQ(machine_.FreeSpace(0), free_c);
   EXPECT_EQ(machine_.FreeSpace('Q'), -1);
   const auto space = fs::space(c_.path());
-  const uint64_t expected = std::min<uint64_t>(space.available, INT32_MAX);
-  // Others may write meanwhile: the figure is the same clamp of the same statvfs.
+  const uint64_t expected = space.available;  // beyond 2 GiB too: no 32-bit clamp
+  // Others may write meanwhile: the figure is the same statvfs.
   EXPECT_NEAR(static_cast<double>(free_c), static_cast<double>(expected), 64.0 * 1024 * 1024);
 }
 

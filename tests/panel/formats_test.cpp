@@ -18,7 +18,7 @@ constexpr uint32_t DosDateTime(int year, int month, int day, int hour = 0, int m
          uint32_t(hour << 11 | minute << 5 | second / 2);
 }
 
-ListEntry File(std::string name, uint32_t size, uint32_t time = 0) {
+ListEntry File(std::string name, uint64_t size, uint32_t time = 0) {
   return ListEntry{dos::kArchive, time, size, std::move(name), {}, false};
 }
 ListEntry Dir(std::string name, uint32_t time = 0) {
@@ -72,9 +72,27 @@ INSTANTIATE_TEST_SUITE_P(
                                "a            "
                                "    0k"
                                " 05/03/03"},
-                      TextCase{"long_figure_not_cut", File("big.zip", 4294967295u),
-                               "big.zip      "
-                               "4194304k"},
+                      // A size that outgrows the column in k goes up a unit; the date
+                      // keeps its place.
+                      TextCase{"largest_in_k", File("a", 99'999ull * 1024, DosDateTime(2024, 12, 24)),
+                               "a            "
+                               "99999k"
+                               " 24/12/24"},
+                      TextCase{"2_gb_in_m", File("giant.zip", 2'000'000'000ull, DosDateTime(2024, 12, 24)),
+                               "giant.zip    "
+                               " 1908M"
+                               " 24/12/24"},
+                      TextCase{"beyond_4_gib_in_m", File("a", 5ull << 30, DosDateTime(2024, 12, 24)),
+                               "a            "
+                               " 5120M"
+                               " 24/12/24"},
+                      TextCase{"beyond_99999m_in_g", File("a", 200ull << 30, DosDateTime(2024, 12, 24)),
+                               "a            "
+                               "  200G"
+                               " 24/12/24"},
+                      TextCase{"rounds_up_in_m", File("a", (100'000ull << 10) + 1),
+                               "a            "
+                               "   98M"},
                       TextCase{"invalid_date_blanks_digits", File("a", 0, DosDateTime(1999, 2, 30)),
                                "a            "
                                "    0k"
@@ -159,21 +177,33 @@ TEST(SortOrders, DateComparesUnsignedPackedValues) {
   EXPECT_EQ(Sorted(entries, SortOrder::Date), (std::vector<std::string>{"old", "new"}));
 }
 
-TEST(FreeSpace, FollowsTheNumericPicture) {
+TEST(FreeSpace, BytesUpToNineDigitsThenTheFirstUnitThatFits) {
   struct Case {
-    int32_t bytes;
+    int64_t bytes;
     std::string shown;
   };
+  constexpr int64_t kMB = 1 << 20, kGB = int64_t{1} << 30, kTB = int64_t{1} << 40;
   const std::vector<Case> cases = {
       {0, "          0"},
       {999, "        999"},
       {1000, "      1,000"},
       {1'234'567, "  1,234,567"},
       {999'999'999, "999,999,999"},
-      {1'000'000'000, "***,***,***"},
-      {2'147'483'647, "***,***,***"},
+      // Rounded down: never more than there is.
+      {1'000'000'000, "     953 MB"},
+      {83'214 * kMB + kMB - 1, "  83,214 MB"},
+      {999'999 * kMB, " 999,999 MB"},
+      {1'000'000 * kMB, "     976 GB"},
+      {1'204 * kGB, "   1,204 GB"},
+      {999'999 * kGB, " 999,999 GB"},
+      {2'000 * kTB, "   2,000 TB"},
+      {INT64_MAX, "   8,191 PB"},
+      {-1, "***,***,***"},  // no such drive
   };
-  for (const Case& c : cases) EXPECT_EQ(FormatFreeSpace(c.bytes), c.shown) << c.bytes;
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatFreeSpace(c.bytes), c.shown) << c.bytes;
+    EXPECT_EQ(FormatFreeSpace(c.bytes).size(), 11u) << c.bytes;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The main panel on the headless platform over real directories: what it lists and shows,
 // its keys, entering directories and drives, and the F5/F6/F7 toggles.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
@@ -171,26 +173,80 @@ TEST_F(PanelTest, RootHasNoParentAndAnEmptyListStillTakesCommands) {
   EXPECT_EQ(Drive(h, *panel, {kEsc}), 4);
 }
 
-TEST_F(PanelTest, MasksAreSearchedInOrderAndDuplicatesKept) {
+TEST_F(PanelTest, MasksAreSearchedInOrderAndEachFileListedOnce) {
   auto panel = MakePanel();
   panel->SetMasks({"*.zip", "b*.*", "", "", ""}, 63);
   panel->ReadNow();
-  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"..", "b.zip", "b.zip", "sub"}));
+  EXPECT_EQ(Names(*panel), (std::vector<std::string>{"..", "b.zip", "sub"}));
   // Without the directory bit neither directories nor ".." are listed.
   panel->SetMasks({"*.*", "", "", "", ""}, dos::kArchive);
   panel->ReadNow();
   EXPECT_EQ(Names(*panel),
             (std::vector<std::string>{"a.lzh", "b.zip", "c.txt", "d.arc", "e.lha", "f.arj"}));
+  // The all-files masks: ZZ.ZZ matches its placeholders and "*.*" alike, and shows once.
+  MakeFile(h.drive_c() / "FILES" / "ZZ.ZZ", 1);
+  panel->SetMasks({"*.*", "zz.zz", "zz.zz", "zz.zz", "zz.zz"}, 63);
+  panel->ReadNow();
+  const std::vector<std::string> names = Names(*panel);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "zz.zz"), 1) << ::testing::PrintToString(names);
 }
 
-TEST_F(PanelTest, AFullStoreStopsAtTheLimitWithABeep) {
+// An upload area of today: far more entries than the old 1,259-entry store held, every one
+// listed, reached and marked, with no beep.
+TEST_F(PanelTest, ListsEveryEntryOfALargeDirectory) {
+  constexpr int kFiles = 3000;
   const fs::path many = h.drive_c() / "MANY";
   fs::create_directories(many);
-  for (int i = 0; i < 1300; ++i) std::ofstream(many / ("F" + std::to_string(i) + ".ZIP"));
+  char name[16];
+  for (int i = 0; i < kFiles; ++i) {
+    std::snprintf(name, sizeof name, "F%04d.ZIP", i);
+    std::ofstream(many / name) << std::string(static_cast<size_t>(kFiles - i), 'x');
+  }
   ASSERT_EQ(h.dos->ChangeDir("C:\\MANY"), dos::Status::kOk);
   auto panel = MakePanel();
-  panel->ReadNow();
-  EXPECT_EQ(panel->EntryCount(), 1259);
+  Drive(h, *panel);
+  ASSERT_EQ(panel->EntryCount(), kFiles + 1);  // and ".."
+  EXPECT_EQ(ErrorBeeps(h.speaker), 0);
+  EXPECT_FALSE(panel->ReadInPart());
+
+  Drive(h, *panel, {kEnd});
+  EXPECT_EQ(panel->CurrentName(), "F2999.ZIP");
+  EXPECT_EQ(RowText(h.screen, 22, 7, 9), "f2999.zip");
+  Drive(h, *panel, {kHome, kPgDn, kPgDn});
+  EXPECT_EQ(panel->CurrentIndex(), 39);
+
+  // Marks and the block keys reach past the old limit.
+  Drive(h, *panel, {kCtrlEnter});
+  EXPECT_EQ(panel->MarkedCount(), kFiles);
+  Drive(h, *panel, {kCtrlEnter, kHome, kDown, Ctrl('k'), Ctrl('b'), kEnd, Ctrl('k'), Ctrl('k')});
+  EXPECT_EQ(panel->MarkedCount(), kFiles);
+  EXPECT_EQ(Marked(*panel).back(), kFiles + 1);
+
+  // By size, the smallest (the last written) comes first after "..".
+  panel->SetSortOrder(SortOrder::Size);
+  Drive(h, *panel, {kEnd});
+  EXPECT_EQ(panel->EntryName(2), "f2999.zip");
+  EXPECT_EQ(panel->CurrentName(), "F0000.ZIP");
+}
+
+// Where the host refuses the status of its entries (a directory without search permission),
+// the list shows what was read and its bottom frame row says so.
+TEST_F(PanelTest, ADirectoryReadInPartSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory whole";
+  const fs::path closed = h.drive_c() / "CLOSED";
+  MakeFile(closed / "A.ZIP", 1);
+  fs::permissions(closed, fs::perms::owner_read);
+  ASSERT_EQ(h.dos->ChangeDir("C:\\FILES"), dos::Status::kOk);
+  auto panel = MakePanel();
+  Drive(h, *panel);
+  EXPECT_FALSE(panel->ReadInPart());
+  EXPECT_EQ(RowText(h.screen, 23, 9, 24), std::string(24, '\xCD'));
+  panel->SetMasks({"C:\\CLOSED\\*.ZIP", "", "", "", ""}, 63);
+  Drive(h, *panel);
+  fs::permissions(closed, fs::perms::owner_all);
+  EXPECT_TRUE(panel->ReadInPart());
+  EXPECT_EQ(RowText(h.screen, 23, 9, 24), " Directory read in part ");
+  EXPECT_EQ(h.screen.At(9, 23).attr, 0x0F);
   EXPECT_EQ(ErrorBeeps(h.speaker), 1);
 }
 
@@ -540,7 +596,7 @@ TEST_F(StatusTest, InitialLabelsAndTheFreeSpaceLine) {
 
   h.screen.PutText(1, 25, std::string(80, '#'), 0x07);
   ShowFreeSpace(h.platform());
-  EXPECT_EQ(RowText(h.screen, 25, 3, 22), "Free Space:" + FormatFreeSpace(h.dos->FreeSpace()));
+  EXPECT_EQ(RowText(h.screen, 25, 3, 22), "Free Space:  83,214 MB");
   EXPECT_EQ(h.screen.At(3, 25).attr, 0x1B);
   EXPECT_EQ(h.screen.At(24, 25).attr, 0x1B);
   EXPECT_EQ(h.screen.At(25, 25), (Cell{'#', 0x07}));

@@ -81,9 +81,19 @@ fs::path TempDir::Write(const fs::path& relative, std::string_view contents) con
 }
 
 namespace {
+// The free space of a shared disk moves with every other program's writes; a screen taken
+// before a command and one after must not differ by it.
+class SteadyFreeSpaceMachine final : public dos::Machine {
+ public:
+  using Machine::Machine;
+  int64_t FreeSpace(char drive = 0) const override {
+    return DriveExists(drive ? drive : CurrentDrive()) ? kHeadlessFreeSpace : -1;
+  }
+};
+
 std::unique_ptr<dos::Machine> MakeMachine(dos::Config config, const fs::path& drive_c) {
   if (!config.drives.count('C')) config.drives['C'] = drive_c;
-  return std::make_unique<dos::Machine>(std::move(config));
+  return std::make_unique<SteadyFreeSpaceMachine>(std::move(config));
 }
 }  // namespace
 

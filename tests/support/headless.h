@@ -105,6 +105,9 @@ class TempDir {
   fs::path path_;
 };
 
+// What every drive of the headless machine reports free, whatever the disk does meanwhile.
+inline constexpr int64_t kHeadlessFreeSpace = int64_t{83'214} << 20;
+
 // Everything of a headless run. Drive C is a fresh temporary directory; more drives can be
 // mapped in the config before the machine is made.
 class Headless {

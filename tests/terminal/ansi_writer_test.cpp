@@ -17,10 +17,10 @@ uint8_t Cp437Of(char32_t cp) {
   return '?';
 }
 
-// An 80x25 terminal fed with the writer's bytes.
+// A terminal (80x25 unless told) fed with the writer's bytes.
 class Vt {
  public:
-  Vt() : vt_(vterm_new(kScreenRows, kScreenColumns)) {
+  explicit Vt(int cols = kScreenColumns, int rows = kScreenRows) : vt_(vterm_new(rows, cols)) {
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
@@ -62,16 +62,32 @@ class Vt {
   VTermScreen* screen_;
 };
 
-void ExpectSame(const Vt& vt, const Screen& screen) {
-  for (int row = 1; row <= kScreenRows; ++row) {
+// Every cell of the view where the view puts it; with a terminal size, every cell around
+// the view blank.
+void ExpectSame(const Vt& vt, const Screen& screen, const View& view = {}, int cols = 0,
+                int rows = 0) {
+  for (int row = view.first_row; row <= view.LastRow(); ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       Cell want = screen.At(col, row);
       if (want.ch == 0) want.ch = ' ';
-      ASSERT_EQ(vt.At(col, row), want) << "column " << col << ", row " << row;
+      ASSERT_EQ(vt.At(col + view.col_offset, row - view.first_row + 1 + view.row_offset), want)
+          << "column " << col << ", row " << row;
     }
   }
-  if (screen.GetCursorShape() != CursorShape::Hidden) {
-    EXPECT_EQ(vt.Cursor(), std::make_pair(screen.CursorCol(), screen.CursorRow()));
+  for (int row = 1; row <= rows; ++row)
+    for (int col = 1; col <= cols; ++col) {
+      const int screen_col = col - view.col_offset;
+      const int screen_row = row - view.row_offset - 1 + view.first_row;
+      if (screen_col >= 1 && screen_col <= kScreenColumns && screen_row >= view.first_row &&
+          screen_row <= view.LastRow())
+        continue;
+      ASSERT_EQ(vt.At(col, row).ch, ' ') << "around the view: column " << col << ", row " << row;
+    }
+  const int cursor_row = screen.CursorRow();
+  if (screen.GetCursorShape() != CursorShape::Hidden && cursor_row >= view.first_row &&
+      cursor_row <= view.LastRow()) {
+    EXPECT_EQ(vt.Cursor(), std::make_pair(screen.CursorCol() + view.col_offset,
+                                          cursor_row - view.first_row + 1 + view.row_offset));
   }
 }
 
@@ -189,6 +205,79 @@ TEST(AnsiWriter, RandomChangesKeepTheTerminalEqualToTheScreen) {
       p.screen.SetCursorShape(static_cast<CursorShape>(random() % 3));
       p.Update();
       ExpectSame(p.vt, p.screen);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(View, FitsTheTerminal) {
+  struct Case {
+    int cols, rows, keep_row;
+    std::optional<View> view;
+  };
+  const Case cases[] = {
+      {80, 25, 1, View{1, 25, 0, 0}},     {80, 25, 25, View{1, 25, 0, 0}},
+      // 80x24 (tmux in an 80x25 window, most terminals' default): one edge row scrolls away.
+      {80, 24, 25, View{2, 24, 0, 0}},    {80, 24, 1, View{1, 24, 0, 0}},
+      // Larger terminals: the screen centred, an odd cell left of it.
+      {100, 40, 25, View{1, 25, 10, 7}},  {81, 26, 25, View{1, 25, 0, 0}},
+      {120, 24, 1, View{1, 24, 20, 0}},
+      {79, 25, 25, std::nullopt},         {80, 23, 25, std::nullopt},
+      {40, 12, 1, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FitView(c.cols, c.rows, c.keep_row), c.view) << c.cols << "x" << c.rows;
+}
+
+TEST(View, TheEdgeRowInUseIsTheOneWrittenLastOrTheCursors) {
+  Screen screen;
+  screen.SetCursorShape(CursorShape::Hidden);
+  EXPECT_EQ(RowInUse(screen), 25);  // the main screen's free-space line before its title
+  screen.PutText(1, 1, "status", 0x0F);
+  EXPECT_EQ(RowInUse(screen), 1);
+  screen.Put(5, 12, Cell{'x', 0x07});  // rows between change nothing
+  EXPECT_EQ(RowInUse(screen), 1);
+  screen.Fill(Rect{}, Cell{' ', 0x07});  // a whole screen ends on its last row
+  EXPECT_EQ(RowInUse(screen), 25);
+  screen.Cells();  // an image drawn into the cells
+  EXPECT_EQ(RowInUse(screen), 25);
+  screen.SetAttr(3, 1, 0x1F);
+  EXPECT_EQ(RowInUse(screen), 1);
+  // A cursor shown on an edge row keeps that row, whatever was written last.
+  screen.Put(1, 25, Cell{'x', 0x07});
+  screen.SetCursor(10, 1);
+  screen.SetCursorShape(CursorShape::Normal);
+  EXPECT_EQ(RowInUse(screen), 1);
+  screen.SetCursor(10, 25);
+  screen.PutText(1, 1, "status", 0x0F);
+  EXPECT_EQ(RowInUse(screen), 25);
+}
+
+// An 80x24 and a 100x40 terminal: random frames, the 24-row view flipping between its two
+// positions, every cell in its place and nothing drawn around the view.
+TEST(View, RandomFramesThroughChangingViewsKeepEveryCellInPlace) {
+  std::mt19937 random(1913);
+  struct Size {
+    int cols, rows;
+  };
+  for (const Size size : {Size{80, 24}, Size{100, 40}, Size{81, 24}}) {
+    Screen screen;
+    AnsiWriter writer;
+    Vt vt(size.cols, size.rows);
+    for (int frame = 0; frame < 60; ++frame) {
+      const int changes = static_cast<int>(random() % 40);
+      for (int i = 0; i < changes; ++i) {
+        const int col = 1 + static_cast<int>(random() % kScreenColumns);
+        const int row = 1 + static_cast<int>(random() % kScreenRows);
+        const Cell cell{static_cast<uint8_t>(0x20 + random() % 0xE0), static_cast<uint8_t>(random() % 128)};
+        for (int c = col; c < col + 1 + static_cast<int>(random() % 12); ++c) screen.Put(c, row, cell);
+      }
+      screen.SetCursor(1 + static_cast<int>(random() % kScreenColumns),
+                       1 + static_cast<int>(random() % kScreenRows));
+      screen.SetCursorShape(static_cast<CursorShape>(random() % 3));
+      const View view = *FitView(size.cols, size.rows, RowInUse(screen));
+      vt.Feed(writer.Update(screen, view));
+      ExpectSame(vt, screen, view, size.cols, size.rows);
       if (HasFatalFailure()) return;
     }
   }

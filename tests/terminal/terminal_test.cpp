@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 #include "platform/keyboard/terminal_keyboard.h"
@@ -200,16 +201,57 @@ TEST(Terminal, TooSmallShowsANoticeUntilResizedThenRepaints) {
   s.terminal.EnterFullScreen();
   s.terminal.Present();
   const std::string notice = s.pty.Output();
-  EXPECT_NE(notice.find("QUiLLAR needs an 80x25 screen; this one is 60x20."), std::string::npos) << notice;
+  EXPECT_NE(notice.find("QUiLLAR needs a screen of 80x24 or more; this one is 60x20."),
+            std::string::npos)
+      << notice;
+  EXPECT_NE(notice.find("\x1b[2HEnlarge it, or press Esc, q or Ctrl+C to end QUiLLAR."),
+            std::string::npos)
+      << notice;
+  EXPECT_TRUE(s.terminal.ShowsTooSmallNotice());
   s.screen.Put(1, 1, Cell{'K', 0x1F});  // the program goes on meanwhile
   s.terminal.Present();
   EXPECT_EQ(s.pty.Output(), "");
-  s.pty.Resize(100, 30);  // larger: drawn at the top left
+  s.pty.Resize(100, 30);  // larger: drawn centred, 10 columns and 2 rows in
   raise(SIGWINCH);
   s.terminal.Present();
+  EXPECT_FALSE(s.terminal.ShowsTooSmallNotice());
   const std::string frame = s.pty.Output();
-  EXPECT_TRUE(frame.starts_with("\x1b[0m\x1b[2J\x1b[H\x1b[0;97;44mK")) << frame.substr(0, 40);
+  EXPECT_TRUE(frame.starts_with("\x1b[0m\x1b[2J\x1b[3;11H\x1b[0;97;44mK")) << frame.substr(0, 40);
+  s.pty.Resize(80, 24);  // 24 rows: row 1, written last, stays; row 25 scrolls away
+  raise(SIGWINCH);
+  s.terminal.Present();
+  EXPECT_TRUE(s.pty.Output().starts_with("\x1b[0m\x1b[2J\x1b[H\x1b[0;97;44mK"));
   s.terminal.LeaveFullScreen();
+}
+
+// Behind the notice keys are not queued for the program; Esc, q and Ctrl+C end it at once
+// with the terminal given back.
+TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
+  for (const std::string_view key : {"\x1b", "q", "\x03", "\x1b[27u", "\x1b[99;5u"}) {
+    Pty pty(60, 20);
+    const pid_t child = fork();
+    if (child == 0) {
+      Screen screen;
+      Terminal terminal(screen, pty.slave(), pty.slave());
+      TerminalKeyboard keyboard(terminal);
+      terminal.EnterFullScreen();
+      keyboard.ReadKey();
+      _exit(3);  // a key reached the program
+    }
+    EXPECT_NE(pty.Output().find("QUiLLAR needs a screen"), std::string::npos);
+    pty.Type("x");  // dropped
+    pty.Type(key);
+    int status = 0;
+    for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
+    if (waitpid(child, &status, WNOHANG) == 0) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      ADD_FAILURE() << "still running after " << ::testing::PrintToString(std::string(key));
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_NE(pty.Output().find(kGiveBack), std::string::npos);
+  }
 }
 
 TEST(Terminal, KeysAcrossSplitReadsAndTheEscapeDelay) {
@@ -321,6 +363,40 @@ TEST(Terminal, AStopThatCannotHappenKeepsTheTerminal) {
   ASSERT_NE(given, std::string::npos);
   EXPECT_NE(out.find(kTake, given), std::string::npos) << "the terminal was not taken again";
   EXPECT_FALSE(pty.Cooked());
+}
+
+// Exact VGA colours where the terminal says it takes 24-bit colour or is known to.
+TEST(Terminal, TrueColourWhereTheTerminalTakesIt) {
+  struct Case {
+    std::map<std::string, std::string> env;
+    ColourMode mode;
+  };
+  const Case cases[] = {
+      {{{"COLORTERM", "truecolor"}}, ColourMode::TrueColor},
+      {{{"COLORTERM", "24bit"}, {"TERM", "xterm-256color"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-direct"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-kitty"}}, ColourMode::TrueColor},
+      {{{"TERM", "alacritty"}}, ColourMode::TrueColor},
+      {{{"TERM", "foot"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-256color"}, {"TERM_PROGRAM", "iTerm.app"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-256color"}, {"KONSOLE_VERSION", "230804"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-256color"}, {"WT_SESSION", "1f2e"}}, ColourMode::TrueColor},
+      {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "7006"}}, ColourMode::TrueColor},
+      // VTE before 0.36, a plain xterm, the Linux console, tmux by itself: 16 colours.
+      {{{"TERM", "xterm-256color"}, {"VTE_VERSION", "3405"}}, ColourMode::Indexed},
+      {{{"TERM", "xterm-256color"}}, ColourMode::Indexed},
+      {{{"TERM", "linux"}}, ColourMode::Indexed},
+      {{{"TERM", "tmux-256color"}}, ColourMode::Indexed},
+      {{{"COLORTERM", "yes"}, {"TERM", "xterm"}}, ColourMode::Indexed},
+      {{}, ColourMode::Indexed},
+  };
+  for (const Case& c : cases) {
+    const ColourMode mode = ColourModeFor([&](const char* name) -> const char* {
+      auto it = c.env.find(name);
+      return it == c.env.end() ? nullptr : it->second.c_str();
+    });
+    EXPECT_EQ(mode, c.mode) << ::testing::PrintToString(c.env);
+  }
 }
 
 }  // namespace

@@ -62,16 +62,16 @@ TEST(KeysEndToEnd, SigtermLeavesTheAlternateScreen) {
   EXPECT_TRUE(run.term.CursorVisible());
 }
 
-TEST(KeysEndToEnd, SmallerThan80x25ShowsANoticeAndKeepsTheState) {
+TEST(KeysEndToEnd, SmallerThan80x24ShowsANoticeAndKeepsTheState) {
   EchoRun run;
   run.term.Send("\x1b[15~");  // F5
   ASSERT_TRUE(run.term.WaitForText("3F00"));
   run.term.Resize(60, 20);
-  EXPECT_TRUE(run.term.WaitForText("QUiLLAR needs an 80x25 screen; this one is 60x20."));
+  EXPECT_TRUE(run.term.WaitForText("QUiLLAR needs a screen of 80x24 or more; this one is 60x20."));
   run.term.Resize(100, 30);
   EXPECT_TRUE(run.term.WaitForText("3F00"));
   EXPECT_TRUE(run.term.Contains("Key codes"));
-  EXPECT_EQ(run.term.Cell(1, 1).ch, U'K');  // drawn at the top left
+  EXPECT_EQ(run.term.Cell(11, 3).ch, U'K');  // drawn centred
 }
 
 TEST(KeysEndToEnd, NotATerminalGetsOneLineAndExitCodeOne) {

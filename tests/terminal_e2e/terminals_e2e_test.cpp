@@ -312,6 +312,36 @@ TEST_F(Mouse, ClickWheelDoubleClickAndTheKeyBox) {
   EXPECT_EQ(term.MouseMode(), 0);  // given back
 }
 
+// On a larger terminal the screen stands centred and on an 80x24 one a row scrolls away: a
+// click means the screen cell under it, not the terminal's.
+TEST_F(Mouse, AClickFindsTheCellWhereverTheScreenStands) {
+  for (int i = 0; i < 8; ++i) drive_.Write("FILES/MORE" + std::to_string(i) + ".ZIP", "x");
+  struct Case {
+    int cols, rows;
+    int col_offset, row_shift;  // terminal cell = screen cell + these
+  };
+  for (const Case c : {Case{100, 40, 10, 7}, Case{80, 24, 0, -1}}) {
+    SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    Options options = Direct();
+    options.cols = c.cols;
+    options.rows = c.rows;
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitForText("first.zip")) << term.ScreenText();
+    term.Drain();
+    auto bar_row = [&] {
+      for (int row = 4; row <= 22; ++row)
+        if ((term.Cell(7 + c.col_offset, row + c.row_shift).Attr() & 0xF0) == 0x70) return row;
+      return 0;
+    };
+    ASSERT_EQ(bar_row(), 5) << term.ScreenText();
+    term.Send(Click(20 + c.col_offset, 9 + c.row_shift));
+    EXPECT_TRUE(term.WaitFor([&] { return bar_row() == 9; })) << term.ScreenText();
+    term.Send(Click(5, 1));  // outside the screen, or on its frame: nothing
+    term.Drain(std::chrono::milliseconds(200));
+    EXPECT_EQ(bar_row(), 9) << term.ScreenText();
+  }
+}
+
 // tmux with its defaults passes the reports on to the program that asked for them.
 TEST_F(Mouse, ThroughTmuxWithItsDefaults) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";

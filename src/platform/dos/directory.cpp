@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace zipnav::dos {
 
 std::optional<std::vector<NamedEntry>> ReadDirectoryNames(const std::filesystem::path& dir) {
@@ -13,13 +15,17 @@ std::optional<std::vector<NamedEntry>> ReadDirectoryNames(const std::filesystem:
   return entries;
 }
 
-std::vector<NamedEntry> ReadDirectoryNames(DIR* handle) {
+std::vector<NamedEntry> ReadDirectoryNames(DIR* handle, bool* whole) {
   std::vector<std::string> names;
-  while (const dirent* entry = readdir(handle)) {
+  for (;;) {
+    errno = 0;  // readdir tells its end from an error only through errno
+    const dirent* entry = readdir(handle);
+    if (!entry) break;
     std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     names.emplace_back(name);
   }
+  if (whole) *whole = errno == 0;
   return NameDirectory(std::move(names));
 }
 

@@ -47,7 +47,7 @@ struct DirEntry {
   std::string name;  // DOS name (upper case 8.3, or its alias)
   uint8_t attr = 0;
   uint32_t time = 0;  // packed DOS date-time
-  uint32_t size = 0;  // clamped to 32 bits
+  uint64_t size = 0;  // as the host has it; a DOS field of 32 bits clamps it
   std::string host_name;  // the entry's host name in its directory ("." and ".." as such),
                           // so a caller can open what it found without another look-up
 };
@@ -86,6 +86,11 @@ class Snapshot {
   Snapshot(const Snapshot&) = delete;
   Snapshot& operator=(const Snapshot&) = delete;
 
+  // Some directory it read could not be read whole: the listing stopped on a read error,
+  // an entry's status could not be read, or a name could be given no DOS name. Searches
+  // still give every entry that was read.
+  bool ReadInPart() const;
+
  private:
   friend class Machine;
   struct Directory;
@@ -109,6 +114,9 @@ class Machine {
   // for the caller to print before it ends with a non-zero code.
   static std::variant<Machine, std::string> FromEnvironment();
   explicit Machine(Config config);
+  Machine(Machine&&) = default;
+  Machine& operator=(Machine&&) = default;
+  virtual ~Machine() = default;
 
   const Config& config() const { return config_; }
 
@@ -162,9 +170,10 @@ class Machine {
   // already answers (kAccessDenied).
   Status Rename(std::string_view from, std::string_view to);
 
-  // Free bytes of a drive as DOS reports them: a signed 32-bit count, clamped; -1 for no
-  // such drive. 0 = current.
-  int32_t FreeSpace(char drive = 0) const;
+  // Free bytes of a drive, as a DOS of today's disks reports them (the old 32-bit count
+  // would clamp at 2 GiB); -1 for no such drive. 0 = current. Virtual so that a headless
+  // test machine can hold the figure still while other programs write to the disk.
+  virtual int64_t FreeSpace(char drive = 0) const;
 
   // Runs a DOS program path with a parameter text and waits for it. Status kOk when it was
   // started and ended (its exit code in *exit_code), kFileNotFound when there is no such

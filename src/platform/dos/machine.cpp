@@ -9,6 +9,7 @@
 #include <array>
 #include <cerrno>
 #include <climits>
+#include <thread>
 
 #include "platform/dos/directory.h"
 #include "platform/dos/dos.h"
@@ -92,9 +93,9 @@ std::optional<uint8_t> AttrOf(std::string_view host_name, const struct stat& st)
   return attr;
 }
 
-uint32_t ClampedSize(const struct stat& st) {
+uint64_t FileSize(const struct stat& st) {
   if (S_ISDIR(st.st_mode) || st.st_size < 0) return 0;
-  return st.st_size > 0xFFFFFFFFLL ? 0xFFFFFFFFu : static_cast<uint32_t>(st.st_size);
+  return static_cast<uint64_t>(st.st_size);
 }
 
 // The entry a listing shows: links are followed; a dangling link shows as the link itself.
@@ -107,19 +108,23 @@ bool StatForListing(int dirfd, const char* name, struct stat& st) {
 // fields of its DirEntry.
 struct Looked {
   bool done = false;
+  bool unreadable = false;  // there, but its status could not be read
   std::optional<uint8_t> attr;
-  uint32_t time = 0;
-  uint32_t size = 0;
+  std::time_t mtime = 0;  // packed when offered: local time takes a lock threads would share
+  uint64_t size = 0;
 };
 
 Looked LookAt(int dirfd, const std::string& host_name) {
   Looked looked;
   looked.done = true;
   struct stat st;
-  if (!StatForListing(dirfd, host_name.c_str(), st)) return looked;
+  if (!StatForListing(dirfd, host_name.c_str(), st)) {
+    looked.unreadable = errno != ENOENT;  // one that has gone since the listing is no loss
+    return looked;
+  }
   looked.attr = AttrOf(host_name, st);
-  looked.time = PackDosTime(st.st_mtime);
-  looked.size = ClampedSize(st);
+  looked.mtime = st.st_mtime;
+  looked.size = FileSize(st);
   return looked;
 }
 
@@ -140,13 +145,52 @@ struct Snapshot::Directory {
   std::vector<std::optional<Fcb>> fcbs;  // of each DOS name once a mask was matched on it
   std::vector<Looked> looked;   // one per name
   std::array<Looked, 2> dots;   // "." and ".."
+  bool in_part = false;         // see Snapshot::ReadInPart
   ~Directory() {
     if (handle) closedir(handle);
   }
 };
 
+namespace {
+
+// An entry of a listing that a search with this mask and attribute offers its visitor.
+bool Wanted(const NamedEntry& entry, std::optional<Fcb>& fcb, const Fcb& mask, uint8_t attr) {
+  if (entry.dos.empty()) return false;
+  if (!fcb) fcb = FcbOf(entry.dos);
+  if (!FcbMatches(*fcb, mask)) return false;
+  return entry.host[0] != '.' || (attr & kHidden);  // no stat for what is skipped
+}
+
+// An upload area of 100,000 files spends most of its listing in the kernel's look-ups of
+// each entry, which run side by side well: when a search will look at many entries not
+// yet looked at, they are looked at first on several threads, then visited in order.
+void LookAheadInParallel(const std::vector<NamedEntry>& names,
+                         std::vector<std::optional<Fcb>>& fcbs, std::vector<Looked>& looked,
+                         const Fcb& mask, uint8_t attr, int dirfd) {
+  constexpr size_t kWorthThreads = 4096, kMaxThreads = 8;
+  std::vector<size_t> todo;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!looked[i].done && Wanted(names[i], fcbs[i], mask, attr)) todo.push_back(i);
+  if (todo.size() < kWorthThreads) return;
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
+  std::vector<std::thread> workers;
+  for (size_t t = 0; t < threads; ++t)
+    workers.emplace_back([&, t] {
+      for (size_t k = t; k < todo.size(); k += threads)
+        looked[todo[k]] = LookAt(dirfd, names[todo[k]].host);
+    });
+  for (std::thread& worker : workers) worker.join();
+}
+
+}  // namespace
+
 Snapshot::Snapshot() = default;
 Snapshot::~Snapshot() = default;
+
+bool Snapshot::ReadInPart() const {
+  return std::any_of(dirs_.begin(), dirs_.end(),
+                     [](const auto& dir) { return dir.second->in_part; });
+}
 
 Machine::Machine(Config config) : config_(std::move(config)) {}
 
@@ -245,7 +289,10 @@ Snapshot::Directory* Machine::DirectoryOf(const DosPath& dir, Snapshot& snapshot
   auto listing = std::make_unique<Snapshot::Directory>();
   listing->handle = opendir(host_dir->c_str());
   if (!listing->handle) return nullptr;
-  listing->names = ReadDirectoryNames(listing->handle);
+  bool whole = true;
+  listing->names = ReadDirectoryNames(listing->handle, &whole);
+  listing->in_part = !whole || std::any_of(listing->names.begin(), listing->names.end(),
+                                           [](const NamedEntry& e) { return e.dos.empty(); });
   listing->fcbs.resize(listing->names.size());
   listing->looked.resize(listing->names.size());
   return (snapshot.dirs_[key] = std::move(listing)).get();
@@ -342,30 +389,26 @@ Status Machine::FindFiles(std::string_view filespec, uint8_t attr, const Visitor
   if (!listing) return Status::kPathNotFound;
   const int dirfd = ::dirfd(listing->handle);
 
+  LookAheadInParallel(listing->names, listing->fcbs, listing->looked, mask, attr, dirfd);
   bool visited = false;
   bool go_on = true;
   auto offer = [&](const std::string& dos, const std::string& host_name, Looked& looked) {
     if (!looked.done) looked = LookAt(dirfd, host_name);
+    if (looked.unreadable) listing->in_part = true;
     if (!looked.attr) return;
     if ((*looked.attr & kDirectory) && !(attr & kDirectory)) return;
     if ((*looked.attr & kHidden) && !(attr & kHidden)) return;
     visited = true;
-    go_on = visit(DirEntry{dos, *looked.attr, looked.time, looked.size, host_name});
+    go_on = visit(DirEntry{dos, *looked.attr, PackDosTime(looked.mtime), looked.size, host_name});
   };
   if (!dir->parts.empty() && (attr & kDirectory)) {
     static const std::string kDots[] = {".", ".."};
     for (size_t i = 0; i < 2; ++i)
       if (go_on && FcbMatches(FcbOf(kDots[i]), mask)) offer(kDots[i], kDots[i], listing->dots[i]);
   }
-  for (size_t i = 0; i < listing->names.size() && go_on; ++i) {
-    const NamedEntry& entry = listing->names[i];
-    if (entry.dos.empty()) continue;
-    std::optional<Fcb>& fcb = listing->fcbs[i];
-    if (!fcb) fcb = FcbOf(entry.dos);
-    if (!FcbMatches(*fcb, mask)) continue;
-    if (entry.host[0] == '.' && !(attr & kHidden)) continue;  // no stat for what is skipped
-    offer(entry.dos, entry.host, listing->looked[i]);
-  }
+  for (size_t i = 0; i < listing->names.size() && go_on; ++i)
+    if (Wanted(listing->names[i], listing->fcbs[i], mask, attr))
+      offer(listing->names[i].dos, listing->names[i].host, listing->looked[i]);
   return visited ? Status::kOk : Status::kNoMoreFiles;
 }
 
@@ -472,7 +515,7 @@ Status Machine::Rename(std::string_view from, std::string_view to) {
   return Status::kOk;
 }
 
-int32_t Machine::FreeSpace(char drive) const {
+int64_t Machine::FreeSpace(char drive) const {
   drive = drive ? UpperDrive(drive) : config_.current_drive;
   auto it = config_.drives.find(drive);
   if (it == config_.drives.end()) return -1;
@@ -480,7 +523,7 @@ int32_t Machine::FreeSpace(char drive) const {
   if (statvfs(it->second.c_str(), &info) != 0) return -1;
   const unsigned long long bytes =
       static_cast<unsigned long long>(info.f_bavail) * static_cast<unsigned long long>(info.f_frsize);
-  return bytes > static_cast<unsigned long long>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(bytes);
+  return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX : static_cast<int64_t>(bytes);
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {

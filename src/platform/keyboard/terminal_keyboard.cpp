@@ -67,19 +67,22 @@ std::optional<uint16_t> CodeIn(KeyMode mode, const KeyEvent& key) {
 
 std::optional<MouseEvent> TerminalKeyboard::MouseAction(const MouseReport& report) {
   using Kind = MouseEvent::Kind;
-  if (report.col > kScreenColumns || report.row > kScreenRows || !report.press) return std::nullopt;
-  if (report.button == 64) return MouseEvent{Kind::kWheelUp, report.col, report.row};
-  if (report.button == 65) return MouseEvent{Kind::kWheelDown, report.col, report.row};
+  // The terminal's cell as the program's: the screen may stand centred or scrolled by a row.
+  const std::optional<std::pair<int, int>> cell = terminal_.ScreenCellAt(report.col, report.row);
+  if (!cell || !report.press) return std::nullopt;
+  const auto [col, row] = *cell;
+  if (report.button == 64) return MouseEvent{Kind::kWheelUp, col, row};
+  if (report.button == 65) return MouseEvent{Kind::kWheelDown, col, row};
   if (report.button != 0) return std::nullopt;  // other buttons and motion do nothing
   // A second press on the same cell soon after the first is a double click.
   constexpr auto kDoubleClick = std::chrono::milliseconds(400);
   const auto now = std::chrono::steady_clock::now();
   const bool twice = last_press_ && now - *last_press_ <= kDoubleClick &&
-                     last_press_col_ == report.col && last_press_row_ == report.row;
+                     last_press_col_ == col && last_press_row_ == row;
   last_press_ = twice ? std::nullopt : std::optional(now);
-  last_press_col_ = report.col;
-  last_press_row_ = report.row;
-  return MouseEvent{twice ? Kind::kDoubleClick : Kind::kClick, report.col, report.row};
+  last_press_col_ = col;
+  last_press_row_ = row;
+  return MouseEvent{twice ? Kind::kDoubleClick : Kind::kClick, col, row};
 }
 
 void TerminalKeyboard::ParseOne() {
@@ -89,14 +92,23 @@ void TerminalKeyboard::ParseOne() {
     case Key::KittyFlags: terminal_.KittyProtocolAnswered(); return;
     case Key::DeviceAttributes: terminal_.QueriesAnswered(); return;
     case Key::CursorStyle: terminal_.CursorStyleAnswered(key->number); return;
-    case Key::Mouse:
-      if (!terminal_.mouse()) return;  // reports nobody asked for
-      if (const std::optional<MouseEvent> mouse = MouseAction(key->mouse)) pending_.push_back({*key, mouse});
-      return;
-    default:
-      if (CodeIn(KeyMode::kCommand, *key) || CodeIn(KeyMode::kText, *key)) pending_.push_back({*key, std::nullopt});
-      return;
+    default: break;
   }
+  // Behind the too-small notice the program is not seen: a key or a click there is not
+  // queued for it, and Esc, q and Ctrl+C end it.
+  if (terminal_.ShowsTooSmallNotice()) {
+    const bool ends = (key->key == Key::Esc && key->mods == 0) ||
+                      (key->key == Key::Char && key->mods == 0 && (key->ch == 'q' || key->ch == 'Q')) ||
+                      (key->key == Key::Char && key->mods == kModCtrl && key->ch == 'c');
+    if (ends) terminal_.EndFromTooSmallNotice();
+    return;
+  }
+  if (key->key == Key::Mouse) {
+    if (!terminal_.mouse()) return;  // reports nobody asked for
+    if (const std::optional<MouseEvent> mouse = MouseAction(key->mouse)) pending_.push_back({*key, mouse});
+    return;
+  }
+  if (CodeIn(KeyMode::kCommand, *key) || CodeIn(KeyMode::kText, *key)) pending_.push_back({*key, std::nullopt});
 }
 
 uint16_t TerminalKeyboard::Read(KeyMode mode) {

@@ -21,6 +21,21 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 
 }  // namespace
 
+std::optional<View> FitView(int cols, int rows, int keep_row) {
+  if (cols < kScreenColumns || rows < kScreenRows - 1) return std::nullopt;
+  const int col_offset = (cols - kScreenColumns) / 2;
+  if (rows >= kScreenRows) return View{1, kScreenRows, col_offset, (rows - kScreenRows) / 2};
+  return View{keep_row == 1 ? 1 : 2, kScreenRows - 1, col_offset, 0};
+}
+
+int RowInUse(const Screen& screen) {
+  const int cursor_row = screen.CursorRow();
+  if (screen.GetCursorShape() != CursorShape::Hidden &&
+      (cursor_row == 1 || cursor_row == kScreenRows))
+    return cursor_row;
+  return screen.LastEdgeRowWritten();
+}
+
 AnsiWriter::AnsiWriter(ColourMode mode) : mode_(mode) {
   for (int ch = 0; ch < 256; ++ch) AppendUtf8(glyphs_[ch], Cp437ToUnicode(static_cast<uint8_t>(ch)));
 }
@@ -33,17 +48,21 @@ void AnsiWriter::Invalidate() {
   cursor_style_.reset();
 }
 
-std::string AnsiWriter::Update(const Screen& screen) {
+std::string AnsiWriter::Update(const Screen& screen, const View& view) {
   out_.clear();
+  if (view != view_) {
+    view_ = view;
+    sent_.reset();
+  }
   const auto cells = screen.Cells();
   const bool repaint = !sent_;
   if (repaint) {
-    // Clears what lies beyond 80x25 on a larger terminal too, in its own colours.
+    // Clears what lies around the screen on a larger terminal too, in its own colours.
     out_ += "\x1b[0m\x1b[2J";
     pen_.reset();
     sent_.emplace();
   }
-  for (int row = 1; row <= kScreenRows; ++row) {
+  for (int row = view_.first_row; row <= view_.LastRow(); ++row) {
     for (int col = 1; col <= kScreenColumns; ++col) {
       const int i = (row - 1) * kScreenColumns + (col - 1);
       if (!repaint && cells[i] == (*sent_)[i]) continue;
@@ -53,14 +72,16 @@ std::string AnsiWriter::Update(const Screen& screen) {
       (*sent_)[i] = cells[i];
       // After the last column the cursor waits at the edge (or beyond, on a wider
       // terminal): its column is not known, its row is.
-      col_ = col < kScreenColumns ? col + 1 : 0;
+      col_ = col < kScreenColumns ? col_ + 1 : 0;
     }
   }
   UpdateCursor(screen);
   return out_;
 }
 
-void AnsiWriter::MoveTo(int col, int row) {
+void AnsiWriter::MoveTo(int screen_col, int screen_row) {
+  const int col = screen_col + view_.col_offset;
+  const int row = screen_row - view_.first_row + 1 + view_.row_offset;
   if (row == row_ && col == col_) return;
   if (row == row_ && col_ != 0 && col > col_) {
     out_ += "\x1b[";
@@ -120,7 +141,8 @@ void AnsiWriter::SetPen(uint8_t attr) {
 
 void AnsiWriter::UpdateCursor(const Screen& screen) {
   const CursorShape shape = screen.GetCursorShape();
-  if (shape == CursorShape::Hidden) {
+  const int row = screen.CursorRow();
+  if (shape == CursorShape::Hidden || row < view_.first_row || row > view_.LastRow()) {
     if (cursor_visible_ != false) out_ += "\x1b[?25l";
     cursor_visible_ = false;
     return;

@@ -12,13 +12,33 @@ namespace zipnav {
 
 enum class ColourMode : uint8_t { Indexed, TrueColor };
 
+// Which rows of the 80x25 screen the terminal shows, and where: all 25 on a terminal of 25
+// rows or more, 24 of them (from row 1 or row 2) on one of 24, placed after col_offset
+// columns and row_offset rows so that the screen stands centred.
+struct View {
+  int first_row = 1;
+  int rows = kScreenRows;
+  int col_offset = 0, row_offset = 0;
+  int LastRow() const { return first_row + rows - 1; }
+  bool operator==(const View&) const = default;
+};
+
+// The view of a terminal of cols x rows, nullopt when it is too small for one (narrower
+// than 80 or lower than 24). keep_row, 1 or 25, is the edge row a 24-row view must show.
+std::optional<View> FitView(int cols, int rows, int keep_row);
+
+// The edge row a 24-row view must keep: the cursor's, when it shows on row 1 or 25;
+// otherwise the edge row the program wrote last.
+int RowInUse(const Screen& screen);
+
 class AnsiWriter {
  public:
   explicit AnsiWriter(ColourMode mode = ColourMode::Indexed);
 
-  // Only the changed cells, the cursor moves they need, the colour fields that differ, and
-  // the cursor's place and shape. Empty when nothing changed.
-  std::string Update(const Screen& screen);
+  // Only the changed cells of the view, the cursor moves they need, the colour fields that
+  // differ, and the cursor's place and shape. Empty when nothing changed. A view other than
+  // the last one repaints everything, the terminal's cells outside it cleared.
+  std::string Update(const Screen& screen, const View& view = {});
   // What the terminal shows is unknown (start, resume, resize): the next update repaints
   // everything.
   void Invalidate();
@@ -28,16 +48,17 @@ class AnsiWriter {
   void ForgetShapeSent() { shape_sent_ = false; }
 
  private:
-  void MoveTo(int col, int row);
+  void MoveTo(int col, int row);  // a screen cell, placed by the view
   void SetPen(uint8_t attr);
   void AppendColour(uint8_t colour, bool background);
   void UpdateCursor(const Screen& screen);
 
   ColourMode mode_;
+  View view_;
   std::array<std::string, 256> glyphs_;  // CP437 -> UTF-8
   std::optional<std::array<Cell, kScreenCells>> sent_;
   std::optional<uint8_t> pen_;  // the attribute the terminal draws with
-  int row_ = 0, col_ = 0;       // the terminal's cursor; 0 when unknown
+  int row_ = 0, col_ = 0;       // the terminal's cursor (terminal cells); 0 when unknown
   std::optional<bool> cursor_visible_;
   std::optional<CursorShape> cursor_style_;  // Normal or Block
   bool shape_sent_ = false;

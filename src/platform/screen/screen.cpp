@@ -18,7 +18,9 @@ Cell Screen::At(int col, int row) const {
 }
 
 void Screen::Put(int col, int row, Cell cell) {
-  if (OnScreen(col, row)) cells_[Index(col, row)] = cell;
+  if (!OnScreen(col, row)) return;
+  cells_[Index(col, row)] = cell;
+  if (row == 1 || row == kScreenRows) last_edge_row_ = row;
 }
 
 void Screen::PutText(int col, int row, std::string_view text, uint8_t attr) {
@@ -26,7 +28,9 @@ void Screen::PutText(int col, int row, std::string_view text, uint8_t attr) {
 }
 
 void Screen::SetAttr(int col, int row, uint8_t attr) {
-  if (OnScreen(col, row)) cells_[Index(col, row)].attr = attr;
+  if (!OnScreen(col, row)) return;
+  cells_[Index(col, row)].attr = attr;
+  if (row == 1 || row == kScreenRows) last_edge_row_ = row;
 }
 
 Screen::Saved Screen::Save(Rect rect) const {

@@ -36,8 +36,12 @@ class Screen {
   void Put(int col, int row, Cell cell);
   void PutText(int col, int row, std::string_view text, uint8_t attr);
   void SetAttr(int col, int row, uint8_t attr);
-  // The cell array row after row, as the packed-image decoder addresses it.
-  std::span<Cell, kScreenCells> Cells() { return cells_; }
+  // The cell array row after row, as the packed-image decoder addresses it. Taking it to
+  // write counts as writing every row.
+  std::span<Cell, kScreenCells> Cells() {
+    last_edge_row_ = kScreenRows;
+    return cells_;
+  }
   std::span<const Cell, kScreenCells> Cells() const { return cells_; }
 
   struct Saved {
@@ -69,6 +73,11 @@ class Screen {
   void ClearToEndOfLine();
   void Fill(Rect rect, Cell cell);
 
+  // Of the first and the last row, the one written last (a write over both counts for the
+  // last): what the program has just shown there is in use, so a 24-row view of the screen
+  // keeps it and lets the other row scroll away.
+  int LastEdgeRowWritten() const { return last_edge_row_; }
+
  private:
   void NewLine();
   std::array<Cell, kScreenCells> cells_{};
@@ -76,6 +85,7 @@ class Screen {
   uint8_t text_attr_ = 0x07;
   int cursor_col_ = 1, cursor_row_ = 1;
   CursorShape cursor_shape_ = CursorShape::Normal;
+  int last_edge_row_ = kScreenRows;
 };
 
 }  // namespace zipnav

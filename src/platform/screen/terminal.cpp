@@ -12,6 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <initializer_list>
+#include <string_view>
 
 #include "platform/dos/cp437.h"
 
@@ -207,20 +210,34 @@ int DefaultCursorStyle() {
   return term && std::strncmp(term, "rxvt", 4) == 0 ? 2 : 0;
 }
 
-ColourMode ColourModeFromEnvironment() {
-  const char* colorterm = std::getenv("COLORTERM");
-  if (colorterm && (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+}  // namespace
+
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv) {
+  auto is = [&](const char* name, std::initializer_list<std::string_view> values) {
+    const char* value = getenv(name);
+    return value && std::find(values.begin(), values.end(), value) != values.end();
+  };
+  if (is("COLORTERM", {"truecolor", "24bit"})) return ColourMode::TrueColor;
+  // Terminals known to take 24-bit colour that do not always say so in COLORTERM (it is
+  // lost over ssh and su): by their terminfo name, their own variables, or VTE 0.36 on.
+  const char* term = getenv("TERM");
+  const std::string_view term_name = term ? term : "";
+  if (term_name.ends_with("-direct") ||
+      is("TERM", {"xterm-kitty", "alacritty", "foot", "foot-extra", "wezterm", "xterm-ghostty",
+                  "contour"}) ||
+      is("TERM_PROGRAM", {"iTerm.app", "WezTerm", "vscode", "ghostty"}) || getenv("KONSOLE_VERSION") ||
+      getenv("WT_SESSION"))
     return ColourMode::TrueColor;
+  const char* vte = getenv("VTE_VERSION");
+  if (vte && std::atoi(vte) >= 3600) return ColourMode::TrueColor;
   return ColourMode::Indexed;
 }
-
-}  // namespace
 
 Terminal::Terminal(Screen& screen, int in_fd, int out_fd)
     : screen_(screen),
       in_(in_fd),
       out_(out_fd),
-      writer_(ColourModeFromEnvironment()),
+      writer_(ColourModeFor([](const char* name) { return std::getenv(name); })),
       mouse_(MouseFromEnvironment()),
       cursor_style_(DefaultCursorStyle()) {}
 
@@ -385,23 +402,45 @@ void Terminal::CheckSignals() {
 }
 
 void Terminal::ShowTooSmallNotice() {
-  std::string notice = "QUiLLAR needs an 80x25 screen; this one is " + std::to_string(cols_) + "x" +
-                       std::to_string(rows_) + ". Please enlarge it.";
-  if (notice.size() > static_cast<size_t>(cols_)) notice.resize(static_cast<size_t>(cols_));
-  WriteAll("\x1b[0m\x1b[?25l\x1b[2J\x1b[H" + notice);
+  const std::string lines[] = {"QUiLLAR needs a screen of 80x24 or more; this one is " +
+                                   std::to_string(cols_) + "x" + std::to_string(rows_) + ".",
+                               "Enlarge it, or press Esc, q or Ctrl+C to end QUiLLAR."};
+  std::string notice = "\x1b[0m\x1b[?25l\x1b[2J";
+  for (int row = 1; row <= std::min(rows_, 2); ++row)
+    notice += "\x1b[" + std::to_string(row) + "H" + lines[row - 1].substr(0, static_cast<size_t>(cols_));
+  WriteAll(notice);
   notice_shown_ = true;
   writer_.Invalidate();
+}
+
+bool Terminal::ShowsTooSmallNotice() const { return notice_shown_ && full_screen_ && !suspended_; }
+
+void Terminal::EndFromTooSmallNotice() {
+  LeaveFullScreen();
+  std::exit(0);
+}
+
+std::optional<std::pair<int, int>> Terminal::ScreenCellAt(int col, int row) const {
+  const int screen_col = col - view_.col_offset;
+  const int screen_row = row - view_.row_offset + view_.first_row - 1;
+  if (screen_col < 1 || screen_col > kScreenColumns || screen_row < view_.first_row ||
+      screen_row > view_.LastRow())
+    return std::nullopt;
+  return std::pair(screen_col, screen_row);
 }
 
 void Terminal::Present() {
   CheckSignals();
   if (!full_screen_ || suspended_) return;
-  if (cols_ < kScreenColumns || rows_ < kScreenRows) {
+  const std::optional<View> view = FitView(cols_, rows_, RowInUse(screen_));
+  if (!view) {
     if (!notice_shown_) ShowTooSmallNotice();
     return;
   }
+  notice_shown_ = false;
+  view_ = *view;
   const bool shape_sent = writer_.ShapeSent();
-  const std::string bytes = writer_.Update(screen_);
+  const std::string bytes = writer_.Update(screen_, *view);
   if (!bytes.empty()) WriteAll(bytes);
   if (writer_.ShapeSent() != shape_sent) UpdateHandlerSequences();
 }

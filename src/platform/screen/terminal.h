@@ -4,13 +4,18 @@
 // handing the terminal to a child, and putting the terminal back on every way out
 // (normal exit, exit(), SIGINT, SIGTERM, SIGHUP, crash signals; SIGTSTP stops and SIGCONT
 // takes it back). Mouse reports are on while the program has the terminal, unless
-// ZIPNAV_MOUSE=off. A terminal smaller than 80x25 shows a one-line notice instead of the
-// screen; the program goes on and the screen comes back when it is large enough.
+// ZIPNAV_MOUSE=off. An 80x24 terminal shows 24 rows of the screen (the edge row in use kept,
+// the other scrolled away); a larger one shows the whole screen centred. A terminal
+// smaller than 80x24 shows a notice instead of the screen; the program goes on and the
+// screen comes back when it is large enough, or the user ends it from the notice.
 #include <termios.h>
 #include <unistd.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "platform/console.h"
 #include "platform/screen/ansi_writer.h"
@@ -18,9 +23,13 @@
 
 namespace zipnav {
 
+// Exact VGA colours where the terminal says it takes 24-bit colour (COLORTERM truecolor or
+// 24bit) or is known to; 16 colours otherwise. getenv looks up the environment.
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv);
+
 class Terminal : public Console {
  public:
-  // Presents the given video memory. Truecolor when COLORTERM says truecolor or 24bit.
+  // Presents the given video memory, in the colours ColourModeFor gives.
   explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO);
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
@@ -46,6 +55,14 @@ class Terminal : public Console {
   // The input has gone (the terminal closed): the terminal is put back and the program
   // ends with exit code 1.
   [[noreturn]] void InputClosed();
+  // The screen cell (col, row) shown at a terminal cell, both counted from 1, as the last
+  // frame placed the screen (centred, or 24 of its rows); nullopt outside it.
+  std::optional<std::pair<int, int>> ScreenCellAt(int col, int row) const;
+  // The too-small notice stands instead of the screen: keys are not the program's then.
+  bool ShowsTooSmallNotice() const;
+  // Esc, q or Ctrl+C at the notice: the terminal is put back and the program ends at once
+  // with exit code 0.
+  [[noreturn]] void EndFromTooSmallNotice();
 
   // The terminal's answers to what TakeTerminal asks, as the keyboard reads them: the kitty
   // keyboard protocol's flags, the device attributes that come last, the cursor's shape.
@@ -74,6 +91,7 @@ class Terminal : public Console {
   bool full_screen_ = false;
   bool suspended_ = false;
   bool notice_shown_ = false;
+  View view_;  // where the last frame placed the screen
   int cols_ = kScreenColumns, rows_ = kScreenRows;
   // Whether the terminal speaks the kitty keyboard protocol: until it has answered, neither
   // that nor modifyOtherKeys is taken for granted.
