@@ -196,7 +196,7 @@ void MaximizeArchive(Context& context) {
     platform.keyboard.ReadKey();
     ClosePopup(context.ui);
     KeyClick(platform.speaker);
-    panel.Reread();
+    panel.RereadKeeping(panel.CurrentName());
   }
   screen.Restore(saved);
   ShowFreeSpace(platform);
@@ -215,18 +215,21 @@ void MaximizeMarked(Context& context) {
   AttentionTone(platform.speaker);
   const bool yes = AskYesNo(ui);
   ClosePopup(ui);
-  if (yes) {
-    ShowProgress(screen, " Maximizing..  0%");
-    int index = panel.FirstMarked();
-    const int count = panel.MarkedCount();
-    for (int i = 1; i <= count; ++i) {
-      const std::string work_path = JoinPath(panel.CurrentDir(), panel.EntryName(index));
-      if (WorkPathFits(ui, work_path)) MaximizeOne(context, index, work_path);
-      ShowProgress(screen, ProgressText(" Maximizing..", i, count));
-      panel.NextMarked(index);
-    }
-    panel.Reread();
+  // N: nothing was done, so there is nothing to acknowledge and no key to take.
+  if (!yes) {
+    screen.Restore(saved);
+    return;
   }
+  ShowProgress(screen, " Maximizing..  0%");
+  int index = panel.FirstMarked();
+  const int count = panel.MarkedCount();
+  for (int i = 1; i <= count; ++i) {
+    const std::string work_path = JoinPath(panel.CurrentDir(), panel.EntryName(index));
+    if (WorkPathFits(ui, work_path)) MaximizeOne(context, index, work_path);
+    ShowProgress(screen, ProgressText(" Maximizing..", i, count));
+    panel.NextMarked(index);
+  }
+  panel.RereadKeeping(panel.CurrentName());
   ShowCenteredMessage(ui, 12, "Maximizing", " All Done! (Press a Key)", 2);
   platform.keyboard.ReadKey();
   ClosePopup(ui);
@@ -250,7 +253,7 @@ void MaximizeOne(Context& context, int index, const std::string& work_path) {
     screen.SetCursorShape(CursorShape::Hidden);
     CloseSecondPopup(ui);
     KeyClick(platform.speaker);
-    panel.Reread();
+    panel.RereadKeeping(panel.CurrentName());
   }
   screen.Restore(saved);
   ShowFreeSpace(platform);

@@ -99,7 +99,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
              TerminalUse::kKeepScreen, &packed);
   dos.ChangeDir(saved_dir);
   RunCommand(context.ui, ClearTempDirLine(tools.deltree), kSwapConversion);
-  context.panel->Reread();
+  context.panel->RereadKeeping(StripExt(name) + ".ZIP");
   screen.PutText(33, 1, std::string(14, ' '), 0x00);
 
   // The source is offered for deletion only when its contents are safe in the new archive.

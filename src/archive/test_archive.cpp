@@ -94,7 +94,7 @@ void HandleDamaged(Context& context, const std::string& archive) {
     ClosePopup(ui);
   }
   screen.Restore(saved);
-  context.panel->Reread();
+  context.panel->RereadKeeping(context.panel->CurrentName());
 }
 
 }  // namespace

@@ -80,11 +80,15 @@ void ShowMembersScreen(Ui& ui) {
   screen.SetWindow(Rect{});
 
   ShowCenteredMessage(ui, 7, "  Password   ", " [           ]", 2);
-  const std::string entry = InputField(ui, 11, 35, 14, 0x4F, FieldEcho::kAsterisks);
+  const std::optional<std::string> entry = PromptField(ui, 11, 35, 14, 0x4F, FieldEcho::kAsterisks);
   ClosePopup(ui);
+  if (!entry) {  // Esc: the user backed out, nothing was refused
+    screen.Restore(saved);
+    return;
+  }
 
   const std::optional<uint16_t> check = MembersCheckValue();
-  if (check && PasswordSum(entry) == *check) {
+  if (check && PasswordSum(*entry) == *check) {
     ClearWorkArea(screen);
     const auto image = MembersImage();
     DrawPackedImage(screen, image, image.size(), kRow2);

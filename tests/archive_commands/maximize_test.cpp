@@ -51,6 +51,16 @@ TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
   EXPECT_FALSE(Contains(s.Shown(), "Press ANY KEY"));
 }
 
+TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
+  CommandSession s;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) s.MakeZip(name, Members('x'));
+  s.Press({key::kDown, key::kF4, key::kEnter});
+  s.RunUntilWaiting();
+  // ".." on row 4, then a, b, c: the bar (bright green on grey) on b.zip.
+  EXPECT_EQ(s.Row(6, 7, 5), "b.zip");
+  EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
+}
+
 TEST(Maximize, ThreeMarkedArchivesAreEachRepacked) {
   CommandSession s;
   std::vector<std::pair<std::string, uintmax_t>> before;
@@ -92,9 +102,11 @@ TEST(Maximize, NoToTheQuestionRepacksNothing) {
   CommandSession s;
   s.MakeZip("A.ZIP", Members('a'));
   const std::string before = ReadText(s.Files() / "A.ZIP");
-  s.Press({key::kCtrlEnter, key::kF4, kKeyN});
+  // Nothing waits for a key after N: the next one, Esc, reaches the panel.
+  s.Press({key::kCtrlEnter, key::kF4, kKeyN, key::kEsc});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
+  EXPECT_TRUE(Contains(s.Shown(), "Exit Program"));
   EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
 }
 
