@@ -23,6 +23,7 @@ constexpr std::string_view kStepLines[] = {
 // The repacked copy beside the archive until it takes the archive's place. Without "ZIP" in
 // it, so no archive the command accepts can have this name.
 constexpr std::string_view kCopyName = "QUILLAR.$$$";
+constexpr const char* kStopped = "Stopped - left as it was";
 
 void WriteStepLines(Screen& screen) {
   for (int i = 0; i < 4; ++i)
@@ -81,17 +82,21 @@ std::string PackAndReplace(Context& context, const std::string& archive, const s
                            const RepackLines& lines) {
   Ui& ui = context.ui;
   dos::Machine& dos = context.platform.dos;
-  RunCommand(ui, lines.test_old, kSwapGeneral);
+  const Step step{kDoneCol, 13, kStepAttr, true};
+  if (RunStep(ui, lines.test_old, kSwapGeneral, step) == kCommandStopped) return kStopped;
   const std::vector<std::string> old_report = ReportLines(dos);
   if (old_report.empty()) return "The archive could not be tested - left as it was";
   // Its damaged members would stay in the copy; F2 is the way to mend it.
   if (ReportHasErrors(old_report)) return "The archive is damaged (see F2) - left as it was";
   if (!CopyArchive(dos, archive, copy)) return "No room for the repacked copy - left as it was";
 
-  RunCommand(ui, lines.repack, kSwapGeneral);
-  RunCommand(ui, lines.test_copy, kSwapGeneral);
-  const std::vector<std::string> new_report = ReportLines(dos);
   std::string problem;
+  if (RunStep(ui, lines.repack, kSwapGeneral, step) == kCommandStopped ||
+      RunStep(ui, lines.test_copy, kSwapGeneral, step) == kCommandStopped) {
+    dos.Erase(copy);
+    return kStopped;
+  }
+  const std::vector<std::string> new_report = ReportLines(dos);
   if (new_report.empty() || ReportHasErrors(new_report)) {
     problem = "The repacked copy fails its test - left as it was";
   } else {
@@ -139,12 +144,14 @@ void Repack(Context& context, const std::string& archive) {
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
 
-  RunCommand(ui, lines.unpack, kSwapGeneral);
-  MarkDone(screen, 12);
+  const bool unpacked = RunStep(ui, lines.unpack, kSwapGeneral,
+                                Step{kDoneCol, 12, kStepAttr, true}) != kCommandStopped;
+  if (unpacked) MarkDone(screen, 12);
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 13);
 
-  const std::string problem = TempDirHoldsSomething(dos)
+  const std::string problem = !unpacked ? std::string(kStopped)
+                              : TempDirHoldsSomething(dos)
                                   ? PackAndReplace(context, archive, copy, lines)
                                   : "Nothing could be extracted - left as it was";
   if (problem.empty()) MarkDone(screen, 13);

@@ -44,7 +44,7 @@ void RunSelectedProgram(Context& context, const std::string& path) {
   // The program gets the terminal in normal mode, and its output stays in view under our
   // line until a key is pressed; the runner need not hand it over again.
   platform.console.Suspend();
-  RunCommand(context.ui, RunProgramLine(path), kSwapRunProgram, TerminalUse::kKeepScreen);
+  RunCommand(context.ui, RunProgramLine(path), kSwapRunProgram, TerminalUse::kHeldByCaller);
   AttentionTone(platform.speaker);
   screen.SetCursorShape(CursorShape::Hidden);
   platform.console.WriteLine("Press a key to return to ZIPNAV");

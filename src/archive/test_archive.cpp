@@ -134,13 +134,16 @@ void TestArchive(Context& context) {
   } else if (CommandFits(ui, test, archive)) {
     screen.SetCursorShape(CursorShape::Hidden);
     ShowCenteredMessage(ui, 9, "Testing", "  Please Wait....", 2);
-    const int16_t status = RunCommand(ui, test, kSwapDescription);
+    // "  Please Wait.." then the percentage, filling the interior.
+    const int16_t status = RunStep(ui, test, kSwapDescription, Step{46, 14, 0x4F, true});
     // An empty capture (drive C full) is no report, as for the repack: never a clean test.
     const std::vector<std::string> report = ReportLines(platform.dos);
     const bool reported = status == 0 && !report.empty();
     const bool damaged = reported && ReportHasErrors(report);
     ClosePopup(ui);
-    if (!reported) {
+    if (status == kCommandStopped) {
+      // Stopped by the user: a test changes nothing, and there is nothing to report.
+    } else if (!reported) {
       ShowRefusal(ui, archive, "The test could not be run - no report");
     } else if (damaged) {
       HandleDamaged(context, archive);

@@ -16,9 +16,10 @@ void ScriptedKeyboard::Type(std::string_view text) {
 uint16_t ScriptedKeyboard::ReadKey() {
   console_.Present();
   ++waits_;
-  if (keys_.empty()) throw ScriptExhausted{};
-  uint16_t key = keys_.front();
-  keys_.pop_front();
+  std::deque<uint16_t>& from = ahead_.empty() ? keys_ : ahead_;
+  if (from.empty()) throw ScriptExhausted{};
+  uint16_t key = from.front();
+  from.pop_front();
   return key;
 }
 

@@ -50,7 +50,11 @@ std::string TestName(const Member& m) {
 
 int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
-  std::vector<Check> results = TestMembers(archive, problems);
+  std::vector<Check> results;
+  {
+    tools::Progress progress;
+    results = TestMembers(archive, problems, progress);
+  }
   size_t damaged = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const Member& m = archive.members()[i];
@@ -179,7 +183,10 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     return 1;
   }
   int status = 0;
+  tools::Progress progress;
+  progress.SetTotal(needed);
   for (const Member* m : chosen) {
+    progress.Clear();  // each member's line goes where the bar stood
     std::string shown = ziplib::ReportName(m->name);
     if (!problems[m->index].empty()) {
       PrintLine("  error: " + shown + " (" + problems[m->index] + ")");
@@ -210,6 +217,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
     auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
+        progress.Add(size);
         if (WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
@@ -217,6 +225,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       return check.ok();
     }, why);
     if (!write_error.empty()) why = write_error;
+    progress.Clear();
     switch (result) {
       case SafeTarget::Result::kWritten:
         PrintLine("  Extracting: " + shown);

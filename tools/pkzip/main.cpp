@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/dos/directory.h"
+#include "tools/toolcli/progress.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
@@ -187,6 +188,16 @@ std::string AddMember(zip_t* zip, const ziplib::Archive& archive, const Planned&
   return {};
 }
 
+// libzip's share of the work, as it writes the archive.
+struct WritingProgress {
+  tools::Progress* progress;
+  uint64_t before, amount;
+  static void Report(zip_t*, double fraction, void* self) {
+    const auto* writing = static_cast<WritingProgress*>(self);
+    writing->progress->Set(writing->before + static_cast<uint64_t>(fraction * static_cast<double>(writing->amount)));
+  }
+};
+
 std::string Ratio(const ziplib::Packed* packed) {
   if (!packed || packed->size == 0) return "";
   long saved = 100 - static_cast<long>((packed->data.size() * 100 + packed->size / 2) / packed->size);
@@ -217,6 +228,7 @@ int Run(int argc, char** argv) {
   }
   auto dos = ziplib::LoadMachine("PKZIP");
   if (!dos) return 2;
+  tools::CatchStop();  // a stop or our parent's end removes the work files
   std::string zip_name = WithZipExtension(line.operands[0]);
   std::string shown = dos->FullPath(zip_name).value_or(zip_name);
   auto target = dos->ResolveForCreate(zip_name);
@@ -258,25 +270,41 @@ int Run(int argc, char** argv) {
   int level = o.count("ex") ? kMaximumLevel : kNormalLevel;
   std::vector<Planned> plans;
   std::vector<std::pair<uint64_t, size_t>> jobs;  // size, plan
+  // The work: packing the files we compress ourselves, then writing the archive, where
+  // libzip compresses the big ones and copies the rest (about an eighth of packing's time).
+  uint64_t packing = 0, writing = 1;
   for (const auto& file : collector.files) {
     Planned plan{&file, nullptr};
     if (file.size <= ziplib::kInMemoryLimit) {
       plan.packed = std::make_shared<ziplib::Packed>();
       jobs.emplace_back(file.size, plans.size());
+      packing += file.size;
+    } else {
+      writing += file.size;
     }
     plans.push_back(plan);
   }
+  writing += packing / 8;
+  tools::Progress progress;
+  progress.SetTotal(packing + writing);
   {
     // Biggest first, so that no large file is left to finish alone at the end.
     std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     ziplib::ThreadPool pool;
     for (const auto& job : jobs) {
       const Planned& plan = plans[job.second];
-      pool.Submit([packed = plan.packed, file = plan.file, level] {
+      pool.Submit([packed = plan.packed, file = plan.file, level, &progress] {
+        if (tools::StopRequested()) return;
         *packed = ziplib::PackFile(file->host, level);
+        progress.Add(file->size);
       });
     }
     pool.Wait();
+  }
+  progress.Clear();
+  if (tools::StopRequested()) {
+    PrintLine("Stopped; " + shown + " left as it was");
+    return 1;
   }
   ziplib::Archive& archive = update.archive();
   for (const auto& plan : plans) {
@@ -296,7 +324,13 @@ int Run(int argc, char** argv) {
               Ratio(plan.packed.get()) + ", done.");
   }
   std::string comment = set_comment ? ReadComment() : archive.comment();
+  WritingProgress written{&progress, packing, writing};
+  zip_register_progress_callback_with_state(archive.zip(), 0.001, WritingProgress::Report, nullptr,
+                                            &written);
+  zip_register_cancel_callback_with_state(
+      archive.zip(), [](zip_t*, void*) { return tools::StopRequested() ? 1 : 0; }, nullptr, nullptr);
   std::string failure = update.Commit(comment);
+  progress.Clear();
   if (!failure.empty()) {
     PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
     return 1;
