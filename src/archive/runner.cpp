@@ -44,15 +44,16 @@ class ToolWatch : public dos::ChildWatch {
  public:
   ToolWatch(Ui& ui, const Step& step) : ui_(ui), step_(step) {}
 
-  bool KeepRunning(int percent) override {
+  void Progress(int percent) override {
+    if (step_.col == 0 || percent < 0) return;
+    std::string text = std::to_string(percent) + "%";
+    text.insert(0, 4 - text.size(), ' ');
+    ui_.platform.screen.PutText(step_.col, step_.row, text, step_.attr);
+    ui_.platform.console.Present();
+  }
+
+  bool KeepRunning() override {
     Platform& platform = ui_.platform;
-    if (step_.col > 0 && percent >= 0 && percent != shown_) {
-      shown_ = percent;
-      std::string text = std::to_string(percent) + "%";
-      text.insert(0, 4 - text.size(), ' ');
-      platform.screen.PutText(step_.col, step_.row, text, step_.attr);
-      platform.console.Present();
-    }
     while (platform.keyboard.KeyPressed())
       if (platform.keyboard.ReadKey() == key::kEsc && step_.stoppable && AskStop(ui_))
         return false;
@@ -62,7 +63,6 @@ class ToolWatch : public dos::ChildWatch {
  private:
   Ui& ui_;
   const Step& step_;
-  int shown_ = -1;
 };
 
 }  // namespace

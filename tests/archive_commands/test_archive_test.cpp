@@ -21,6 +21,16 @@ TEST(TestArchive, ACleanZipGivesNoErrors) {
   EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"), "all OK"));
 }
 
+TEST(TestArchive, AKeyTypedWhileTheTestRunsAnswersNoLaterQuestion) {
+  CommandSession s;
+  s.MakeZip("GOOD.ZIP", kThree);
+  s.Press({key::kF2});
+  s.h.keyboard.TypeAhead(key::kEnter);
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(14, 30, 21), "  No Errors in ZIP ! ");
+  EXPECT_EQ(s.h.keyboard.Pending(), 0u);
+}
+
 // Each prefix of the dialogue, and what the screen shows when it waits after it.
 TEST(TestArchive, ADamagedZipLeadsThroughReportRepairAndRepairReport) {
   struct Step {

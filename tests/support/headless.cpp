@@ -16,7 +16,8 @@ void ScriptedKeyboard::Type(std::string_view text) {
 uint16_t ScriptedKeyboard::ReadKey() {
   console_.Present();
   ++waits_;
-  std::deque<uint16_t>& from = ahead_.empty() ? keys_ : ahead_;
+  std::deque<uint16_t>& from = looked_ && !ahead_.empty() ? ahead_ : keys_;
+  looked_ = false;
   if (from.empty()) throw ScriptExhausted{};
   uint16_t key = from.front();
   from.pop_front();

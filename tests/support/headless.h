@@ -35,20 +35,21 @@ class ScriptedKeyboard : public Keyboard {
   // A key that comes when the program waits for one.
   void Press(uint16_t code) { keys_.push_back(code); }
   void Type(std::string_view text);  // each character with its US-layout scan code
-  // A key already typed when the program next looks (KeyPressed sees only these), as
-  // while a tool runs; read before the pressed ones.
+  // A key typed while the program is busy (a tool running): only a look with KeyPressed
+  // finds it, and the ReadKey after that look reads it.
   void TypeAhead(uint16_t code) { ahead_.push_back(code); }
   size_t Pending() const { return keys_.size() + ahead_.size(); }
   // The number of times the program waited for a key.
   int waits() const { return waits_; }
 
   uint16_t ReadKey() override;
-  bool KeyPressed() override { return !ahead_.empty(); }
+  bool KeyPressed() override { return looked_ = !ahead_.empty(); }
 
  private:
   Console& console_;
   std::deque<uint16_t> keys_;
   std::deque<uint16_t> ahead_;
+  bool looked_ = false;
   int waits_ = 0;
 };
 

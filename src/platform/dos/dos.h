@@ -103,10 +103,12 @@ std::optional<fs::path> DefaultDriveC();
 class ChildWatch {
  public:
   virtual ~ChildWatch() = default;
-  // Called once the child has started, then about every 50 ms and on each report until it
-  // ends, with the last whole percentage it reported (-1 before its first report). False
-  // stops it: its whole process group is ended (SIGTERM, then SIGKILL after 2 s).
-  virtual bool KeepRunning(int percent) = 0;
+  // Each whole percentage the child reports, the last one also when it comes just before
+  // the child ends.
+  virtual void Progress(int percent) = 0;
+  // Asked once the child has started, then about every 50 ms until it ends. False stops
+  // it: its whole process group is ended (SIGTERM, then SIGKILL after 2 s).
+  virtual bool KeepRunning() = 0;
   // Set by Exec when it stopped the child before the child ended by itself.
   bool stopped = false;
 };

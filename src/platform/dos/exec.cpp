@@ -97,15 +97,23 @@ class ProgressReader {
     }
     pollfd input{fd_, POLLIN, 0};
     if (poll(&input, 1, timeout_ms) <= 0) return;
-    char chunk[256];
-    const ssize_t n = read(fd_, chunk, sizeof chunk);
-    if (n <= 0) {
-      if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
-        close(fd_);  // every writer has gone
-        fd_ = -1;
+    for (;;) {
+      char chunk[256];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          close(fd_);  // every writer has gone
+          fd_ = -1;
+        }
+        return;
       }
-      return;
+      Take(chunk, n);
     }
+  }
+  int percent() const { return percent_; }
+
+ private:
+  void Take(const char* chunk, ssize_t n) {
     for (ssize_t i = 0; i < n; ++i) {
       if (chunk[i] != '\n') {
         if (line_.size() < 8) line_ += chunk[i];
@@ -118,9 +126,7 @@ class ProgressReader {
       line_.clear();
     }
   }
-  int percent() const { return percent_; }
 
- private:
   int fd_;
   std::string line_;
   int percent_ = -1;
@@ -267,15 +273,24 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
   if (watch && got != sizeof child_error) {
     ProgressReader reader(progress[0]);
     watch->stopped = false;
+    int shown = -1;
+    auto pass_on = [&] {
+      if (reader.percent() != shown) watch->Progress(shown = reader.percent());
+    };
     for (;;) {
-      if (Reaped(pid, wait_status)) break;
-      if (!watch->KeepRunning(reader.percent())) {
+      if (Reaped(pid, wait_status)) {
+        reader.Wait(0);
+        pass_on();
+        break;
+      }
+      if (!watch->KeepRunning()) {
         if (Reaped(pid, wait_status)) break;  // it ended while the watch was deciding
         EndGroup(pid, wait_status);
         watch->stopped = true;
         break;
       }
       reader.Wait(50);
+      pass_on();
     }
   } else {
     if (progress[0] >= 0) close(progress[0]);
