@@ -109,7 +109,8 @@ class ChildWatch {
   // Asked once the child has started, then about every 50 ms until it ends. False stops
   // it: its whole process group is ended (SIGTERM, then SIGKILL after 2 s).
   virtual bool KeepRunning() = 0;
-  // Set by Exec when it stopped the child before the child ended by itself.
+  // Set by Exec when the watch stopped the child. It may have ended just before by itself:
+  // what it did is to be given up all the same.
   bool stopped = false;
 };
 

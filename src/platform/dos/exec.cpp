@@ -284,8 +284,8 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
         break;
       }
       if (!watch->KeepRunning()) {
-        if (Reaped(pid, wait_status)) break;  // it ended while the watch was deciding
-        EndGroup(pid, wait_status);
+        // It may have ended while the watch was deciding; its work is given up all the same.
+        if (!Reaped(pid, wait_status)) EndGroup(pid, wait_status);
         watch->stopped = true;
         break;
       }
