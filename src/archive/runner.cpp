@@ -87,7 +87,7 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   }
   ToolWatch watch(ui, step);
   const dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code, &watch);
-  while (platform.keyboard.KeyPressed()) platform.keyboard.ReadKey();
+  DropTypedAhead(ui);
   platform.console.Repaint();
   if (watch.stopped) return kCommandStopped;
   return static_cast<int16_t>(status);

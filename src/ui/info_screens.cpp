@@ -94,12 +94,15 @@ void ShowMembersScreen(Ui& ui) {
     DrawPackedImage(screen, image, image.size(), kRow2);
     Sweep(speaker, 1, 100, 10, 5);
     Sweep(speaker, 100, 1, 10, 5);
+    DropTypedAhead(ui);  // the screen waits for a key pressed once it is there
     platform.keyboard.ReadKey();
     KeyClick(speaker);
   } else {
     Sweep(speaker, 500, 1, 15, 8);
     ShowCenteredMessage(ui, 10, "Access Denied", " VeXoR Members Only!", 2);
     ErrorTone(speaker);
+    // A key typed during the four-second sweep would close the popup before it is seen.
+    DropTypedAhead(ui);
     platform.keyboard.ReadKey();
     ClosePopup(ui);
   }

@@ -84,6 +84,11 @@ void ShowModifyOnlyNotice(Ui& ui) {
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);
 }
 
+void DropTypedAhead(Ui& ui) {
+  Keyboard& keyboard = ui.platform.keyboard;
+  while (keyboard.KeyPressed()) keyboard.ReadKey();
+}
+
 bool AskYesNo(Ui& ui) {
   Keyboard& keyboard = ui.platform.keyboard;
   for (;;) {

@@ -33,6 +33,10 @@ void ShowHiddenHelp(Ui& ui);
 // "Sorry!": the key works only in modify mode. Returns with the popup open.
 void ShowModifyOnlyNotice(Ui& ui);
 
+// Drops the keys typed while the program was busy (a tool, a long sweep): they were meant
+// for no question yet to come.
+void DropTypedAhead(Ui& ui);
+
 // Reads characters until Y/y (true) or N/n or Esc (false), clicking after each one. An
 // extended key clicks for both its characters and answers nothing.
 bool AskYesNo(Ui& ui);

@@ -117,6 +117,19 @@ TEST_F(TmuxProgram, EscInThePasswordShowsNoPopup) {
   EXPECT_EQ(screen_.find("Password"), std::string::npos) << screen_;
 }
 
+TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
+  Keys({"F9"});
+  ASSERT_TRUE(WaitFor("Password")) << screen_;
+  Type("wrong");
+  Keys({"Enter", "x"});  // typed while the four-second sweep plays
+  ASSERT_TRUE(WaitFor("Access Denied", 80)) << screen_;
+  usleep(500000);
+  EXPECT_NE(Capture().find("Access Denied"), std::string::npos) << screen_;
+  Keys({"Space"});
+  usleep(300000);
+  EXPECT_EQ(Capture().find("Access Denied"), std::string::npos) << screen_;
+}
+
 TEST_F(TmuxProgram, AfterNoToMaximizeSelectionsTheNextDownMovesTheHighlight) {
   Keys({"Space", "Down", "Space", "F4"});  // A and B marked, the highlight on B
   ASSERT_TRUE(WaitFor("Maximize Selections")) << screen_;
