@@ -154,8 +154,9 @@ void EndGroup(pid_t pid, int& wait_status) {
   kill(-pid, SIGTERM);
   const auto deadline = Clock::now() + std::chrono::seconds(2);
   bool reaped = false;
-  while (!(reaped = Reaped(pid, wait_status)) || kill(-pid, 0) == 0) {
-    if (Clock::now() >= deadline) break;
+  while (Clock::now() < deadline) {
+    if (!reaped) reaped = Reaped(pid, wait_status);
+    if (reaped && kill(-pid, 0) != 0) break;  // the whole group has gone
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   kill(-pid, SIGKILL);
