@@ -78,6 +78,19 @@ TEST(TestArchive, TheRepairReplacesTheDamagedZipWithEveryIntactMember) {
   EXPECT_TRUE(Contains(s.Row(5, 6, 30), "bad.zip")) << s.Shown();
 }
 
+TEST(TestArchive, AfterTheRepairTheHighlightStaysOnTheRepairedArchive) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kThree);
+  s.MakeZip("BAD.ZIP", kThree);
+  s.MakeZip("C.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  s.Press({key::kDown, key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  // "..", a.zip, then bad.zip under the bar (bright green on grey).
+  EXPECT_TRUE(Contains(s.Row(6, 7, 8), "bad.zip")) << s.Shown();
+  EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
+}
+
 TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {
   CommandSession s;
   s.MakeZip("BAD.ZIP", kThree);
