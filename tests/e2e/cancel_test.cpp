@@ -2,12 +2,14 @@
 // highlight stays on the entry a command worked on (in tmux), and a long F4 shows a moving
 // percentage and stops on Esc, Y with the archive's bytes as they were (in a pty).
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
+#include <vector>
 
 #include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
@@ -155,25 +157,97 @@ TEST_F(TmuxProgram, AfterRenamingTheFifthFileTheHighlightIsOnItsNewName) {
     EXPECT_TRUE(fs::exists(Files() / name)) << name;
 }
 
-// F4 on an archive of 40 MB of text in 20 members, stored, so that every step takes a while.
-TEST(LongRepack, ShowsAMovingPercentageAndStopsOnEscYWithTheBytesUnchanged) {
-  test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data",
-                              &error))
-      << error;
-  fs::create_directories(drive.path() / "FILES");
-  const fs::path archive = drive.path() / "FILES" / "BIG.ZIP";
-  const std::string make =
-      "python3 -c \"import zipfile, os, base64\n"
-      "with zipfile.ZipFile('" + archive.string() + "', 'w', zipfile.ZIP_STORED) as z:\n"
-      "    for i in range(20): z.writestr('PART%02d.TXT' % i, base64.b64encode(os.urandom(1500000)))\"";
-  ASSERT_EQ(std::system(make.c_str()), 0);
-  const std::string before = Read(archive);
+// A seeded drive C whose C:\FILES holds BIG.ZIP: 40 MB of text in 20 stored members, so that
+// every step of F4 takes a while.
+class LongRepack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
+                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
+        << error;
+    fs::create_directories(Files());
+    const std::string make =
+        "python3 -c \"import zipfile, os, base64\n"
+        "with zipfile.ZipFile('" + archive.string() + "', 'w', zipfile.ZIP_STORED) as z:\n"
+        "    for i in range(20): z.writestr('PART%02d.TXT' % i, base64.b64encode(os.urandom(1500000)))\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    before = Read(archive);
+  }
+  fs::path Files() const { return drive.path() / "FILES"; }
+  Options Start() const {
+    return Options{{BinPath("zipnav"), "-n"},
+                   {{"ZIPNAV_DRIVES", "C=" + drive.path().string()}, {"ZIPNAV_SOUND", "off"}},
+                   Files().string()};
+  }
 
-  PtyTerminal term(Options{{BinPath("zipnav"), "-n"},
-                           {{"ZIPNAV_DRIVES", "C=" + drive.path().string()}, {"ZIPNAV_SOUND", "off"}},
-                           (drive.path() / "FILES").string()});
+  test::TempDir drive;
+  const fs::path archive = drive.path() / "FILES" / "BIG.ZIP";
+  std::string before;
+};
+
+// The children of a process, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string text;
+    if (!std::getline(stat, text)) continue;
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream fields(text.substr(close + 2));
+    std::string state;
+    pid_t ppid = 0;
+    if (fields >> state >> ppid && ppid == parent && state != "Z")
+      children.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
+  }
+  return children;
+}
+
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
+TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
+  PtyTerminal term(Start());
+  ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
+  term.Send(Encode(Terminal::kXterm, Key::kF4));
+  // The interpreter, then the packer it runs.
+  pid_t tool = 0;
+  for (int i = 0; i < 600 && tool == 0; ++i) {
+    for (pid_t interpreter : ChildrenOf(term.pid()))
+      for (pid_t child : ChildrenOf(interpreter)) {
+        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+        std::string name;
+        if (std::getline(comm, name) && name == "PKZIP.EXE") tool = child;
+      }
+    if (tool == 0) usleep(20000);
+  }
+  ASSERT_NE(tool, 0) << "PKZIP never ran";
+  kill(term.pid(), SIGKILL);
+  bool ended = false;
+  for (int i = 0; i < 300 && !ended; ++i) {
+    ended = !Runs(tool);
+    if (!ended) usleep(10000);
+  }
+  EXPECT_TRUE(ended) << "PKZIP ran on";
+  EXPECT_TRUE(Read(archive) == before) << "the archive changed";
+  // The copy PKZIP was repacking (the program's own, removed at its next start) was left
+  // as it was copied: the tool gave up instead of finishing its work.
+  const fs::path copy = Files() / "QUILLAR.$$$";
+  if (fs::exists(copy)) {
+    EXPECT_TRUE(Read(copy) == before) << "PKZIP went on writing";
+  }
+  for (const auto& entry : fs::directory_iterator(Files()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+}
+
+TEST_F(LongRepack, ShowsAMovingPercentageAndStopsOnEscYWithTheBytesUnchanged) {
+  PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
   term.Send(Encode(Terminal::kXterm, Key::kF4));
   // The figures the step lines show while the tools run.
@@ -197,7 +271,7 @@ TEST(LongRepack, ShowsAMovingPercentageAndStopsOnEscYWithTheBytesUnchanged) {
   term.Send("\r");
   term.Drain();
   std::size_t left = 0;
-  for (const auto& entry : fs::directory_iterator(drive.path() / "FILES")) {
+  for (const auto& entry : fs::directory_iterator(Files())) {
     (void)entry;
     ++left;
   }
