@@ -54,9 +54,11 @@ void Repair(Context& context, const std::string& archive) {
   if (!CommandFits(ui, repair, archive)) return;
   platform.screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
-  RunCommand(ui, repair, kSwapGeneral);
+  // Stopped, whatever PKZIPFIX left is never put in the archive's place.
+  const bool stopped =
+      RunStep(ui, repair, kSwapGeneral, Step{.stoppable = true}) == kCommandStopped;
   ClosePopup(ui);
-  if (FileExists(platform.dos, kRepairedArchive)) {
+  if (!stopped && FileExists(platform.dos, kRepairedArchive)) {
     const std::string replace = ReplaceLine(context.paths.move, archive);
     if (CommandFits(ui, replace, archive)) RunCommand(ui, replace, kSwapGeneral);
   }

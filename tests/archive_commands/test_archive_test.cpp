@@ -91,6 +91,18 @@ TEST(TestArchive, AfterTheRepairTheHighlightStaysOnTheRepairedArchive) {
   EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
 }
 
+TEST(TestArchive, ARepairStoppedWithEscThenYLeavesTheArchiveAsItWas) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  const std::string before = ReadText(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY});
+  s.h.keyboard.TypeAhead(key::kEsc);  // while PKZIPFIX runs
+  s.Press({kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
+}
+
 TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {
   CommandSession s;
   s.MakeZip("BAD.ZIP", kThree);

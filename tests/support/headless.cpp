@@ -16,11 +16,17 @@ void ScriptedKeyboard::Type(std::string_view text) {
 uint16_t ScriptedKeyboard::ReadKey() {
   console_.Present();
   ++waits_;
-  std::deque<uint16_t>& from = looked_ && !ahead_.empty() ? ahead_ : keys_;
+  if (looked_ && !ahead_.empty()) {
+    looked_ = false;
+    const uint16_t key = ahead_.front().second;
+    ahead_.pop_front();
+    return key;
+  }
   looked_ = false;
-  if (from.empty()) throw ScriptExhausted{};
-  uint16_t key = from.front();
-  from.pop_front();
+  if (keys_.empty()) throw ScriptExhausted{};
+  const uint16_t key = keys_.front();
+  keys_.pop_front();
+  ++pressed_;
   return key;
 }
 
