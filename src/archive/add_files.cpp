@@ -70,7 +70,7 @@ void AddEachMarked(Context& context, std::string_view lead,
     panel.NextMarked(index);
     if (runs) ClosePopup(ui);
   }
-  panel.Reread();
+  panel.RereadKeeping(panel.CurrentName());
 }
 
 }  // namespace
@@ -101,15 +101,18 @@ void AddInfoFile(Context& context) {
   const std::string archive = panel.CurrentPath();
   const std::string add = AddInfoFileLine(context.paths.pkzip, archive);
   const std::string comment = SetCommentLine(context.paths.pkzip, archive);
-  if (Confirm(context, "Add VEXOR.NFO to ZIP") && CommandFits(ui, add, archive) &&
-      CommandFits(ui, comment, archive) &&
+  if (!Confirm(context, "Add VEXOR.NFO to ZIP")) {
+    platform.screen.Restore(saved);
+    return;
+  }
+  if (CommandFits(ui, add, archive) && CommandFits(ui, comment, archive) &&
       ArchiveWritable(ui, archive, "The archive is read-only - VEXOR.NFO not added")) {
     ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding..VEXOR.NFO", 2);
     // No comment on an archive that did not take the information file: nothing half done.
     if (PkzipTook(ui, add, archive, "PKZIP failed - VEXOR.NFO not added"))
       PkzipTook(ui, comment, archive, "PKZIP failed - comment not set");
     ClosePopup(ui);
-    panel.Reread();
+    panel.RereadKeeping(panel.CurrentName());
   }
   ShowAllDone(context, "Adding VEXOR.NFO", saved);
 }
@@ -126,8 +129,11 @@ void AddMarkedFiles(Context& context) {
     return;
   }
   const std::string archive = panel.CurrentPath();
-  if (Confirm(context, "Add Files to ZIP") &&
-      ArchiveWritable(context.ui, archive, "The archive is read-only - nothing added")) {
+  if (!Confirm(context, "Add Files to ZIP")) {
+    context.platform.screen.Restore(saved);
+    return;
+  }
+  if (ArchiveWritable(context.ui, archive, "The archive is read-only - nothing added")) {
     ShowProgress(context.platform.screen, " Adding0..  0%");
     AddEachMarked(context, " Adding....", [&](const std::string& work_path) {
       return AddMarkedLine(context.paths.pkzip, archive, work_path);
@@ -144,20 +150,27 @@ void CreateArchive(Context& context) {
     return;
   }
   const Screen::Saved saved = context.platform.screen.SaveAll();
-  const bool yes = Confirm(context, "Create ZIP File");
+  // N or Esc to either question: nothing packed, nothing to acknowledge.
+  if (!Confirm(context, "Create ZIP File")) {
+    context.platform.screen.Restore(saved);
+    return;
+  }
   ShowCenteredMessage(ui, 7, "ZIP File Name", " [           ]", 2);
-  const std::string name = CleanArchiveName(InputField(ui, 11, 35, 14, 0x4F));
-  const std::string new_archive = JoinPath(panel.CurrentDir(), name);
+  const std::optional<std::string> typed = PromptField(ui, 11, 35, 14, 0x4F);
   ClosePopup(ui);
-  if (yes) {
-    if (name.empty()) {
-      ShowRefusal(ui, new_archive, "No archive name was given - nothing packed");
-    } else if (WorkPathFits(ui, new_archive)) {
-      ShowProgress(context.platform.screen, " Zipping..  0%");
-      AddEachMarked(context, " Zipping....", [&](const std::string& work_path) {
-        return CreateLine(context.paths.pkzip, new_archive, work_path);
-      });
-    }
+  if (!typed) {
+    context.platform.screen.Restore(saved);
+    return;
+  }
+  const std::string name = CleanArchiveName(*typed);
+  const std::string new_archive = JoinPath(panel.CurrentDir(), name);
+  if (name.empty()) {
+    ShowRefusal(ui, new_archive, "No archive name was given - nothing packed");
+  } else if (WorkPathFits(ui, new_archive)) {
+    ShowProgress(context.platform.screen, " Zipping..  0%");
+    AddEachMarked(context, " Zipping....", [&](const std::string& work_path) {
+      return CreateLine(context.paths.pkzip, new_archive, work_path);
+    });
   }
   ShowAllDone(context, "Adding Files", saved);
 }

@@ -1,6 +1,7 @@
 #include "archive/file_commands.h"
 
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "app/panel_key_table.h"
@@ -29,12 +30,14 @@ bool ActsOnCurrent(const Panel& panel) {
          panel.CurrentName() != "..";
 }
 
-// " [           ]" with the field inside the brackets; the answer in DOS form.
-std::string AskName(Ui& ui, std::string_view title) {
+// " [           ]" with the field inside the brackets; the answer in DOS form, nothing on
+// Esc.
+std::optional<std::string> AskName(Ui& ui, std::string_view title) {
   ShowCenteredMessage(ui, 7, title, " [           ]", 2);
-  const std::string typed = InputField(ui, 11, 35, 14, 0x4F);
+  const std::optional<std::string> typed = PromptField(ui, 11, 35, 14, 0x4F);
   ClosePopup(ui);
-  return TidyPath(typed);
+  if (!typed) return std::nullopt;
+  return TidyPath(*typed);
 }
 
 void ShowError(Ui& ui, int half_width, std::string_view text) {
@@ -99,13 +102,21 @@ void RenameItem(Context& context) {
   Ui& ui = context.ui;
   Screen& screen = context.platform.screen;
   const Screen::Saved saved = screen.SaveAll();
-  const std::string work_path = JoinPath(panel.CurrentDir(), AskName(ui, "New File Name"));
+  const std::optional<std::string> new_name = AskName(ui, "New File Name");
+  if (!new_name) {
+    screen.Restore(saved);
+    return;
+  }
+  const std::string work_path = JoinPath(panel.CurrentDir(), *new_name);
+  std::string now_called = panel.CurrentName();
   if (work_path.size() > kMaxWorkPath)
     ShowSkipped(ui, "Path Too Long: ", panel.CurrentName());
   else if (context.platform.dos.Rename(panel.CurrentPath(), work_path) != dos::Status::kOk)
     ShowError(ui, 9, " Invalid Filename!");
+  else
+    now_called = *new_name;
   screen.Restore(saved);
-  panel.Reread();
+  panel.RereadKeeping(now_called);
 }
 
 void MoveItem(Context& context) {
@@ -142,7 +153,7 @@ void MoveItem(Context& context) {
     ShowSkipped(ui, "Not Moved: ", panel.CurrentName());
   created.list.reset();
   platform.screen.Restore(saved);
-  panel.Reread();
+  if (!move_target.empty()) panel.RereadKeeping(panel.CurrentName());
 }
 
 void MakeDirectory(Context& context) {
@@ -151,13 +162,20 @@ void MakeDirectory(Context& context) {
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
   // Typed into 11 cells, so it never comes near the longest work path.
-  const std::string work_path = AskName(context.ui, "New Directory");
+  const std::optional<std::string> work_path = AskName(context.ui, "New Directory");
+  if (!work_path) {
+    screen.Restore(saved);
+    return;
+  }
+  std::string highlight = panel.CurrentName();
   if (platform.dos.ChangeDir(panel.CurrentDir()) != dos::Status::kOk ||
-      platform.dos.MakeDir(work_path) != dos::Status::kOk)
+      platform.dos.MakeDir(*work_path) != dos::Status::kOk)
     ShowError(context.ui, 12, " Invalid Directory Name!");
+  else
+    highlight = *work_path;
   screen.Restore(saved);
   ShowFreeSpace(platform);
-  panel.Reread();
+  panel.RereadKeeping(highlight);
   screen.SetCursorShape(CursorShape::Hidden);
 }
 
@@ -209,7 +227,7 @@ void DeleteMarked(Context& context) {
     panel.NextMarked(index);
   }
   ClosePopup(ui);
-  panel.Reread();
+  panel.RereadKeeping(panel.CurrentName());
 }
 
 }  // namespace zipnav

@@ -24,6 +24,7 @@ constexpr uint8_t kStepAttr = 0x4F;
 constexpr std::string_view kStepLines[] = {
     " Making Temp Directory....", " Unzipping Selected File..", " Maximizing Compression...",
     " Removing Temp Directory.."};
+constexpr const char* kStopped = "Stopped - left as it was";
 
 void WriteStepLines(Screen& screen) {
   for (int i = 0; i < 4; ++i)
@@ -60,12 +61,12 @@ bool TempDirHoldsSomething(const dos::Machine& dos) {
 
 // A step that names the archive: by its full path where the line fits, otherwise by its bare
 // name, run from the archive's own folder.
-struct Step {
+struct RepackStep {
   std::string line;
   bool from_folder = false;
 };
 
-Step NamingArchive(std::string_view archive, const std::function<std::string(std::string_view)>& full,
+RepackStep NamingArchive(std::string_view archive, const std::function<std::string(std::string_view)>& full,
                    const std::function<std::string(std::string_view)>& by_name) {
   std::string line = full(archive);
   if (line.size() <= kMaxCommandLine) return {std::move(line), false};
@@ -74,7 +75,7 @@ Step NamingArchive(std::string_view archive, const std::function<std::string(std
 
 // The command lines of one repack; each is checked before anything runs.
 struct RepackSteps {
-  Step test, list, unpack, replace;
+  RepackStep test, list, unpack, replace;
   std::string repack, test_copy, list_copy, remove;
 };
 
@@ -98,29 +99,36 @@ RepackSteps StepsFor(const LocatedPaths& paths, const std::string& archive) {
           RemoveRepackTempDirLine(paths.deltree)};
 }
 
-// Runs a line, from folder when asked (the current drive and directory come back after);
-// true when the tool ran and ended with exit code 0.
-bool RunStep(Context& context, const Step& step, const std::string& folder) {
+enum class Ran { kOk, kFailed, kStopped };
+
+// Runs a line, from folder when asked (the current drive and directory come back after),
+// showing its progress and letting the user stop it as shown says. kOk when the tool ran
+// and ended with exit code 0.
+Ran RunStep(Context& context, const RepackStep& step, const std::string& folder,
+            const Step& shown = {}) {
   dos::Machine& dos = context.platform.dos;
   const std::string back = dos.CurrentDir();
-  if (step.from_folder && dos.ChangeDir(folder) != dos::Status::kOk) return false;
+  if (step.from_folder && dos.ChangeDir(folder) != dos::Status::kOk) return Ran::kFailed;
   int exit_code = -1;
-  const bool ran = RunCommand(context.ui, step.line, kSwapGeneral, TerminalUse::kKeepScreen,
-                              &exit_code) == 0;
+  const int16_t status = RunCommand(context.ui, step.line, kSwapGeneral, TerminalUse::kKeepScreen,
+                                    &exit_code, shown);
   if (step.from_folder) dos.ChangeDir(back);
-  return ran && exit_code == 0;
+  if (status == kCommandStopped) return Ran::kStopped;
+  return status == 0 && exit_code == 0 ? Ran::kOk : Ran::kFailed;
 }
 
-bool RunLine(Context& context, const std::string& line) {
-  return RunStep(context, Step{line, false}, "");
+Ran RunLine(Context& context, const std::string& line, const Step& shown = {}) {
+  return RunStep(context, RepackStep{line, false}, "", shown);
 }
 
 // Runs a step whose report is captured in the work file and gives that report; an old work
 // file goes first, so a step that did not run never leaves another's report to be read.
-std::vector<std::string> Captured(Context& context, const Step& step, const std::string& folder) {
+// stopped says whether the user stopped it.
+std::vector<std::string> Captured(Context& context, const RepackStep& step, const std::string& folder,
+                                  const Step& shown, bool& stopped) {
   dos::Machine& dos = context.platform.dos;
   if (!EraseEveryCase(dos, kWorkFile)) return {};
-  RunStep(context, step, folder);
+  stopped = RunStep(context, step, folder, shown) == Ran::kStopped;
   return ReportLines(dos);
 }
 
@@ -151,12 +159,17 @@ std::string CheckArchive(Context& context, const std::string& archive, const Rep
   const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
   if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
     return "The folder cannot be written to - left as it was";
-  const std::vector<std::string> report = Captured(context, steps.test, folder);
+  // Reading the archive is the unpacking row's first part, shown and stoppable there.
+  const Step shown{kDoneCol, 12, kStepAttr, true};
+  bool stopped = false;
+  const std::vector<std::string> report = Captured(context, steps.test, folder, shown, stopped);
+  if (stopped) return kStopped;
   // Damaged members would stay in the copy; F2 is the way to mend it.
   if (ReportHasErrors(report)) return "The archive is damaged (see F2) - left as it was";
   if (std::string doubt = Doubt(report, "The archive"); !doubt.empty())
     return doubt + " - left as it was";
-  members = ListedMembers(Captured(context, steps.list, folder));
+  members = ListedMembers(Captured(context, steps.list, folder, shown, stopped));
+  if (stopped) return kStopped;
   if (members.empty()) return "The archive could not be listed - left as it was";
   // Extracted into a DOS directory, twins become one file and the repack would lose one.
   if (HasCaseTwins(members)) return "Names differ only in case - left as it was";
@@ -169,12 +182,21 @@ std::string PackCopy(Context& context, const std::string& archive, const RepackS
                      const std::vector<ListedMember>& members) {
   dos::Machine& dos = context.platform.dos;
   if (!MakePackingCopy(dos, archive)) return "No room on drive C for the repacked copy - left as it was";
-  if (!RunLine(context, steps.repack)) return "The repacked copy could not be made - left as it was";
-  const std::vector<std::string> report = Captured(context, Step{steps.test_copy}, "");
+  const Step shown{kDoneCol, 13, kStepAttr, true};
+  switch (RunLine(context, steps.repack, shown)) {
+    case Ran::kStopped: return kStopped;
+    case Ran::kFailed: return "The repacked copy could not be made - left as it was";
+    case Ran::kOk: break;
+  }
+  bool stopped = false;
+  const std::vector<std::string> report =
+      Captured(context, RepackStep{steps.test_copy}, "", shown, stopped);
+  if (stopped) return kStopped;
   if (std::string doubt = Doubt(report, "The repacked copy"); !doubt.empty())
     return doubt + " - left as it was";
   const std::vector<ListedMember> repacked =
-      ListedMembers(Captured(context, Step{steps.list_copy}, ""));
+      ListedMembers(Captured(context, RepackStep{steps.list_copy}, "", shown, stopped));
+  if (stopped) return kStopped;
   if (TestedMembers(report).size() != repacked.size() || MemberKeys(repacked) != MemberKeys(members))
     return "The repacked copy differs from the archive - left as it was";
   return {};
@@ -214,24 +236,26 @@ void Repack(Context& context, const std::string& archive) {
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
 
-  const bool unpacked = RunStep(context, steps.unpack, folder);
-  if (unpacked) MarkDone(screen, 12);
+  const Ran unpacked = RunStep(context, steps.unpack, folder, Step{kDoneCol, 12, kStepAttr, true});
+  if (unpacked == Ran::kOk) MarkDone(screen, 12);
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 13);
 
   std::string problem;
-  if (!TempDirHoldsSomething(dos)) problem = "Nothing could be extracted - left as it was";
-  else if (!unpacked) problem = "Not every member could be extracted - left as it was";
+  if (unpacked == Ran::kStopped) problem = kStopped;
+  else if (!TempDirHoldsSomething(dos)) problem = "Nothing could be extracted - left as it was";
+  else if (unpacked != Ran::kOk) problem = "Not every member could be extracted - left as it was";
   else problem = PackCopy(context, archive, steps, members);
   dos.ChangeDir(saved_dir);
-  if (problem.empty() && (!RunStep(context, steps.replace, folder) || FileExists(dos, kPackingCopy)))
+  if (problem.empty() &&
+      (RunStep(context, steps.replace, folder) != Ran::kOk || FileExists(dos, kPackingCopy)))
     problem = "The repacked copy could not be moved - left as it was";
   EraseEveryCase(dos, kPackingCopy);
   if (problem.empty()) MarkDone(screen, 13);
   KeyClick(platform.speaker);
 
   screen.SetCursor(kDoneCol, 14);
-  if (RunLine(context, steps.remove) && !dos.Resolve(kTempDir)) MarkDone(screen, 14);
+  if (RunLine(context, steps.remove) == Ran::kOk && !dos.Resolve(kTempDir)) MarkDone(screen, 14);
   if (!problem.empty()) ShowRefusal(ui, archive, problem);
 }
 
@@ -320,7 +344,7 @@ void MaximizeArchive(Context& context) {
     platform.keyboard.ReadKey();
     ClosePopup(context.ui);
     KeyClick(platform.speaker);
-    panel.Reread();
+    panel.RereadKeeping(panel.CurrentName());
   }
   screen.Restore(saved);
   ShowFreeSpace(platform);
@@ -339,19 +363,22 @@ void MaximizeMarked(Context& context) {
   AttentionTone(platform.speaker);
   const bool yes = AskYesNo(ui);
   ClosePopup(ui);
-  if (yes) {
-    ShowProgress(screen, " Maximizing..  0%");
-    int index = panel.FirstMarked();
-    const int count = panel.MarkedCount();
-    for (int i = 1; i <= count; ++i) {
-      // As long as the panel's own paths: a step that would not fit names the archive from
-      // its folder, and one that still cannot is refused there, never cut.
-      MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
-      ShowProgress(screen, ProgressText(" Maximizing..", i, count));
-      panel.NextMarked(index);
-    }
-    panel.Reread();
+  // N: nothing was done, so there is nothing to acknowledge and no key to take.
+  if (!yes) {
+    screen.Restore(saved);
+    return;
   }
+  ShowProgress(screen, " Maximizing..  0%");
+  int index = panel.FirstMarked();
+  const int count = panel.MarkedCount();
+  for (int i = 1; i <= count; ++i) {
+    // As long as the panel's own paths: a step that would not fit names the archive from
+    // its folder, and one that still cannot is refused there, never cut.
+    MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
+    ShowProgress(screen, ProgressText(" Maximizing..", i, count));
+    panel.NextMarked(index);
+  }
+  panel.RereadKeeping(panel.CurrentName());
   ShowCenteredMessage(ui, 12, "Maximizing", " All Done! (Press a Key)", 2);
   platform.keyboard.ReadKey();
   ClosePopup(ui);
@@ -375,7 +402,7 @@ void MaximizeOne(Context& context, int index, const std::string& work_path) {
     screen.SetCursorShape(CursorShape::Hidden);
     CloseSecondPopup(ui);
     KeyClick(platform.speaker);
-    panel.Reread();
+    panel.RereadKeeping(panel.CurrentName());
   }
   screen.Restore(saved);
   ShowFreeSpace(platform);

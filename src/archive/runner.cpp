@@ -3,6 +3,8 @@
 #include <string>
 
 #include "archive/command_lines.h"
+#include "platform/keyboard/keys.h"
+#include "ui/popup.h"
 #include "toolkit/window.h"
 
 namespace zipnav {
@@ -23,10 +25,58 @@ void ShowTooLong(Ui& ui) {
   popup.Close();
 }
 
+bool AskStop(Ui& ui) {
+  Platform& platform = ui.platform;
+  Window popup(platform.screen, platform.speaker, Rect{33, 14, 47, 14}, ui.colour_sets[2], "Esc");
+  popup.Open();
+  platform.screen.Write(" Stop? (Y/N)");
+  platform.screen.SetCursorShape(CursorShape::Normal);
+  AttentionTone(platform.speaker);
+  const bool yes = AskYesNo(ui);
+  platform.screen.SetCursorShape(CursorShape::Hidden);
+  popup.Close();
+  KeyClick(platform.speaker);
+  return yes;
+}
+
+// Shows a tool's progress on its step line and takes the keys typed meanwhile.
+class ToolWatch : public dos::ChildWatch {
+ public:
+  ToolWatch(Ui& ui, const Step& step) : ui_(ui), step_(step) {}
+
+  void Progress(int percent) override {
+    if (step_.col == 0 || percent < 0) return;
+    std::string text = std::to_string(percent) + "%";
+    text.insert(0, 4 - text.size(), ' ');
+    ui_.platform.screen.PutText(step_.col, step_.row, text, step_.attr);
+    ui_.platform.console.Present();
+    shown_ = true;
+  }
+
+  // The step line as the caller left it: its outcome ("Done" or nothing) is the caller's to
+  // write, never a percentage that stopped moving.
+  void ClearProgress() {
+    if (shown_) ui_.platform.screen.PutText(step_.col, step_.row, "    ", step_.attr);
+  }
+
+  bool KeepRunning() override {
+    Platform& platform = ui_.platform;
+    while (platform.keyboard.KeyPressed())
+      if (platform.keyboard.ReadKey() == key::kEsc && step_.stoppable && AskStop(ui_))
+        return false;
+    return true;
+  }
+
+ private:
+  Ui& ui_;
+  const Step& step_;
+  bool shown_ = false;
+};
+
 }  // namespace
 
 int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/,
-                   TerminalUse use, int* exit_code) {
+                   TerminalUse use, int* exit_code, const Step& step) {
   Platform& platform = ui.platform;
   if (line.size() > kMaxCommandLine) {
     ShowTooLong(ui);
@@ -38,12 +88,17 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   // With the screen kept, what the caller put on it (a step popup, a progress line) goes
   // out before the tool runs.
   if (use == TerminalUse::kKeepScreen) platform.console.Present();
-  dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code);
-  if (use == TerminalUse::kHandOver) {
-    platform.console.Resume();
-  } else {
-    platform.console.Repaint();
+  if (use != TerminalUse::kKeepScreen) {
+    const dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code);
+    if (use == TerminalUse::kHandOver) platform.console.Resume();
+    return static_cast<int16_t>(status);
   }
+  ToolWatch watch(ui, step);
+  const dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code, &watch);
+  DropTypedAhead(ui);
+  watch.ClearProgress();
+  platform.console.Repaint();
+  if (watch.stopped) return kCommandStopped;
   return static_cast<int16_t>(status);
 }
 

@@ -16,18 +16,39 @@ inline constexpr size_t kMaxCommandLine = 124;
 // code of starting it, or kCommandTooLong.
 inline constexpr int16_t kCommandTooLong = -1;
 
+// RunCommand's status when the user stopped the tool.
+inline constexpr int16_t kCommandStopped = -2;
+
 // Whether the child gets the terminal: the tools keep the screen (their step popups and
 // progress lines stay in view while they run); a program the user runs gets it in normal
-// mode.
-enum class TerminalUse { kKeepScreen, kHandOver };
+// mode, from the runner or from a caller that handed it over (Suspend) and takes it back.
+enum class TerminalUse { kKeepScreen, kHandOver, kHeldByCaller };
+
+// What the running step shows and allows while its tool keeps the screen.
+struct Step {
+  // Where "NNN%" follows the tool's progress reports, in attr; column 0: nowhere.
+  int col = 0, row = 0;
+  uint8_t attr = 0x4F;
+  // Esc asks "Stop? (Y/N)" and Y stops the tool. Only for a step whose caller then leaves
+  // everything as it was before the command.
+  bool stoppable = false;
+};
 
 // Runs "COMSPEC /C line" and waits for it; the screen is fully repainted afterwards, since
 // the child may have written to it. A line over kMaxCommandLine characters is never run (a
 // cut line can name another file): the user is told in an "ERROR!" popup. swap_file names
 // the swap storage a DOS machine would need; nothing is swapped here. exit_code, when given,
 // receives the interpreter's exit code (that of the tool it ran) when the status is 0.
+// While a tool keeps the screen, keys typed are dropped (they were meant for no question
+// yet to come), except Esc in a stoppable step.
 int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file,
-                   TerminalUse use = TerminalUse::kKeepScreen, int* exit_code = nullptr);
+                   TerminalUse use = TerminalUse::kKeepScreen, int* exit_code = nullptr,
+                   const Step& step = {});
+// A tool that keeps the screen, shown and stoppable as step says.
+inline int16_t RunStep(Ui& ui, std::string_view line, std::string_view swap_file,
+                       const Step& step) {
+  return RunCommand(ui, line, swap_file, TerminalUse::kKeepScreen, nullptr, step);
+}
 
 // Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
 // directory is not current; the current directory is kept.

@@ -48,7 +48,7 @@ void RunSelectedProgram(Context& context, const std::string& path) {
   // The program gets the terminal in normal mode, and its output stays in view under our
   // line until a key is pressed; the runner need not hand it over again.
   platform.console.Suspend();
-  RunCommand(context.ui, RunProgramLine(path), kSwapRunProgram, TerminalUse::kKeepScreen);
+  RunCommand(context.ui, RunProgramLine(path), kSwapRunProgram, TerminalUse::kHeldByCaller);
   AttentionTone(platform.speaker);
   screen.SetCursorShape(CursorShape::Hidden);
   platform.console.WriteLine("Press a key to return to ZIPNAV");
@@ -126,7 +126,8 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   if (whole && CommandFits(context.ui, place, zip_path))
     RunCommand(context.ui, place, kSwapConversion, TerminalUse::kKeepScreen, &placed);
   EraseEveryCase(dos, kPackingCopy);
-  context.panel->Reread();
+  // The highlight goes to the new ZIP, or stays on the source when none was made.
+  context.panel->RereadKeeping(whole && placed == 0 ? StripExt(name) + ".ZIP" : name);
   screen.PutText(33, 1, std::string(14, ' '), 0x00);
 
   // The source is offered for deletion only when its contents are safe in the new archive.

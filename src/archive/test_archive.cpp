@@ -93,8 +93,14 @@ std::string Repair(Context& context, const std::string& archive) {
 
   platform.screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
-  RunCommand(ui, repair, kSwapGeneral);
+  // Stopped, whatever PKZIPFIX left is never put in the archive's place.
+  const bool stopped =
+      RunStep(ui, repair, kSwapGeneral, Step{.stoppable = true}) == kCommandStopped;
   ClosePopup(ui);
+  if (stopped) {
+    if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
+    return "Stopped - not repaired";
+  }
   if (!FileExists(dos, kRepairedArchive)) return "Nothing could be recovered - left as it was";
   std::string problem;
   if (dos.Rename(archive, backup) != dos::Status::kOk) {
@@ -164,7 +170,7 @@ void HandleDamaged(Context& context, const std::string& archive) {
     ClosePopup(ui);
   }
   screen.Restore(saved);
-  context.panel->Reread();
+  context.panel->RereadKeeping(context.panel->CurrentName());
 }
 
 }  // namespace
@@ -214,13 +220,16 @@ void TestArchive(Context& context) {
   } else if (CommandFits(ui, test, archive)) {
     screen.SetCursorShape(CursorShape::Hidden);
     ShowCenteredMessage(ui, 9, "Testing", "  Please Wait....", 2);
-    const int16_t status = RunCommand(ui, test, kSwapDescription);
+    // "  Please Wait.." then the percentage, filling the interior.
+    const int16_t status = RunStep(ui, test, kSwapDescription, Step{46, 14, 0x4F, true});
     // An empty capture (drive C full) is no report, as for the repack: never a clean test.
     const std::vector<std::string> report = ReportLines(platform.dos);
     const bool reported = status == 0 && !report.empty();
     const bool damaged = reported && ReportHasErrors(report);
     ClosePopup(ui);
-    if (!reported) {
+    if (status == kCommandStopped) {
+      // Stopped by the user: a test changes nothing, and there is nothing to report.
+    } else if (!reported) {
       ShowRefusal(ui, archive, "The test could not be run - no report");
     } else if (damaged) {
       HandleDamaged(context, archive);

@@ -287,7 +287,10 @@ void DirList::Read() {
   read_in_part_ = snapshot.ReadInPart();
   if (failed || read_in_part_ || entries_.empty()) ErrorBeep(platform_.speaker);
   SortAndFormat();
-  HighlightFirstFile();
+  if (kept_)
+    HighlightKept();
+  else
+    HighlightFirstFile();
 }
 
 void DirList::SortAndFormat() {
@@ -304,6 +307,21 @@ void DirList::HighlightFirstFile() {
       std::find_if(entries_.begin(), entries_.end(), [](const ListEntry& e) { return e.IsFile(); });
   top_ = 0;
   MoveTo(file == entries_.end() ? 0 : static_cast<int>(file - entries_.begin()));
+}
+
+void DirList::HighlightKept() {
+  const Kept kept = std::move(*kept_);
+  kept_.reset();
+  auto at = std::find_if(entries_.begin(), entries_.end(),
+                         [&](const ListEntry& e) { return e.name == kept.name; });
+  // Gone: the first entry the old one sorted before, that is the one that followed it.
+  if (at == entries_.end())
+    at = std::find_if(entries_.begin(), entries_.end(), [&](const ListEntry& e) {
+      return !EntryBefore(e, kept.entry, config_.sort);
+    });
+  const int index = at == entries_.end() ? EntryCount() - 1 : static_cast<int>(at - entries_.begin());
+  top_ = std::clamp(kept.top, 0, std::max(EntryCount() - Rows(), 0));
+  MoveTo(index);
 }
 
 // ---- operations ----
@@ -356,6 +374,11 @@ void DirList::NextMarked(int& index) const {
   index = EntryCount() + 1;
 }
 
+void DirList::RereadKeeping(std::string_view name) {
+  read_pending_ = true;
+  kept_ = Kept{Lower(name), entries_.empty() ? ListEntry{} : entries_[current_], top_};
+}
+
 void DirList::RemoveEntry(int index) {
   if (index < 1 || index > EntryCount()) return;
   entries_.erase(entries_.begin() + (index - 1));
@@ -378,6 +401,7 @@ void DirList::SetMasks(const std::array<std::string, 5>& masks, uint8_t attr) {
   }
   config_.attr = attr;
   read_pending_ = true;
+  kept_.reset();
 }
 
 void DirList::SetSortOrder(SortOrder order) {
@@ -590,6 +614,7 @@ bool DirList::ChangeTo(std::string_view path) {
   if (!InsideFloor(now, config_.floor_dir)) return false;
   dir_ = WithBackslash(now);
   read_pending_ = true;
+  kept_.reset();
   return true;
 }
 

@@ -121,6 +121,10 @@ class DirList : public Window {
   // A full read at the start of the next Process: read, sort, format, clear the marks,
   // highlight the first file.
   void Reread() { read_pending_ = true; }
+  // The same read after a command on the highlighted entry: the highlight then stands on
+  // the entry called name (its new name after a rename), or, when there is none, on the
+  // entry that followed the highlighted one, and the list keeps its scroll position.
+  void RereadKeeping(std::string_view name);
   // Performs a pending read now.
   void ReadNow();
   // Drops one entry without reading; later entries move up with their marks.
@@ -152,6 +156,7 @@ class DirList : public Window {
   void Read();
   void SortAndFormat();
   void HighlightFirstFile();
+  void HighlightKept();
   void MoveTo(int index);
   bool HandleKey(uint8_t command);  // false when the command ends Process
   // A click highlights a row, a double click is Enter on it, the wheel moves three rows;
@@ -172,6 +177,12 @@ class DirList : public Window {
   int top_ = 0;
   std::optional<int> block_start_;
   bool read_pending_ = true;
+  struct Kept {
+    std::string name;  // lower case
+    ListEntry entry;   // the highlighted entry when the read was asked for
+    int top = 0;
+  };
+  std::optional<Kept> kept_;  // consumed by the next read
   bool sort_pending_ = false;
   bool read_in_part_ = false;
   uint16_t last_command_ = 0;

@@ -80,22 +80,29 @@ void ShowMembersScreen(Ui& ui) {
   screen.SetWindow(Rect{});
 
   ShowCenteredMessage(ui, 7, "  Password   ", " [           ]", 2);
-  const std::string entry = InputField(ui, 11, 35, 14, 0x4F, FieldEcho::kAsterisks);
+  const std::optional<std::string> entry = PromptField(ui, 11, 35, 14, 0x4F, FieldEcho::kAsterisks);
   ClosePopup(ui);
+  if (!entry) {  // Esc: the user backed out, nothing was refused
+    screen.Restore(saved);
+    return;
+  }
 
   const std::optional<uint16_t> check = MembersCheckValue();
-  if (check && PasswordSum(entry) == *check) {
+  if (check && PasswordSum(*entry) == *check) {
     ClearWorkArea(screen);
     const auto image = MembersImage();
     DrawPackedImage(screen, image, image.size(), kRow2);
     Sweep(speaker, 1, 100, 10, 5);
     Sweep(speaker, 100, 1, 10, 5);
+    DropTypedAhead(ui);  // the screen waits for a key pressed once it is there
     platform.keyboard.ReadKey();
     KeyClick(speaker);
   } else {
     Sweep(speaker, 500, 1, 15, 8);
     ShowCenteredMessage(ui, 10, "Access Denied", " VeXoR Members Only!", 2);
     ErrorTone(speaker);
+    // A key typed during the four-second sweep would close the popup before it is seen.
+    DropTypedAhead(ui);
     platform.keyboard.ReadKey();
     ClosePopup(ui);
   }

@@ -29,7 +29,8 @@ std::optional<uint16_t> MembersCheckValue();
 
 // F9 on the main screen: asks for the password (shown as asterisks); the right one shows
 // MembersImage with a rising and falling sweep, any other a falling sweep and "Access
-// Denied". The screen comes back as it was.
+// Denied"; Esc in the password field only closes it. Keys typed during a sweep are dropped,
+// so the screen after it waits for a key of its own. The screen comes back as it was.
 void ShowMembersScreen(Ui& ui);
 
 }  // namespace zipnav

@@ -87,12 +87,24 @@ void ShowModifyOnlyNotice(Ui& ui) {
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);
 }
 
+void DropTypedAhead(Ui& ui) {
+  Keyboard& keyboard = ui.platform.keyboard;
+  while (keyboard.KeyPressed()) keyboard.ReadKey();
+}
+
 bool AskYesNo(Ui& ui) {
+  Keyboard& keyboard = ui.platform.keyboard;
   for (;;) {
-    const uint8_t ch = ui.platform.keyboard.ReadChar();
+    const uint8_t ch = keyboard.ReadChar();
     KeyClick(ui.platform.speaker);
+    if (ch == 0) {
+      // The scan code that follows is no answer: Shift+F6 would read as 'Y'.
+      keyboard.ReadChar();
+      KeyClick(ui.platform.speaker);
+      continue;
+    }
     if (ch == 'Y' || ch == 'y') return true;
-    if (ch == 'N' || ch == 'n') return false;
+    if (ch == 'N' || ch == 'n' || ch == 0x1B) return false;
   }
 }
 
@@ -120,9 +132,9 @@ struct FieldText {
 
 bool TypesCharacter(uint16_t key) { return key <= 0x3600 || key == key::kSpace; }
 
-}  // namespace
-
-std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo) {
+// The field's editing; ended_by receives the key that ended it (Enter or Esc).
+std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo,
+                      uint16_t& ended_by) {
   Screen& screen = ui.platform.screen;
   FieldText field;
   for (int c = 0; c < width; ++c) {
@@ -143,7 +155,10 @@ std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldE
   for (;;) {
     screen.SetCursor(col + p - 1, row);
     const uint16_t key = ui.platform.keyboard.ReadTextKey();
-    if (key == key::kEsc || key == key::kEnter) break;
+    if (key == key::kEsc || key == key::kEnter) {
+      ended_by = key;
+      break;
+    }
     switch (key) {
       case key::kHome: case key::kDown: case key::kPgDn: p = 1; break;
       case key::kEnd: case key::kUp: case key::kPgUp: p = width; break;
@@ -178,6 +193,21 @@ std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldE
 
   std::string text(field.chars.begin(), field.chars.end());
   while (!text.empty() && static_cast<uint8_t>(text.back()) <= 0x20) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo) {
+  uint16_t ended_by = 0;
+  return EditField(ui, width, col, row, attr, echo, ended_by);
+}
+
+std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
+                                       FieldEcho echo) {
+  uint16_t ended_by = 0;
+  std::string text = EditField(ui, width, col, row, attr, echo, ended_by);
+  if (ended_by == key::kEsc) return std::nullopt;
   return text;
 }
 

@@ -2,6 +2,7 @@
 // Popups, the fixed messages, the yes/no prompt and the one-line input field. The tones
 // (KeyClick, AttentionTone, ErrorTone) are in platform/speaker/speaker.h.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -32,7 +33,12 @@ void ShowHiddenHelp(Ui& ui);
 // "Sorry!": the key works only in modify mode. Returns with the popup open.
 void ShowModifyOnlyNotice(Ui& ui);
 
-// Reads characters until Y/y (true) or N/n (false), clicking after each one.
+// Drops the keys typed while the program was busy (a tool, a long sweep): they were meant
+// for no question yet to come.
+void DropTypedAhead(Ui& ui);
+
+// Reads characters until Y/y (true) or N/n or Esc (false), clicking after each one. An
+// extended key clicks for both its characters and answers nothing.
 bool AskYesNo(Ui& ui);
 
 enum class FieldEcho { kPlain, kAsterisks };
@@ -41,5 +47,8 @@ enum class FieldEcho { kPlain, kAsterisks };
 // With kAsterisks the text is held in memory and each typed cell shows '*'.
 std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr,
                        FieldEcho echo = FieldEcho::kPlain);
+// The same field for a prompt that starts an action: Enter gives the text, Esc nothing.
+std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
+                                       FieldEcho echo = FieldEcho::kPlain);
 
 }  // namespace zipnav

@@ -54,16 +54,19 @@ TEST(AddInfoFile, AMissingGroupFileIsFatalAndChangesNothing) {
   }
 }
 
-TEST(AddInfoFile, NoChangesNothingButStillSaysAllDone) {
-  CommandSession s;
-  s.MakeZip("A.ZIP", kOld);
-  WriteFile(s.C() / "VEXOR.NFO", "info");
-  WriteFile(s.C() / "VEXOR.COM", "comment");
-  const std::string before = ReadText(s.Files() / "A.ZIP");
-  s.Press({key::kAltT, kKeyN});
-  s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
-  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+TEST(AddInfoFile, NoOrEscChangesNothingAndTakesNoFurtherKey) {
+  for (uint16_t answer : {kKeyN, key::kEsc}) {
+    CommandSession s;
+    s.MakeZip("A.ZIP", kOld);
+    WriteFile(s.C() / "VEXOR.NFO", "info");
+    WriteFile(s.C() / "VEXOR.COM", "comment");
+    const std::string before = ReadText(s.Files() / "A.ZIP");
+    s.Press({key::kAltT, answer});
+    s.RunUntilWaiting();
+    EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
+    EXPECT_FALSE(Contains(s.Shown(), "Add VEXOR.NFO"));
+    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  }
 }
 
 TEST(AddMarkedFiles, AddsExactlyTheMarkedFilesToTheArchiveUnderTheBar) {
@@ -141,21 +144,22 @@ TEST(CreateArchive, PacksTheMarkedFilesUnderTheCleanedTypedName) {
     EXPECT_FALSE(fs::exists(s.Files() / stray)) << stray;
 }
 
-TEST(CreateArchive, TheNameIsAskedEvenAfterNoAndNothingIsPacked) {
+TEST(CreateArchive, NoToTheQuestionOrEscAtTheNamePacksNothing) {
   CommandSession s;
   MarkTwoFiles(s);
   s.Press({key::kAltC, kKeyN});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Row(13), "ZIP File Name"));
-  EXPECT_EQ(s.Row(14, 33, 14), " [           ]");
+  EXPECT_FALSE(Contains(s.Shown(), "ZIP File Name"));
+  EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
 
   CommandSession t;
   MarkTwoFiles(t);
-  t.Press({key::kAltC, kKeyN});
+  t.Press({key::kAltC, kKeyY});
   t.h.keyboard.Type("NEW.ZIP");
-  t.Press({key::kEnter});
+  t.Press({key::kEsc});
   t.RunUntilWaiting();
-  EXPECT_TRUE(Contains(t.Row(14), " All Done! (Press a Key)"));
+  EXPECT_FALSE(Contains(t.Shown(), "ZIP File Name"));
+  EXPECT_FALSE(Contains(t.Shown(), "All Done!"));
   EXPECT_FALSE(fs::exists(t.Files() / "NEW.ZIP"));
 }
 

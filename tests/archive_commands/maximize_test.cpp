@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
+
+#include "app/program.h"
 
 #include "tests/archive_commands/commands.h"
 #include "tests/support/shell.h"
@@ -54,6 +57,78 @@ TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
   EXPECT_FALSE(Contains(s.Shown(), "Press ANY KEY"));
 }
 
+TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
+  CommandSession s;
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) s.MakeZip(name, Members('x'));
+  s.Press({key::kDown, key::kF4, key::kEnter});
+  s.RunUntilWaiting();
+  // ".." on row 4, then a, b, c: the bar (bright green on grey) on b.zip.
+  EXPECT_EQ(s.Row(6, 7, 5), "b.zip");
+  EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
+}
+
+TEST(Maximize, EscThenYWhileAToolRunsStopsWithTheArchiveAsItWas) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  const std::string before = ReadText(s.Files() / "A.ZIP");
+  // Esc typed while the first step runs; the question then takes Y.
+  s.h.keyboard.Press(key::kF4);
+  s.h.keyboard.TypeAhead(key::kEsc);
+  s.h.keyboard.Press(kKeyY);
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "Stopped - left as it was")) << s.Shown();
+  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
+
+  // N goes on: the repack ends as usual.
+  CommandSession t;
+  t.MakeZip("A.ZIP", Members('a'));
+  t.h.keyboard.Press(key::kF4);
+  t.h.keyboard.TypeAhead(key::kEsc);
+  t.h.keyboard.Press(kKeyN);
+  t.RunUntilWaiting();
+  EXPECT_EQ(t.Row(13, 25, 30), " Maximizing Compression...Done");
+  EXPECT_EQ(t.Row(16, 27, 27), " Press ANY KEY to Continue ");
+}
+
+// The figures the running step lines show, as each frame goes out.
+class StepWatch : public Console, public Speaker {
+ public:
+  explicit StepWatch(Headless& h) : h_(h) {}
+  void WriteLine(std::string_view line) override { h_.console.WriteLine(line); }
+  void EnterFullScreen() override { h_.console.EnterFullScreen(); }
+  void LeaveFullScreen() override { h_.console.LeaveFullScreen(); }
+  void Present() override { Look(); }
+  void Suspend() override { h_.console.Suspend(); }
+  void Resume() override { h_.console.Resume(); }
+  void Repaint() override { Look(); }
+  void Sound(unsigned hz) override { h_.speaker.Sound(hz); }
+  void NoSound() override { h_.speaker.NoSound(); }
+  void Delay(unsigned ms) override { h_.speaker.Delay(ms); }
+  std::set<std::string> shown[2];  // the unpack and the repack rows
+
+ private:
+  void Look() {
+    for (int i = 0; i < 2; ++i) {
+      const std::string figure = RowText(h_.screen, 12 + i, 51, 4);
+      if (figure.ends_with("%")) shown[i].insert(figure);
+    }
+  }
+  Headless& h_;
+};
+
+TEST(Maximize, TheRunningStepLineShowsTheToolsPercentage) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'));
+  StepWatch watch(s.h);
+  Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
+  s.h.keyboard.Press(key::kF4);
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+  // A small archive's tools end within one look, so only their last figure is sure.
+  for (const std::set<std::string>& step : watch.shown) EXPECT_TRUE(step.contains("100%"));
+}
+
 TEST(Maximize, ThreeMarkedArchivesAreEachRepacked) {
   CommandSession s;
   std::vector<std::pair<std::string, uintmax_t>> before;
@@ -95,9 +170,11 @@ TEST(Maximize, NoToTheQuestionRepacksNothing) {
   CommandSession s;
   s.MakeZip("A.ZIP", Members('a'));
   const std::string before = ReadText(s.Files() / "A.ZIP");
-  s.Press({key::kCtrlEnter, key::kF4, kKeyN});
+  // Nothing waits for a key after N: the next one, Esc, reaches the panel.
+  s.Press({key::kCtrlEnter, key::kF4, kKeyN, key::kEsc});
   s.RunUntilWaiting();
-  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)"));
+  EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
+  EXPECT_TRUE(Contains(s.Shown(), "Exit Program"));
   EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
 }
 

@@ -26,6 +26,16 @@ TEST(TestArchive, ACleanZipGivesNoErrors) {
   EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"), "all OK"));
 }
 
+TEST(TestArchive, AKeyTypedWhileTheTestRunsAnswersNoLaterQuestion) {
+  CommandSession s;
+  s.MakeZip("GOOD.ZIP", kThree);
+  s.Press({key::kF2});
+  s.h.keyboard.TypeAhead(key::kEnter);
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(14, 30, 21), "  No Errors in ZIP ! ");
+  EXPECT_EQ(s.h.keyboard.Pending(), 0u);
+}
+
 // Each prefix of the dialogue, and what the screen shows when it waits after it.
 TEST(TestArchive, ADamagedZipLeadsThroughReportRepairAndRepairReport) {
   struct Step {
@@ -71,6 +81,31 @@ TEST(TestArchive, TheRepairReplacesTheDamagedZipWithEveryIntactMember) {
   // Back on the panel, re-read, the popups gone.
   EXPECT_FALSE(Contains(s.Shown(), "Good Luck"));
   EXPECT_TRUE(Contains(s.Row(5, 6, 30), "bad.zip")) << s.Shown();
+}
+
+TEST(TestArchive, AfterTheRepairTheHighlightStaysOnTheRepairedArchive) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kThree);
+  s.MakeZip("BAD.ZIP", kThree);
+  s.MakeZip("C.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  s.Press({key::kDown, key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  // "..", a.zip, then bad.zip under the bar (bright green on grey).
+  EXPECT_TRUE(Contains(s.Row(6, 7, 8), "bad.zip")) << s.Shown();
+  EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
+}
+
+TEST(TestArchive, ARepairStoppedWithEscThenYLeavesTheArchiveAsItWas) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  const std::string before = ReadText(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY});
+  s.h.keyboard.TypeAhead(key::kEsc);  // while PKZIPFIX runs
+  s.Press({kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
 }
 
 TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {

@@ -1,6 +1,15 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <fstream>
+#include <optional>
+#include <sstream>
+#include <thread>
+#include <vector>
 
 #include "tests/dos/dos_fixture.h"
 
@@ -113,6 +122,112 @@ TEST_F(DosExecTest, ExitCodeComesBack) {
   int code = -1;
   ASSERT_EQ(machine_.Exec("C:\\DOS\\PROBE.EXE", "", &code), Status::kOk);
   EXPECT_EQ(code, 7);
+}
+
+// A child that starts a grandchild of its own (its pid in C:\GRAND.PID), reports its
+// progress when watched, and waits for the grandchild.
+class WatchedExecTest : public DosExecTest {
+ protected:
+  WatchedExecTest() : pid_file_(EnvValues{{"GRAND_PID", (c_.path() / "GRAND.PID").string()}}) {
+    c_.Write("DOS/SLOW.EXE",
+             "#!/bin/sh\n"
+             "sleep $SLOW_SECONDS & echo $! > \"$GRAND_PID\"\n"
+             "if [ -n \"$ZIPNAV_PROGRESS_FD\" ]; then\n"
+             "  echo 10 >&$ZIPNAV_PROGRESS_FD; echo 55 >&$ZIPNAV_PROGRESS_FD\n"
+             "fi\n"
+             "wait\n");
+    fs::permissions(c_.path() / "DOS/SLOW.EXE", fs::perms::owner_all);
+  }
+  // The grandchild's pid once it has been written.
+  pid_t Grandchild() const {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(c_.path() / "GRAND.PID");
+      pid_t pid = 0;
+      if (in >> pid && pid > 0) return pid;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return 0;
+  }
+
+  ScopedEnv pid_file_;
+};
+
+// Gone, or a zombie no one has reaped yet: in either case it no longer runs.
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
+bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Runs(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+struct RecordingWatch : ChildWatch {
+  std::vector<int> seen;
+  std::optional<int> stop_at;
+  void Progress(int percent) override { seen.push_back(percent); }
+  bool KeepRunning() override { return seen.empty() || seen.back() != stop_at; }
+};
+
+TEST_F(WatchedExecTest, TheWatchSeesTheReportsUntilTheChildEnds) {
+  ScopedEnv quick(EnvValues{{"SLOW_SECONDS", "0.2"}});
+  RecordingWatch watch;
+  int code = -1;
+  ASSERT_EQ(machine_.Exec("C:\\DOS\\SLOW.EXE", "", &code, &watch), Status::kOk);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(watch.stopped);
+  ASSERT_FALSE(watch.seen.empty());
+  EXPECT_EQ(watch.seen.back(), 55);
+}
+
+TEST_F(WatchedExecTest, StoppingEndsTheChildAndEverythingItStarted) {
+  ScopedEnv slow(EnvValues{{"SLOW_SECONDS", "30"}});
+  RecordingWatch watch;
+  watch.stop_at = 55;
+  int code = -1;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(machine_.Exec("C:\\DOS\\SLOW.EXE", "", &code, &watch), Status::kOk);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(watch.stopped);
+  EXPECT_EQ(code, 128 + SIGTERM);
+  const pid_t grandchild = Grandchild();
+  ASSERT_GT(grandchild, 0);
+  EXPECT_TRUE(StopsWithin(grandchild, std::chrono::seconds(1)));
+}
+
+TEST_F(WatchedExecTest, AChildEndsWhenItsParentIsKilled) {
+  ScopedEnv slow(EnvValues{{"SLOW_SECONDS", "30"}});
+  const pid_t parent = fork();
+  ASSERT_GE(parent, 0);
+  if (parent == 0) {
+    // The program's part, without a watch: a plain Exec that waits.
+    machine_.Exec("C:\\DOS\\SLOW.EXE", "");
+    _exit(0);
+  }
+  const pid_t grandchild = Grandchild();
+  ASSERT_GT(grandchild, 0);
+  kill(parent, SIGKILL);
+  waitpid(parent, nullptr, 0);
+  // The script dies with its parent, and its sleep has nobody left to report to.
+  std::ifstream children("/proc/" + std::to_string(grandchild) + "/stat");
+  std::string text;
+  std::getline(children, text);
+  const size_t close = text.rfind(')');
+  ASSERT_NE(close, std::string::npos);
+  std::istringstream fields(text.substr(close + 2));
+  std::string state;
+  pid_t script = 0;
+  fields >> state >> script;
+  EXPECT_TRUE(StopsWithin(script, std::chrono::seconds(1)));
+  kill(grandchild, SIGKILL);  // the sleep itself is no child of Exec's: not ours to wait for
 }
 
 }  // namespace

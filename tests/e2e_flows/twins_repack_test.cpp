@@ -52,13 +52,19 @@ TEST(TwinsRepack, F4RefusesCaseTwinsByNameAndRepacksTheTidyArchive) {
     ASSERT_TRUE(term.WaitForText(then)) << "waiting for " << then << "\n" << term.ScreenText();
   };
   // The highlight starts on the first file, the twins.
+  // A key that closes the last popup: the next one is sent only once it is gone, since keys
+  // typed while a tool runs are dropped.
+  const auto close = [&](const std::string& shown) {
+    term.Send("x");
+    ASSERT_TRUE(term.WaitFor([&] { return !term.Contains(shown); })) << term.ScreenText();
+  };
   step(Encode(Terminal::kXterm, Key::kF4), "Names differ only in case - left as it was");
   step("x", "Press ANY KEY to Continue");
-  step("x", "Keyboard Reference.");
+  close("Press ANY KEY to Continue");
   step(Encode(Terminal::kXterm, Key::kDown), "b_tidy.zip");
   step(Encode(Terminal::kXterm, Key::kF4), "Press ANY KEY to Continue");
   EXPECT_EQ(term.ScreenText().find("ERROR!"), std::string::npos) << term.ScreenText();
-  step("x", "Keyboard Reference.");
+  close("Press ANY KEY to Continue");
   term.Send(Encode(Terminal::kXterm, Key::kEsc));
   ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
   term.Send("y");

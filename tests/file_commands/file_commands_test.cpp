@@ -94,6 +94,67 @@ TEST(FileCommands, TheNamePromptsTakeElevenCharactersInsideBrackets) {
   }
 }
 
+// The name on the highlight bar (file or directory colours on grey).
+std::string Highlighted(const Screen& screen) {
+  for (int row = 4; row <= 22; ++row)
+    if (screen.At(7, row).attr == 0x7A || screen.At(7, row).attr == 0x7B) {
+      std::string name = RowText(screen, row, 7, 13);
+      name.erase(name.find_last_not_of(' ') + 1);
+      return name;
+    }
+  return "";
+}
+
+TEST(FileCommands, EscInANamePromptOrAQuestionChangesNothingAndGivesTheScreenBack) {
+  Drive before;
+  before.Keys({key::kDown});
+  // Alt+R and Ins with a name typed; Del's Y/N question, where Esc is No.
+  for (uint16_t command : {key::kAltR, key::kIns, key::kDel}) {
+    SCOPED_TRACE(command);
+    const std::string typed = command == key::kDel ? "" : "OTHER";
+    Drive d;
+    d.Keys({key::kDown, command}, typed, {key::kEsc});
+    EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
+    EXPECT_TRUE(fs::is_directory(d.C() / "FILES" / "NEW"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(d.C() / "FILES"), fs::directory_iterator()), 3);
+    EXPECT_EQ(d.screen().SaveAll().cells, before.screen().SaveAll().cells);
+    // No popup is left waiting: the next key moves the highlight.
+    Drive next;
+    next.Keys({key::kDown, command}, typed, {key::kEsc, key::kDown});
+    EXPECT_EQ(Highlighted(next.screen()), "tools.lzh");
+  }
+}
+
+TEST(FileCommands, AfterACommandTheHighlightStaysOnItsEntryOrTheOneAfterIt) {
+  struct Case {
+    std::vector<uint16_t> keys;
+    std::string typed;
+    std::vector<uint16_t> after;
+    std::string highlighted;
+  };
+  // C:\FILES holds .., a.zip, b.zip, c.zip, d.zip, games.zip, new, tools.lzh, zz.zip.
+  const Case cases[] = {
+      // Alt+R on the fifth file: the bar follows it to its new name.
+      {{key::kDown, key::kDown, key::kDown, key::kDown, key::kAltR}, "RENAMED.ZIP", {key::kEnter},
+       "renamed.zip"},
+      {{key::kDown, key::kDown, key::kAltR}, "ZZZ.ZIP", {key::kEnter}, "zzz.zip"},
+      // A rename refused: the bar stays where it was.
+      {{key::kDown, key::kAltR}, "D.ZIP", {key::kEnter, key::kEnter}, "b.zip"},
+      // Moved away: the entry after it.
+      {{key::kDown, key::kDown, key::kAltM}, "", {key::kRight, key::kDown, key::kEnter}, "d.zip"},
+      // A new directory: the bar on it.
+      {{key::kDown, key::kIns}, "MADE", {key::kEnter}, "made"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed + " -> " + c.highlighted);
+    Drive d;
+    for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "ZZ.ZIP"})
+      WriteFile(d.C() / "FILES" / name, name);
+    d.Keys(c.keys, c.typed, c.after);
+    EXPECT_EQ(Highlighted(d.screen()), c.highlighted);
+  }
+}
+
 TEST(FileCommands, RenameGivesAFileOrDirectoryItsTypedNameInDosForm) {
   struct Case {
     int downs;

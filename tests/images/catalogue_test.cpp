@@ -319,7 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     Catalogue, InfoStyleImage,
     ::testing::Values(
         InfoLayout{"MainHelpImage", MainHelpImage, "QUiLLAR", "HELP", 0xB1,
-                   "Quick Help Screen For Main Menu.", 0x1E, true, 13, 19},
+                   "Quick Help Screen For Main Menu.", 0x1E, true, 13, 21},
         InfoLayout{"DescriptionHelpImage", DescriptionHelpImage, "QUiLLAR", "HELP", 0xB1,
                    "Quick Help Screen For File_iD.Diz Screen", 0x1E, true, 13, 20},
         InfoLayout{"InfoImage", InfoImage, "Information", "Screen", 0xDB, std::nullopt, 0,

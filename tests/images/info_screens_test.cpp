@@ -246,6 +246,17 @@ TEST_F(MembersScreen, WrongPasswordGivesBackTheScreen) {
   EXPECT_EQ(h.speaker.Clicks(), 2) << "both popups' closes";
 }
 
+TEST_F(MembersScreen, EscInThePasswordBacksOutWithoutSweepOrPopup) {
+  SetCheck(SumOf("quillar"));
+  h.keyboard.Type("quillar");  // even the right one
+  h.keyboard.Press(key::kEsc);
+  ShowMembersScreen(ui);  // returns: no key is waited for
+  EXPECT_EQ(CellsOf(h.screen), before_);
+  EXPECT_EQ(h.speaker.Clicks(), 1) << "the popup's close";
+  for (const Tone& tone : h.speaker.tones())
+    EXPECT_TRUE(tone.hz == 0 || tone.hz == 220) << tone.hz;
+}
+
 struct PasswordCase {
   const char* name;
   std::optional<std::string> check;  // nullopt: unset

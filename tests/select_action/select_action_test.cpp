@@ -70,8 +70,12 @@ TEST(LhaConversion, MakesAZipThatTestsWholeWithTheSameFilesAndDates) {
     EXPECT_TRUE(fs::exists(s.bbs() / "OLD.LZH"));
     EXPECT_FALSE(s.Exists("C:\\ZIPNAV.TMP"));
     EXPECT_FALSE(s.Exists("C:\\FILE_ID.DIZ"));
-    // The panel has read the directory again.
+    // The panel has read the directory again, the highlight on the new archive.
     EXPECT_NE(ScreenText(s.screen()).find("old.zip"), std::string::npos) << ScreenText(s.screen());
+    std::string highlighted;
+    for (int row = 4; row <= 22; ++row)
+      if (s.screen().At(7, row).attr == 0x7A) highlighted = RowText(s.screen(), row, 7, 7);
+    EXPECT_EQ(highlighted, "old.zip");
 
     const auto deleted = Over(fixture, "OLD.LZH", {kEnter, kYes, kYes});
     EXPECT_FALSE(fs::exists(deleted->bbs() / "OLD.LZH"));

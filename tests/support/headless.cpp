@@ -21,10 +21,18 @@ void ScriptedKeyboard::Mouse(MouseEvent event) {
 uint16_t ScriptedKeyboard::Read(KeyMode mode) {
   console_.Present();
   ++waits_;
+  if (looked_ && !ahead_.empty()) {
+    looked_ = false;
+    const uint16_t key = ahead_.front().second;
+    ahead_.pop_front();
+    return key;
+  }
+  looked_ = false;
   for (;;) {
     if (keys_.empty()) throw ScriptExhausted{};
     const uint16_t key = keys_.front();
     keys_.pop_front();
+    ++pressed_;
     if (key != key::kMouse) return key;
     if (!mice_.empty()) {  // a bare Press(key::kMouse) repeats the last action
       mouse_ = mice_.front();

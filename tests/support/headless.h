@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/platform.h"
@@ -32,21 +33,31 @@ class VirtualClock {
 class ScriptedKeyboard : public Keyboard {
  public:
   explicit ScriptedKeyboard(Console& console) : console_(console) {}
+  // A key that comes when the program waits for one.
   void Press(uint16_t code) { keys_.push_back(code); }
   // A mouse action: key::kMouse for a reader that asks for the mouse, nothing for others.
   void Mouse(MouseEvent event);
   void Type(std::string_view text);  // each character with its US-layout scan code
-  size_t Pending() const { return keys_.size(); }
+  // A key typed while the program is busy (a tool running), once it has read the keys
+  // pressed so far: only a look with KeyPressed finds it, and the ReadKey after that look
+  // reads it.
+  void TypeAhead(uint16_t code) { ahead_.push_back({pressed_ + keys_.size(), code}); }
+  size_t Pending() const { return keys_.size() + ahead_.size(); }
   // The number of times the program waited for a key.
   int waits() const { return waits_; }
 
   uint16_t Read(KeyMode mode) override;
-  bool KeyPressed() override { return !keys_.empty(); }
+  bool KeyPressed() override {
+    return looked_ = !ahead_.empty() && ahead_.front().first <= pressed_;
+  }
 
  private:
   Console& console_;
   std::deque<uint16_t> keys_;
   std::deque<MouseEvent> mice_;  // one for each key::kMouse in keys_
+  std::deque<std::pair<size_t, uint16_t>> ahead_;  // typed once this many were read
+  size_t pressed_ = 0;  // pressed keys read so far
+  bool looked_ = false;
   int waits_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,20 @@ TEST(InputField, TouchesOnlyItsCellsAndShowsInsertModeAsABlock) {
   h.keyboard.Press(key::kEnter);
   EXPECT_EQ(InputField(ui, kWidth, kCol, kRow, 0x4F), "abcdefghijm");
   EXPECT_EQ(RowText(h.screen, kRow, 34, 13), "[abcdefghijm]");
+}
+
+TEST(PromptField, EnterGivesTheTextAndEscNothing) {
+  for (const auto& [ending, result] :
+       {std::pair{key::kEnter, std::optional<std::string>("ab")},
+        std::pair{key::kEsc, std::optional<std::string>()}}) {
+    Headless h;
+    Ui ui(h.platform());
+    h.screen.PutText(kCol, kRow, std::string(kWidth, ' '), 0x4F);
+    h.keyboard.Type("ab");
+    h.keyboard.Press(ending);
+    EXPECT_EQ(PromptField(ui, kWidth, kCol, kRow, 0x4F), result);
+    EXPECT_EQ(h.keyboard.Pending(), 0u);
+  }
 }
 
 TEST(InputField, PasswordShowsOneAsteriskPerTypedCharacter) {

@@ -263,7 +263,7 @@ TEST_F(PopupTest, ModifyOnlyNoticeStaysOpenInTheBlueSet) {
   EXPECT_NE(ui.popup, nullptr);
 }
 
-TEST_F(PopupTest, AskYesNoTakesOnlyYAndNAndClicksEveryCharacter) {
+TEST_F(PopupTest, AskYesNoTakesYNAndEscAsNoAndClicksEveryCharacter) {
   struct Case {
     std::vector<uint16_t> keys;
     bool answer;
@@ -274,8 +274,11 @@ TEST_F(PopupTest, AskYesNoTakesOnlyYAndNAndClicksEveryCharacter) {
       {{0x1579 /*y*/}, true, 1},
       {{0x314E /*N*/}, false, 1},
       {{0x316E /*n*/}, false, 1},
-      {{key::kEnter, key::kEsc, 0x1E61 /*a*/, 0x316E}, false, 4},
+      {{key::kEsc}, false, 1},
+      {{key::kEnter, 0x1E61 /*a*/, 0x316E}, false, 3},
       {{key::kF1, 0x1579}, true, 3},  // an extended key is two characters
+      // Whose scan codes are no answer: Shift+F6 (0x59 'Y'), Alt+2 (0x79 'y'), Alt+F7 (0x6E 'n').
+      {{0x5900, 0x7900, 0x6E00, 0x316E}, false, 7},
   };
   for (const Case& c : cases) {
     h.speaker.Clear();

@@ -57,7 +57,11 @@ std::string TestName(const Member& m) {
 
 int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
-  std::vector<Check> results = TestMembers(archive, problems);
+  std::vector<Check> results;
+  {
+    tools::Progress progress;
+    results = TestMembers(archive, problems, progress);
+  }
   size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const Member& m = archive.members()[i];
@@ -213,7 +217,10 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     return 1;
   }
   int status = 0;
+  tools::Progress progress;
+  progress.SetTotal(needed);
   for (const Member* m : chosen) {
+    progress.Clear();  // each member's line goes where the bar stood
     std::string shown = ziplib::ReportName(m->name);
     if (!m->directory && m->size > limit) {
       PrintLine(TooLarge(shown, limit));
@@ -256,6 +263,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
           too_large = true;
           return false;
         }
+        progress.Add(size);
         if (WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
@@ -263,6 +271,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       return check.ok();
     }, why);
     if (!write_error.empty()) why = write_error;
+    progress.Clear();
     switch (result) {
       case SafeTarget::Result::kWritten:
         PrintLine("  Extracting: " + shown);

@@ -54,19 +54,27 @@ struct Batch {
 };
 
 std::vector<Check> TestMembers(const ziplib::Archive& archive,
-                               const std::vector<std::string>& problems) {
+                               const std::vector<std::string>& problems,
+                               tools::Progress& progress) {
   const auto& members = archive.members();
   std::vector<Check> results(members.size());
+  uint64_t total = 0;
+  for (const Member& m : members) total += m.size;
+  progress.SetTotal(total);
   ziplib::ThreadPool pool;
   Budget budget;
-  auto discard = [](const uint8_t*, size_t) { return true; };
+  auto count = [&progress](const uint8_t*, size_t size) {
+    progress.Add(size);
+    return true;
+  };
   auto batch = std::make_shared<Batch>();
   auto submit = [&] {
     if (batch->members.empty()) return;
-    pool.Submit([&results, &budget, &members, batch] {
+    pool.Submit([&results, &budget, &members, &progress, batch] {
       for (size_t k = 0; k < batch->members.size(); ++k) {
         size_t i = batch->members[k];
         results[i] = ziplib::DecodePacked(members[i], batch->packed[k], nullptr);
+        progress.Add(members[i].size);
       }
       budget.Give(batch->cost);
     });
@@ -76,10 +84,11 @@ std::vector<Check> TestMembers(const ziplib::Archive& archive,
     const Member& m = members[i];
     if (!problems[i].empty()) {
       results[i] = {Check::kDamaged, problems[i]};
+      progress.Add(m.size);
       continue;
     }
     if (!DecodedInPool(m)) {
-      results[i] = ziplib::DecodeMember(archive.zip(), m, discard);
+      results[i] = ziplib::DecodeMember(archive.zip(), m, count);
       continue;
     }
     uint64_t cost = m.packed_size + m.size;

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "tools/toolcli/progress.h"
 #include "ziplib/archive.h"
 #include "ziplib/decode.h"
 
 namespace zipnav::pkunzip {
 
 // One result per member, in the archive's order; a member with a structural problem is
-// reported with it and never decoded.
+// reported with it and never decoded. progress counts the members' bytes as they are done.
 std::vector<ziplib::Check> TestMembers(const ziplib::Archive& archive,
-                                       const std::vector<std::string>& problems);
+                                       const std::vector<std::string>& problems,
+                                       tools::Progress& progress);
 
 }  // namespace zipnav::pkunzip

@@ -15,6 +15,7 @@
 
 #include "platform/dos/directory.h"
 #include "platform/dos/machine_state.h"
+#include "tools/toolcli/progress.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
@@ -251,6 +252,16 @@ std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan,
   return {};
 }
 
+// libzip's share of the work, as it writes the archive.
+struct WritingProgress {
+  tools::Progress* progress;
+  uint64_t before, amount;
+  static void Report(zip_t*, double fraction, void* self) {
+    const auto* writing = static_cast<WritingProgress*>(self);
+    writing->progress->Set(writing->before + static_cast<uint64_t>(fraction * static_cast<double>(writing->amount)));
+  }
+};
+
 std::string Ratio(const ziplib::Packed* packed) {
   if (!packed || packed->size == 0) return "";
   long saved = 100 - static_cast<long>((packed->data.size() * 100 + packed->size / 2) / packed->size);
@@ -326,6 +337,7 @@ int Run(int argc, char** argv) {
   }
   auto dos = ziplib::LoadMachine("PKZIP");
   if (!dos) return 2;
+  tools::CatchStop();  // a stop or our parent's end removes the work files
   const bool from_shell = !dos::InheritedMachineState();
   std::string zip_name = WithZipExtension(line.operands[0], from_shell);
   if (o.count("d")) {
@@ -382,28 +394,43 @@ int Run(int argc, char** argv) {
   int level = o.count("ex") ? kMaximumLevel : kNormalLevel;
   std::vector<Planned> plans;
   std::vector<std::pair<uint64_t, size_t>> jobs;  // size, plan
+  // The work: packing the files we compress ourselves, then writing the archive, where
+  // libzip compresses the big ones and copies the rest (about an eighth of packing's time).
+  uint64_t packing = 0, writing = 1;
   for (const auto& file : collector.files) {
     Planned plan{&file, nullptr};
     if (file.size <= ziplib::kInMemoryLimit) {
       plan.packed = std::make_shared<ziplib::Packed>();
       jobs.emplace_back(file.size, plans.size());
-    } else if (level == kMaximumLevel) {
+      packing += file.size;
+    } else {
+      writing += file.size;
       // -ex never makes a member bigger than it is stored.
-      plan.deflate = ziplib::DeflatePays(file.host);
+      if (level == kMaximumLevel) plan.deflate = ziplib::DeflatePays(file.host);
     }
     plans.push_back(plan);
   }
+  writing += packing / 8;
+  tools::Progress progress;
+  progress.SetTotal(packing + writing);
   {
     // Biggest first, so that no large file is left to finish alone at the end.
     std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     ziplib::ThreadPool pool;
     for (const auto& job : jobs) {
       const Planned& plan = plans[job.second];
-      pool.Submit([packed = plan.packed, file = plan.file, level] {
+      pool.Submit([packed = plan.packed, file = plan.file, level, &progress] {
+        if (tools::StopRequested()) return;
         *packed = ziplib::PackFile(file->host, level);
+        progress.Add(file->size);
       });
     }
     pool.Wait();
+  }
+  progress.Clear();
+  if (tools::StopRequested()) {
+    PrintLine("Stopped; " + shown + " left as it was");
+    return 1;
   }
   ziplib::Archive& archive = update.archive();
   NameIndex index_by_name(archive);
@@ -429,7 +456,13 @@ int Run(int argc, char** argv) {
   }
   std::string comment = set_comment ? ReadComment() : archive.comment();
   update.MarkMaximumCompression(std::move(maximum));
+  WritingProgress written{&progress, packing, writing};
+  zip_register_progress_callback_with_state(archive.zip(), 0.001, WritingProgress::Report, nullptr,
+                                            &written);
+  zip_register_cancel_callback_with_state(
+      archive.zip(), [](zip_t*, void*) { return tools::StopRequested() ? 1 : 0; }, nullptr, nullptr);
   std::string failure = update.Commit(comment);
+  progress.Clear();
   if (!failure.empty()) {
     PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
     return 1;

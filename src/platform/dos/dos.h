@@ -104,6 +104,21 @@ inline constexpr size_t kMaxDirLength = 64;
 // nullopt when neither variable gives a place.
 std::optional<fs::path> DefaultDriveC();
 
+// What Exec asks while a watched child runs.
+class ChildWatch {
+ public:
+  virtual ~ChildWatch() = default;
+  // Each whole percentage the child reports, the last one also when it comes just before
+  // the child ends.
+  virtual void Progress(int percent) = 0;
+  // Asked once the child has started, then about every 50 ms until it ends. False stops
+  // it: its whole process group is ended (SIGTERM, then SIGKILL after 2 s).
+  virtual bool KeepRunning() = 0;
+  // Set by Exec when the watch stopped the child. It may have ended just before by itself:
+  // what it did is to be given up all the same.
+  bool stopped = false;
+};
+
 class Machine {
  public:
   // Builds the machine from ZIPNAV_DRIVES, ZIPNAV_PATH, ZIPNAV_COMSPEC, ZIPNAV_DOSVER and,
@@ -184,8 +199,12 @@ class Machine {
   // environment ZIPNAV_PARAMS (params as given), ZIPNAV_PROGRAM (the DOS path run) and the
   // machine state that FromEnvironment reads back. Standard streams are inherited; Ctrl+C
   // and Ctrl+\ reach only the child while it runs. A child killed by a signal gives 128 +
-  // the signal number.
-  Status Exec(std::string_view program, std::string_view params, int* exit_code = nullptr);
+  // the signal number. The child ends when this process ends, however it ends (it gets
+  // SIGTERM when its parent dies). With a watch, the child runs in a process group of its
+  // own, reports its progress through the pipe whose descriptor ZIPNAV_PROGRESS_FD names,
+  // and can be stopped: the watch is asked while it runs.
+  Status Exec(std::string_view program, std::string_view params, int* exit_code = nullptr,
+              ChildWatch* watch = nullptr);
 
   // Takes the one-instance lock of drive C; nullopt and the line to show when another
   // instance holds it or the lock cannot be made.

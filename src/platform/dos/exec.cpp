@@ -1,12 +1,17 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "platform/dos/dos.h"
 #include "platform/dos/machine_state.h"
@@ -19,6 +24,7 @@ namespace {
 
 constexpr const char* kParams = "ZIPNAV_PARAMS";
 constexpr const char* kProgram = "ZIPNAV_PROGRAM";
+constexpr const char* kProgressFd = "ZIPNAV_PROGRESS_FD";
 
 bool IsMzExecutable(const fs::path& host) {
   std::ifstream file(host, std::ios::binary);
@@ -40,11 +46,13 @@ std::vector<std::string> SplitAtBlanks(std::string_view text) {
 }
 
 // The host environment with the machine state put in place of any the parent had.
+// progress_fd: the descriptor a watched child reports on; -1 passes on what we inherited.
 std::vector<std::string> ChildEnvironment(const Config& config, std::string_view program,
-                                          std::string_view params) {
+                                          std::string_view params, int progress_fd) {
   auto variables = StateVariables(config);
   variables.emplace_back(kParams, params);
   variables.emplace_back(kProgram, program);
+  if (progress_fd >= 0) variables.emplace_back(kProgressFd, std::to_string(progress_fd));
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text = *entry;
@@ -74,9 +82,93 @@ Status ExecError(int error) {
   }
 }
 
+// The reports of a watched child: whole percentages, one a line.
+class ProgressReader {
+ public:
+  explicit ProgressReader(int fd) : fd_(fd) {}
+  ~ProgressReader() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Waits up to timeout_ms for a report and reads what has come.
+  void Wait(int timeout_ms) {
+    if (fd_ < 0) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(timeout_ms));
+      return;
+    }
+    pollfd input{fd_, POLLIN, 0};
+    if (poll(&input, 1, timeout_ms) <= 0) return;
+    for (;;) {
+      char chunk[256];
+      const ssize_t n = read(fd_, chunk, sizeof chunk);
+      if (n <= 0) {
+        if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          close(fd_);  // every writer has gone
+          fd_ = -1;
+        }
+        return;
+      }
+      Take(chunk, n);
+    }
+  }
+  int percent() const { return percent_; }
+
+ private:
+  void Take(const char* chunk, ssize_t n) {
+    for (ssize_t i = 0; i < n; ++i) {
+      if (chunk[i] != '\n') {
+        if (line_.size() < 8) line_ += chunk[i];
+        continue;
+      }
+      int value = -1;
+      const auto [end, error] = std::from_chars(line_.data(), line_.data() + line_.size(), value);
+      if (error == std::errc() && end == line_.data() + line_.size() && value >= 0 && value <= 100)
+        percent_ = value;
+      line_.clear();
+    }
+  }
+
+  int fd_;
+  std::string line_;
+  int percent_ = -1;
+};
+
+void CloseBoth(int (&fds)[2]) {
+  for (int& fd : fds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+// The child has ended when this reaps it.
+bool Reaped(pid_t pid, int& wait_status) {
+  pid_t done;
+  do done = waitpid(pid, &wait_status, WNOHANG);
+  while (done < 0 && errno == EINTR);
+  return done == pid || done < 0;
+}
+
+// Ends the process group led by pid and reaps its leader; whatever else is in the group
+// (the tool an interpreter started) is given the same time to go.
+void EndGroup(pid_t pid, int& wait_status) {
+  using Clock = std::chrono::steady_clock;
+  kill(-pid, SIGTERM);
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  bool reaped = false;
+  while (Clock::now() < deadline) {
+    if (!reaped) reaped = Reaped(pid, wait_status);
+    if (reaped && kill(-pid, 0) != 0) break;  // the whole group has gone
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  kill(-pid, SIGKILL);
+  if (!reaped)
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+}
+
 }  // namespace
 
-Status Machine::Exec(std::string_view program, std::string_view params, int* exit_code) {
+Status Machine::Exec(std::string_view program, std::string_view params, int* exit_code,
+                     ChildWatch* watch) {
   auto parsed = Parse(program);
   if (!parsed || parsed->parts.empty()) return Status::kFileNotFound;
   std::vector<DosPath> candidates;
@@ -106,15 +198,23 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
   auto cwd = Resolve(CurrentDir());
   if (!cwd) return Status::kPathNotFound;
 
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return Status::kAccessDenied;
+  int progress[2] = {-1, -1};
+  if (watch && (pipe2(progress, O_CLOEXEC) != 0 || fcntl(progress[0], F_SETFL, O_NONBLOCK) != 0)) {
+    CloseBoth(progress);
+    close(report[0]);
+    close(report[1]);
+    return Status::kAccessDenied;
+  }
+
   std::vector<std::string> args = SplitAtBlanks(params);
   args.insert(args.begin(), host->string());
-  std::vector<std::string> env = ChildEnvironment(config_, dos_program, params);
+  std::vector<std::string> env = ChildEnvironment(config_, dos_program, params, progress[1]);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
   const std::string cwd_text = cwd->string();
-
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Status::kAccessDenied;
+  const pid_t parent = getpid();
   // As system() does: while the child runs, the keyboard's signals are for it alone.
   struct sigaction ignore {}, old_int {}, old_quit {}, old_pipe {};
   ignore.sa_handler = SIG_IGN;
@@ -131,10 +231,21 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
   if (pid < 0) {
     close(report[0]);
     close(report[1]);
+    CloseBoth(progress);
     restore();
     return Status::kAccessDenied;
   }
   if (pid == 0) {
+    // Never outlive the program that waits for us, even after its kill -9.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (watch) {
+      // Out of the terminal's foreground group, a write to it must still never stop us.
+      sigaction(SIGTTOU, &ignore, nullptr);
+      sigaction(SIGTTIN, &ignore, nullptr);
+      setpgid(0, 0);
+      fcntl(progress[1], F_SETFD, 0);  // passed on to the tool the interpreter starts
+    }
     struct sigaction standard {};
     standard.sa_handler = SIG_DFL;
     sigemptyset(&standard.sa_mask);
@@ -151,14 +262,41 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
     (void)ignored;
     _exit(127);
   }
+  if (watch) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
   close(report[1]);
+  if (progress[1] >= 0) close(progress[1]);
   int child_error = 0;
   ssize_t got;
   do got = read(report[0], &child_error, sizeof child_error);
   while (got < 0 && errno == EINTR);
   close(report[0]);
   int wait_status = 0;
-  while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+  if (watch && got != sizeof child_error) {
+    ProgressReader reader(progress[0]);
+    watch->stopped = false;
+    int shown = -1;
+    auto pass_on = [&] {
+      if (reader.percent() != shown) watch->Progress(shown = reader.percent());
+    };
+    for (;;) {
+      if (Reaped(pid, wait_status)) {
+        reader.Wait(0);
+        pass_on();
+        break;
+      }
+      if (!watch->KeepRunning()) {
+        // It may have ended while the watch was deciding; its work is given up all the same.
+        if (!Reaped(pid, wait_status)) EndGroup(pid, wait_status);
+        watch->stopped = true;
+        break;
+      }
+      reader.Wait(50);
+      pass_on();
+    }
+  } else {
+    if (progress[0] >= 0) close(progress[0]);
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
   }
   restore();
   if (got == sizeof child_error) return ExecError(child_error);
