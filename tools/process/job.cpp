@@ -409,6 +409,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.result_path = zip.string();
     changed = converted = true;
   }
+  if (type != "zip" && (options.maximize || options.stamp || options.ad))
+    outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
   if (type == "zip" && options.maximize) {
     bool smaller = false;
     if (std::string problem = Maximize(work, copy, smaller); !problem.empty()) return fail(problem);

@@ -46,7 +46,7 @@ constexpr const char* kUsage =
     "exit status: 0 all went well, 1 an archive failed or is damaged, 2 bad usage\n";
 
 int BadUsage(const std::string& why) {
-  std::fprintf(stderr, "zipnav-process: %s\n%s", why.c_str(), kUsage);
+  std::fprintf(stderr, "zipnav-process: %s\nTry 'zipnav-process --help'.\n", why.c_str());
   return 2;
 }
 
@@ -216,7 +216,11 @@ int main(int argc, char** argv) {
                         : (!stdout_terminal || Utf8Locale()) ? TextForm::kUtf8
                                                              : TextForm::kRawSafe;
   ProgressBar bar(archives.size(), isatty(STDERR_FILENO));
-  std::map<fs::path, std::vector<ListedFile>> lists;
+  struct ListUpdate {
+    std::vector<ListedFile> files;
+    std::vector<std::string> gone;
+  };
+  std::map<fs::path, ListUpdate> lists;
   bool any_failed = false;
   const int stopped = RunPool(archives, work_options, setup, options.jobs, [&](size_t index, Outcome&& outcome) {
     any_failed |= outcome.Failed();
@@ -228,21 +232,23 @@ int main(int argc, char** argv) {
     }
     bar.Draw(index + 1);
     if (!options.files_bbs.empty()) {
-      const fs::path result = outcome.result_path;
-      struct stat st {};
-      if (stat(result.c_str(), &st) != 0) return;
+      const fs::path result = outcome.result_path, source = outcome.path;
       const fs::path list = options.files_bbs.find('/') == std::string::npos
                                 ? result.parent_path() / options.files_bbs
                                 : fs::path(options.files_bbs);
-      lists[list].push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
-                             st.st_mtime, outcome.description});
+      struct stat st {};
+      if (stat(result.c_str(), &st) == 0)
+        lists[list].files.push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
+                                     st.st_mtime, outcome.description});
+      // A source deleted after its conversion leaves the list.
+      if (stat(source.c_str(), &st) != 0) lists[list].gone.push_back(source.filename().string());
     }
   });
   bar.Clear();
   if (stopped) return stopped;
-  for (const auto& [list, files] : lists) {
+  for (const auto& [list, update] : lists) {
     std::string error;
-    if (!UpdateFilesBbs(list, files, &error)) {
+    if (!UpdateFilesBbs(list, update.files, update.gone, &error)) {
       std::fprintf(stderr, "zipnav-process: %s\n", error.c_str());
       any_failed = true;
     }

@@ -92,7 +92,10 @@ std::string TextReport(const Outcome& o, const Options& options, TextForm form) 
   std::string out = o.path + ":";
   const std::vector<std::string> parts = Summary(o);
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : " ") + parts[i];
-  if (options.describe && !o.has_description && o.type == "zip") out += (parts.empty() ? " " : "; ") + std::string("no FILE_ID.DIZ");
+  if (options.describe && !o.has_description && o.type == "zip")
+    out += (parts.empty() ? " " : "; ") + std::string("no FILE_ID.DIZ");
+  else if (parts.empty() && !options.describe)
+    out += " unchanged";
   out += '\n';
   if (options.describe && o.has_description)
     for (const std::string& line : Lines(o.description)) out += "    " + Shown(line, form) + '\n';
@@ -153,7 +156,7 @@ std::string Entry(const ListedFile& file) {
 }  // namespace
 
 bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
-                    std::string* error) {
+                    const std::vector<std::string>& gone, std::string* error) {
   // The old list as a header (lines before the first entry) and entries by upper-case name.
   std::string header;
   std::vector<std::pair<std::string, std::string>> entries;
@@ -173,19 +176,21 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
     }
   }
   std::map<std::string, const ListedFile*> fresh;
+  for (const std::string& name : gone) fresh[Upper(name)] = nullptr;
   for (const ListedFile& file : files) fresh[Upper(file.name)] = &file;
   std::string text = header;
+  std::map<std::string, bool> written;
   for (auto& [name, entry] : entries) {
     const auto it = fresh.find(name);
     if (it == fresh.end()) {
       text += entry;
-    } else if (it->second) {
+    } else if (it->second && !written[name]) {
       text += Entry(*it->second);
-      it->second = nullptr;
+      written[name] = true;
     }
   }
   for (const auto& [name, file] : fresh)
-    if (file) text += Entry(*file);
+    if (file && !written[name]) text += Entry(*file);
 
   std::string temporary = list.string() + ".XXXXXX";
   const int fd = mkstemp(temporary.data());

@@ -26,9 +26,10 @@ struct ListedFile {
   std::string description;  // CP437
 };
 
-// Writes list or brings it up to date: entries of the files given replace theirs, the
-// others stay. Written beside it and renamed into place. False and *error on a failure.
+// Writes list or brings it up to date: entries of the files given replace theirs, those of
+// the names gone are dropped, the others stay. Written beside it and renamed into place.
+// False and *error on a failure.
 bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
-                    std::string* error);
+                    const std::vector<std::string>& gone, std::string* error);
 
 }  // namespace zipnav::process
