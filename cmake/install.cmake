@@ -8,6 +8,8 @@ install(TARGETS zipnav RUNTIME DESTINATION bin)
 install(TARGETS ${ZIPNAV_TOOLS} RUNTIME DESTINATION libexec/zipnav)
 install(FILES data/ZIPNAV.GRP data/ZIPNAV.SYS DESTINATION share/zipnav)
 install(FILES docs/man/zipnav.1 docs/man/zipnav-tools.1 DESTINATION share/man/man1)
+install(TARGETS zipnav-process RUNTIME DESTINATION bin)
+install(FILES docs/man/zipnav-process.1 DESTINATION share/man/man1)
 
 if(ZIPNAV_INSTALL_TOOL_LINKS)
   # Relative links, so a moved prefix keeps them working; installed as links, not copies.

@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha", "move", "deltree"};
-constexpr const char* kManPages[] = {"zipnav.1", "zipnav-tools.1"};
+constexpr const char* kManPages[] = {"zipnav.1", "zipnav-tools.1", "zipnav-process.1"};
 
 const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
 
@@ -101,7 +101,8 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
-  std::set<std::string> expected = {"bin/zipnav", "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS"};
+  std::set<std::string> expected = {"bin/zipnav", "bin/zipnav-process", "share/zipnav/ZIPNAV.GRP",
+                                    "share/zipnav/ZIPNAV.SYS"};
   for (const char* page : kManPages) expected.insert(std::string("share/man/man1/") + page);
   for (const char* tool : kTools) {
     expected.insert(std::string("libexec/zipnav/") + tool);
