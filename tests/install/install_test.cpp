@@ -135,6 +135,14 @@ TEST_F(Installed, InstalledToolAnswersFromAShell) {
   EXPECT_NE(output.find("all OK"), std::string::npos) << output;
 }
 
+TEST_F(Installed, InstalledProcessTestsWithTheInstalledTools) {
+  auto [status, output] = Shell("XDG_DATA_HOME=" + Quote(root_.path() / "xdg") + " TMPDIR=" + Quote(root_.path()) +
+                                    " " + Quote(prefix() / "bin/zipnav-process") + " --test " + Quote(area()),
+                                root_.path() / "process.log");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("UPLOAD.ZIP: clean"), std::string::npos) << output;
+}
+
 TEST_F(Installed, ManPagesRenderAndPassTheLinters) {
   if (std::system("command -v mandoc >/dev/null && command -v lexgrog >/dev/null") != 0)
     GTEST_SKIP() << "mandoc or lexgrog (man-db) is not installed";

@@ -144,6 +144,20 @@ TEST_F(Process, TestDescribeJsonGivesOneCorrectLinePerArchive) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".zipnav-process.")) << entry.path();
 }
 
+TEST_F(Process, ArjAndArcWithoutTheirToolCannotBeVerified) {
+  for (const char* kind : {"arj", "arc"}) {
+    if (fs::exists(fs::path(ZIPNAV_BIN_DIR) / kind)) continue;  // tested by the tool itself
+    const fs::path archive = dir_.Write(std::string("area/OLD.") + kind, "not checked here");
+    const test::ShellRun run = Run("--test --json " + ShellQuote(archive.string()));
+    EXPECT_EQ(run.status, 0) << run.out;
+    EXPECT_NE(run.out.find("\"test\":\"cannot verify\""), std::string::npos) << run.out;
+    // Nor converted without it: the source stays, no ZIP.
+    EXPECT_EQ(Run("--convert " + ShellQuote(archive.string())).status, 1);
+    EXPECT_FALSE(fs::exists(area() / "OLD.ZIP"));
+    fs::remove(archive);
+  }
+}
+
 TEST_F(Process, DescriptionIsUtf8OrRawAndNeverRawControlBytesInUtf8) {
   const std::string clean = ShellQuote((area() / "CLEAN.ZIP").string());
   const std::string shown = Run("--describe " + clean).out;
