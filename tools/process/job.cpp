@@ -352,11 +352,16 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     return outcome;
   };
 
-  // Changed archives are rebuilt beside themselves, so that they take their place by rename.
+  // An archive that may change is rebuilt beside itself, so that it takes its place by rename.
+  const bool may_change = outcome.type == "zip"
+                              ? options.repair || options.maximize || options.stamp || options.ad
+                              : options.convert;
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = ((options.Modifies() ? folder : fs::path(tmp && *tmp ? tmp : "/tmp")) /
+  std::string base = ((may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp")) /
                       ".zipnav-process.XXXXXX").string();
-  if (!mkdtemp(base.data())) return fail("No work folder could be made: " + std::string(std::strerror(errno)));
+  if (!mkdtemp(base.data()))
+    return fail(may_change ? "The folder cannot be written to - left as it was"
+                           : "No work folder could be made: " + std::string(std::strerror(errno)));
   Workspace work(base, folder);
   std::string seed_error;
   if (!dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, &seed_error))
@@ -375,11 +380,17 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (outcome.test.empty()) return fail("The test could not be run - no report");
   }
   if (options.describe && outcome.type == "zip") Describe(outcome, work, *original);
-  if (!options.Modifies()) return outcome;
+  if (!may_change) {
+    if (options.maximize || options.stamp || options.ad)
+      outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
+    return outcome;
+  }
 
   // Every change is made on a copy on drive C; the archive itself is only read until the end.
   struct stat st {};
-  if (stat(archive.c_str(), &st) != 0) return fail("The archive cannot be read");
+  if (lstat(archive.c_str(), &st) != 0) return fail("The archive cannot be read");
+  // A rename would put the new archive in the link's place and leave what it names as it was.
+  if (S_ISLNK(st.st_mode)) return fail("The archive is a link - left as it was");
   if (access(archive.c_str(), W_OK) != 0) return fail("The archive is read-only - left as it was");
   dos.MakeDir(kWorkDir);
   std::string type = outcome.type;
@@ -409,8 +420,6 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.result_path = zip.string();
     changed = converted = true;
   }
-  if (type != "zip" && (options.maximize || options.stamp || options.ad))
-    outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
   if (type == "zip" && options.maximize) {
     bool smaller = false;
     if (std::string problem = Maximize(work, copy, smaller); !problem.empty()) return fail(problem);

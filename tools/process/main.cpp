@@ -224,7 +224,11 @@ int main(int argc, char** argv) {
   bool any_failed = false;
   const int stopped = RunPool(archives, work_options, setup, options.jobs, [&](size_t index, Outcome&& outcome) {
     any_failed |= outcome.Failed();
-    const std::string report = options.json ? JsonReport(outcome, options) : TextReport(outcome, options, form);
+    std::string report = options.json ? JsonReport(outcome, options) : TextReport(outcome, options, form);
+    // A file name or a message never sends a control byte to the terminal either.
+    if (stdout_terminal)
+      for (char& c : report)
+        if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = '?';
     if (options.json || options.describe || options.test || options.Modifies()) {
       bar.Clear();
       std::fwrite(report.data(), 1, report.size(), stdout);
