@@ -268,6 +268,26 @@ TEST_F(Process, StampAndAdAsTheScreenDoes) {
   EXPECT_EQ(RunShell("unzip -p " + nodiz + " FILE_ID.DIZ").out, " Checked by the Sysop\r\n");
 }
 
+TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
+  const fs::path clean = area() / "CLEAN.ZIP";
+  const std::string before = ReadAll(clean);
+  // Re-packed first on the copy, then the ad is missing: nothing reaches the archive.
+  fs::remove(dir_.path() / "userc/VEXOR.NFO");
+  test::ShellRun run = Run("--maximize --ad " + ShellQuote(clean.string()));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, clean.string() + ": error: C:\\VEXOR.NFO does not exist! - no ad added\n");
+  EXPECT_EQ(ReadAll(clean), before);
+  // The program refuses a read-only archive too.
+  fs::permissions(clean, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  run = Run("--maximize " + ShellQuote(clean.string()));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("read-only - left as it was"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadAll(clean), before);
+  for (const auto& entry : fs::directory_iterator(area()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".zipnav-process.")) << entry.path();
+}
+
 TEST_F(Process, FilesBbsIsWrittenAndUpdatedInPlace) {
   dir_.Write("area/FILES.BBS",
              "Our area\r\nGONE.ZIP       10 01-01-90  kept as it was\r\n"

@@ -1,6 +1,5 @@
 #include "tools/process/job.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +32,8 @@ volatile std::sig_atomic_t stop_requested = 0;
 
 // The copy every step works on, and where an extraction goes.
 constexpr std::string_view kWorkDir = "c:\\work";
-constexpr std::string_view kTestLzh = " > c:\\file_id.diz";
+// The test report of LHA, ARJ and ARC goes where PKUNZIP's goes.
+constexpr std::string_view kReportRedirect = " > c:\\file_id.diz";
 // The description screen's text area.
 constexpr size_t kDescriptionRows = 17;
 
@@ -118,7 +118,7 @@ Verdict TestZip(Workspace& work, std::string_view archive) {
 // LZH, ARJ and ARC: the tool's own test, judged by its exit code.
 Verdict TestOther(Workspace& work, const std::string& tool, std::string_view archive) {
   EraseEveryCase(work.dos(), kWorkFile);
-  const int code = work.Run(tool + " t " + std::string(archive) + std::string(kTestLzh));
+  const int code = work.Run(tool + " t " + std::string(archive) + std::string(kReportRedirect));
   Verdict verdict{{}, ReportLines(work.dos())};
   if (code == 0) verdict.test = "clean";
   else if (code > 0 && !verdict.report.empty()) verdict.test = "damaged";
@@ -347,8 +347,14 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   outcome.result_path = outcome.path;
   outcome.type = ArchiveType(archive);
   const fs::path folder = fs::absolute(archive).parent_path();
+  // Set while the steps work on the copy: a failure then undoes what they said they did.
+  bool on_copy = false;
   auto fail = [&](std::string why) {
     if (outcome.error.empty()) outcome.error = std::move(why);
+    if (on_copy) {
+      outcome.actions.clear();
+      outcome.result_path = outcome.path;
+    }
     return outcome;
   };
 
@@ -391,13 +397,17 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   if (lstat(archive.c_str(), &st) != 0) return fail("The archive cannot be read");
   // A rename would put the new archive in the link's place and leave what it names as it was.
   if (S_ISLNK(st.st_mode)) return fail("The archive is a link - left as it was");
-  if (access(archive.c_str(), W_OK) != 0) return fail("The archive is read-only - left as it was");
+  uint8_t attr = 0;
+  if (dos.GetAttr(*original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
+      access(archive.c_str(), W_OK) != 0)
+    return fail("The archive is read-only - left as it was");
   dos.MakeDir(kWorkDir);
   std::string type = outcome.type;
-  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + (type == "lzh" ? "LZH" : Upper(type));
+  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + Upper(type);
   fs::copy_file(archive, work.Host(copy), ec);
   if (ec) return fail("The archive cannot be copied to the work folder: " + ec.message());
   bool changed = false, repaired = false, converted = false;
+  on_copy = true;
 
   if (options.repair && type == "zip" && outcome.test == "damaged") {
     EraseEveryCase(dos, kRepairedArchive);
@@ -409,7 +419,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     changed = repaired = true;
   }
   if (options.convert && type != "zip") {
-    if (!tool) return fail("No " + Lower(type) + " tool here - not converted");
+    if (!tool) return fail("No " + Upper(type) + " tool installed - not converted");
     const fs::path zip = ZipNameOf(archive);
     if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
       return fail(zip.filename().string() + " already exists - not converted");
@@ -455,25 +465,29 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
       !doubt.empty() && !(doubt.find("cannot be checked") != std::string::npos && outcome.test == "cannot verify"))
     return fail(doubt + " - left as it was");
   fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
+  std::optional<fs::path> backup;
   if (repaired) {
-    const std::optional<fs::path> backup = BackupName(archive);
+    backup = BackupName(archive);
     if (!backup || link(archive.c_str(), backup->c_str()) != 0)
       return fail("The damaged original cannot be kept - left as it was");
-    outcome.actions.insert(outcome.actions.begin(), "repaired, the damaged original kept as " + backup->filename().string());
   }
   if (converted) {
     if (link(result.c_str(), outcome.result_path.c_str()) != 0)
       return fail(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
     outcome.actions.insert(outcome.actions.begin(), "converted to " + fs::path(outcome.result_path).filename().string());
-    // The source goes only once its contents are safe in a ZIP that tests whole.
-    if (options.delete_source) {
-      if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
-      else fail("The source could not be deleted");
-    }
   } else if (rename(result.c_str(), archive.c_str()) != 0) {
+    if (backup) unlink(backup->c_str());
     return fail("The new archive could not take the old one's place - left as it was");
   }
+  on_copy = false;
+  if (backup)
+    outcome.actions.insert(outcome.actions.begin(), "repaired, the damaged original kept as " + backup->filename().string());
   outcome.repaired = repaired;
+  // The source goes only once its contents are safe in a ZIP that tests whole.
+  if (converted && options.delete_source) {
+    if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
+    else fail("The source could not be deleted");
+  }
   return outcome;
 }
 
