@@ -341,3 +341,35 @@ TEST_F(Process, StoppedRunLeavesEveryArchiveWholeAndNothingBehind) {
 
 }  // namespace
 }  // namespace zipnav
+
+namespace zipnav {
+namespace {
+
+TEST_F(Process, AWorkerThatDiesNeverPassesForSuccess) {
+  for (int i = 0; i < 120; ++i) fs::copy_file(area() / "NODIZ.ZIP", area() / ("N" + std::to_string(i) + ".ZIP"));
+  const fs::path out = dir_.path() / "out.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout)) _exit(127);
+    execl(kProcess.c_str(), kProcess.c_str(), "--test", "-j", "1", area().c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The one worker, killed at once: it cleans nothing up and reports nothing.
+  std::string workers;
+  for (int tries = 0; tries < 200 && workers.empty(); ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    workers = ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  }
+  ASSERT_FALSE(workers.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  kill(std::stoi(workers), SIGKILL);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+  const std::string report = ReadAll(out);
+  EXPECT_EQ(Lines(report).size(), 125u) << report;
+  EXPECT_NE(report.find(": error: No report: the worker ended early\n"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zipnav

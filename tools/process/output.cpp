@@ -92,8 +92,9 @@ std::string TextReport(const Outcome& o, const Options& options, TextForm form) 
   std::string out = o.path + ":";
   const std::vector<std::string> parts = Summary(o);
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : " ") + parts[i];
-  if (options.describe && !o.has_description && o.type == "zip")
-    out += (parts.empty() ? " " : "; ") + std::string("no FILE_ID.DIZ");
+  if (options.describe && !o.has_description)
+    out += (parts.empty() ? " " : "; ") +
+           std::string(o.type == "zip" ? "no FILE_ID.DIZ" : "no FILE_ID.DIZ read (not a ZIP)");
   else if (parts.empty() && !options.describe)
     out += " unchanged";
   out += '\n';

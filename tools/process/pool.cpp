@@ -174,6 +174,19 @@ int RunPool(const std::vector<std::filesystem::path>& archives, const Options& o
   for (pid_t pid : pids)
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }
+  // A worker that ended without its report (killed, crashed) leaves a gap: never a silent
+  // success. A stopped run reports what was done and leaves out what was not begun.
+  for (; printed < archives.size(); ++printed) {
+    if (auto it = waiting.find(printed); it != waiting.end()) {
+      done(printed, std::move(it->second));
+    } else if (!stop_signal) {
+      Outcome lost;
+      lost.path = lost.result_path = archives[printed].string();
+      lost.type = ArchiveType(archives[printed]);
+      lost.error = "No report: the worker ended early";
+      done(printed, std::move(lost));
+    }
+  }
   munmap(shared, sizeof(std::atomic<size_t>));
   return stop_signal ? 128 + stop_signal : 0;
 }
