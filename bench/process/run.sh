@@ -89,7 +89,7 @@ for f in "$work"/mixed/*.ZIP "$work"/mixed/*.zip; do
   [[ -e $f ]] || continue
   if unzip -tqq "$f" < /dev/null > /dev/null 2>&1; then clean=$((clean + 1)); else failed=$((failed + 1)); fi
 done
-echo "mixed area: --test --describe --json: $lines lines in $(echo "$mid - $start" | bc) s;" \
-  "--repair --convert --delete-source --maximize: $(echo "$end - $mid" | bc) s;" \
+echo "mixed area: --test --describe --json: $lines lines in $(awk "BEGIN { print $mid - $start }") s;" \
+  "--repair --convert --delete-source --maximize: $(awk "BEGIN { print $end - $mid }") s;" \
   "afterwards unzip -t: $clean whole, $failed not (the encrypted ones);" \
   "$(ls "$work/mixed" | grep -c '\.LZH$' || true) LZH left, $(ls "$work/mixed" | grep -c '\.BAD$' || true) originals kept"
