@@ -145,13 +145,6 @@ std::optional<std::string> FetchDescription(Workspace& work, std::string_view ar
   return ReadFile(*dos.Resolve(kWorkFile));
 }
 
-std::vector<std::string> MemberKeys(const std::vector<ListedMember>& members) {
-  std::vector<std::string> keys;
-  for (const ListedMember& m : members) keys.push_back(m.name + '\0' + m.crc + '\0' + m.size);
-  std::sort(keys.begin(), keys.end());
-  return keys;
-}
-
 std::vector<ListedMember> List(Workspace& work, std::string_view archive) {
   work.Run(ListLine("pkunzip", archive));
   return ListedMembers(ReportLines(work.dos()));
@@ -209,8 +202,9 @@ std::string Maximize(Workspace& work, const std::string& archive, bool& smaller)
   if (std::string doubt = Doubt(copy, "The repacked copy"); !doubt.empty())
     return doubt + " - not maximized";
   const std::vector<ListedMember> repacked = List(work, kPackingCopy);
+  // The same members in any order: names, CRCs and sizes.
   if (TestedMembers(copy.report).size() != repacked.size() ||
-      MemberKeys(repacked) != MemberKeys(members))
+      !std::is_permutation(members.begin(), members.end(), repacked.begin(), repacked.end()))
     return "The repacked copy differs from the archive - not maximized";
   const fs::path old_host = work.Host(archive), new_host = work.Host(kPackingCopy);
   std::error_code ec;
