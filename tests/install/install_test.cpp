@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha",
                                   "arj",     "arc",   "move",    "deltree"};
-constexpr const char* kManPages[] = {"zipnav.1.gz", "zipnav-tools.1.gz"};
+constexpr const char* kManPages[] = {"zipnav.1.gz", "zipnav-tools.1.gz", "zipnav-process.1.gz"};
 
 const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
 
@@ -103,7 +103,8 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
-  std::set<std::string> expected = {"bin/zipnav", "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS"};
+  std::set<std::string> expected = {"bin/zipnav", "bin/zipnav-process", "share/zipnav/ZIPNAV.GRP",
+                                    "share/zipnav/ZIPNAV.SYS"};
   for (const char* page : kManPages) expected.insert(std::string("share/man/man1/") + page);
   for (const char* tool : kTools) {
     expected.insert(std::string("libexec/zipnav/") + tool);
@@ -175,6 +176,14 @@ TEST_F(Installed, InstalledToolAnswersFromAShell) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("README.TXT"), std::string::npos) << output;
   EXPECT_NE(output.find("all OK"), std::string::npos) << output;
+}
+
+TEST_F(Installed, InstalledProcessTestsWithTheInstalledTools) {
+  auto [status, output] = Shell("XDG_DATA_HOME=" + Quote(root_.path() / "xdg") + " TMPDIR=" + Quote(root_.path()) +
+                                    " " + Quote(prefix() / "bin/zipnav-process") + " --test " + Quote(area()),
+                                root_.path() / "process.log");
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("UPLOAD.ZIP: clean"), std::string::npos) << output;
 }
 
 TEST_F(Installed, ManPagesRenderAndPassTheLinters) {

@@ -1,0 +1,487 @@
+#include "tools/process/job.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <system_error>
+
+#include "archive/command_lines.h"
+#include "archive/maximize.h"
+#include "archive/runner.h"
+#include "archive/test_archive.h"
+#include "archive/work_files.h"
+#include "diz/id_line.h"
+#include "platform/dos/dos.h"
+#include "platform/dos/seed.h"
+
+namespace zipnav::process {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+// The copy every step works on, and where an extraction goes.
+constexpr std::string_view kWorkDir = "c:\\work";
+// The test report of LHA, ARJ and ARC goes where PKUNZIP's goes.
+constexpr std::string_view kReportRedirect = " > c:\\file_id.diz";
+// The description screen's text area.
+constexpr size_t kDescriptionRows = 17;
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A drive C of our own: the tools linked in \DOS, the archive's folder as drive D. Removed
+// with everything in it when it goes.
+class Workspace {
+ public:
+  Workspace(fs::path drive_c, const fs::path& archive_dir)
+      : drive_c_(std::move(drive_c)), dos_(MakeConfig(drive_c_, archive_dir)) {}
+  ~Workspace() {
+    std::error_code ec;
+    fs::remove_all(drive_c_, ec);
+  }
+  Workspace(const Workspace&) = delete;
+  Workspace& operator=(const Workspace&) = delete;
+
+  dos::Machine& dos() { return dos_; }
+  const fs::path& drive_c() const { return drive_c_; }
+
+  // Runs a command line through the interpreter from the current directory; the tool's exit
+  // code, or -1 when it could not be run.
+  int Run(const std::string& line) {
+    if (line.size() > kMaxCommandLine || stop_requested) return -1;
+    int exit_code = -1;
+    if (dos_.Exec("C:\\COMMAND.COM", "/C " + line, &exit_code) != dos::Status::kOk) return -1;
+    return exit_code;
+  }
+
+  fs::path Host(std::string_view dos_path) const {
+    return dos_.ResolveForCreate(dos_path).value_or(fs::path());
+  }
+
+ private:
+  static dos::Config MakeConfig(const fs::path& drive_c, const fs::path& archive_dir) {
+    dos::Config config;
+    config.drives['C'] = drive_c;
+    config.drives['D'] = archive_dir;
+    config.current_drive = 'C';
+    return config;
+  }
+
+  fs::path drive_c_;
+  dos::Machine dos_;
+};
+
+// The test report's verdict, as F2 reads it.
+struct Verdict {
+  std::string test;   // "clean", "damaged", "cannot verify"; empty when no report came
+  std::vector<std::string> report;
+};
+
+Verdict TestZip(Workspace& work, std::string_view archive) {
+  dos::Machine& dos = work.dos();
+  EraseEveryCase(dos, kWorkFile);
+  const int code = work.Run(TestLine("pkunzip", archive));
+  Verdict verdict{{}, ReportLines(dos)};
+  // An empty capture is no report: never a clean test.
+  if (code < 0 || verdict.report.empty()) return verdict;
+  verdict.test = ReportHasErrors(verdict.report)     ? "damaged"
+                 : ReportHasWarnings(verdict.report) ? "cannot verify"
+                                                     : "clean";
+  return verdict;
+}
+
+// LZH, ARJ and ARC: the tool's own test, judged by its exit code.
+Verdict TestOther(Workspace& work, const std::string& tool, std::string_view archive) {
+  EraseEveryCase(work.dos(), kWorkFile);
+  const int code = work.Run(tool + " t " + std::string(archive) + std::string(kReportRedirect));
+  Verdict verdict{{}, ReportLines(work.dos())};
+  if (code == 0) verdict.test = "clean";
+  else if (code > 0 && !verdict.report.empty()) verdict.test = "damaged";
+  return verdict;
+}
+
+std::string ToolOf(const std::string& type) { return type == "zip" ? "pkunzip" : type == "lzh" ? "lha" : type; }
+
+bool ToolExists(const Setup& setup, const std::string& type) {
+  return type == "zip" || type == "lzh" || (type == "arj" && setup.has_arj) ||
+         (type == "arc" && setup.has_arc);
+}
+
+Verdict Test(Workspace& work, const std::string& type, std::string_view archive) {
+  return type == "zip" ? TestZip(work, archive) : TestOther(work, ToolOf(type), archive);
+}
+
+// FILE_ID.DIZ fetched as Enter fetches it; nullopt when the archive has none.
+std::optional<std::string> FetchDescription(Workspace& work, std::string_view archive) {
+  dos::Machine& dos = work.dos();
+  if (!EraseEveryCase(dos, kWorkFile)) return std::nullopt;
+  work.Run(FetchDescriptionLine("pkunzip", archive));
+  if (!FileExists(dos, kWorkFile)) return std::nullopt;
+  return ReadFile(*dos.Resolve(kWorkFile));
+}
+
+std::vector<ListedMember> List(Workspace& work, std::string_view archive) {
+  work.Run(ListLine("pkunzip", archive));
+  return ListedMembers(ReportLines(work.dos()));
+}
+
+bool TempDirHoldsSomething(const fs::path& dir) {
+  std::error_code ec;
+  return fs::directory_iterator(dir, ec) != fs::directory_iterator();
+}
+
+// A fresh c:\zipnav.tmp made current, for an extraction and the packing that follows.
+bool EnterTempDir(Workspace& work) {
+  dos::Machine& dos = work.dos();
+  std::error_code ec;
+  fs::remove_all(work.drive_c() / "ZIPNAV.TMP", ec);
+  return dos.MakeDir(kTempDir) == dos::Status::kOk && dos.ChangeDir(kTempDir) == dos::Status::kOk;
+}
+
+void LeaveTempDir(Workspace& work) {
+  work.dos().ChangeDir("C:\\");
+  std::error_code ec;
+  fs::remove_all(work.drive_c() / "ZIPNAV.TMP", ec);
+}
+
+// Why a test does not vouch for every member, or nothing when it does.
+std::string Doubt(const Verdict& verdict, const std::string& whose) {
+  if (verdict.test.empty()) return whose + " could not be tested";
+  if (verdict.test == "damaged") return whose + " fails its test";
+  if (verdict.test == "cannot verify") return whose + " holds members that cannot be checked";
+  return {};
+}
+
+// The copy rebuilt at maximum compression, as F4 does, taking the work copy's place when
+// it holds exactly the same members and is smaller. Gives why not, or nothing.
+std::string Maximize(Workspace& work, const std::string& archive, bool& smaller) {
+  smaller = false;
+  if (std::string doubt = Doubt(TestZip(work, archive), "The archive"); !doubt.empty())
+    return doubt + " - not maximized";
+  const std::vector<ListedMember> members = List(work, archive);
+  if (members.empty()) return "The archive could not be listed - not maximized";
+  if (HasCaseTwins(members)) return "Names differ only in case - not maximized";
+  if (!EnterTempDir(work)) return "C:\\ZIPNAV.TMP cannot be used - not maximized";
+  const int unpacked = work.Run(UnpackLine("pkunzip", archive));
+  std::string problem;
+  if (!TempDirHoldsSomething(work.drive_c() / "ZIPNAV.TMP"))
+    problem = "Nothing could be extracted - not maximized";
+  else if (unpacked != 0)
+    problem = "Not every member could be extracted - not maximized";
+  else if (!EraseEveryCase(work.dos(), kPackingCopy) ||
+           work.Run(RepackLine("pkzip", kPackingCopy)) != 0)
+    problem = "The repacked copy could not be made - not maximized";
+  LeaveTempDir(work);
+  if (!problem.empty()) return problem;
+  const Verdict copy = TestZip(work, kPackingCopy);
+  if (std::string doubt = Doubt(copy, "The repacked copy"); !doubt.empty())
+    return doubt + " - not maximized";
+  const std::vector<ListedMember> repacked = List(work, kPackingCopy);
+  // The same members in any order: names, CRCs and sizes.
+  if (TestedMembers(copy.report).size() != repacked.size() ||
+      !std::is_permutation(members.begin(), members.end(), repacked.begin(), repacked.end()))
+    return "The repacked copy differs from the archive - not maximized";
+  const fs::path old_host = work.Host(archive), new_host = work.Host(kPackingCopy);
+  std::error_code ec;
+  if (fs::file_size(new_host, ec) < fs::file_size(old_host, ec)) {
+    fs::rename(new_host, old_host, ec);
+    if (ec) return "The repacked copy could not take the archive's place - not maximized";
+    smaller = true;
+  }
+  return {};
+}
+
+// The archive unpacked by its own tool and packed again as a ZIP, as Enter does: the ZIP
+// must test whole. Gives why not, or nothing; the ZIP is then at zip.
+std::string Convert(Workspace& work, const std::string& type, const std::string& archive,
+                    const std::string& zip) {
+  if (!EnterTempDir(work)) return "C:\\ZIPNAV.TMP cannot be used - not converted";
+  const int extracted = work.Run(ConversionUnpackLine(type == "lzh" ? "lha" : type, archive));
+  int packed = -1;
+  if (extracted == 0 && EraseEveryCase(work.dos(), kPackingCopy))
+    packed = work.Run(PackConversionLine("pkzip"));
+  LeaveTempDir(work);
+  // A member the tool could not extract would be missing from a ZIP that tests whole.
+  if (extracted != 0) return "Not every member could be extracted - not converted";
+  if (packed != 0) return "The ZIP could not be made - not converted";
+  if (!Doubt(TestZip(work, kPackingCopy), "The ZIP").empty())
+    return "The ZIP does not test whole - not converted";
+  std::error_code ec;
+  fs::rename(work.Host(kPackingCopy), work.Host(zip), ec);
+  return ec ? "The ZIP could not be kept - not converted" : "";
+}
+
+// The description's lines without their line ends, trailing blank lines dropped.
+std::vector<std::string> DescriptionLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
+  return lines;
+}
+
+// The ID line put on the row after the text and the description saved, as F7 and F9 do.
+// Gives why not, or nothing; already set when the description ends with the line.
+std::string Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
+                  bool& stamped) {
+  stamped = false;
+  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""));
+  if (!lines.empty() && lines.back() == id_line) return {};
+  if (lines.size() >= kDescriptionRows) return "No room for the ID line - not stamped";
+  lines.push_back(id_line);
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  const fs::path host = work.Host(kWorkFile);
+  {
+    std::ofstream out(host, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out.flush()) return "The description could not be written - not stamped";
+  }
+  if (work.Run(SaveDescriptionLine("pkzip", archive)) != 0) return "PKZIP failed - not stamped";
+  stamped = true;
+  return {};
+}
+
+// The group's information file and comment, as Alt+T adds them.
+std::string AddAd(Workspace& work, const Setup& setup, const std::string& archive) {
+  if (setup.ad_info.empty()) return "C:\\VEXOR.NFO does not exist! - no ad added";
+  if (setup.ad_comment.empty()) return "C:\\VEXOR.COM does not exist! - no ad added";
+  std::error_code ec;
+  fs::copy_file(setup.ad_info, work.Host(kInfoFile), fs::copy_options::overwrite_existing, ec);
+  fs::copy_file(setup.ad_comment, work.Host(kCommentFile), fs::copy_options::overwrite_existing, ec);
+  if (ec) return "The ad files could not be copied - no ad added";
+  // No comment on an archive that did not take the information file: nothing half done.
+  if (work.Run(AddInfoFileLine("pkzip", archive)) != 0) return "PKZIP failed - VEXOR.NFO not added";
+  if (work.Run(SetCommentLine("pkzip", archive)) != 0) return "PKZIP failed - comment not set";
+  return {};
+}
+
+// A free name beside the archive for its damaged original: NAME.BAD, else NAME.B01 to
+// NAME.B99, in the case of the archive's own extension.
+std::optional<fs::path> BackupName(const fs::path& archive) {
+  const std::string ext = archive.extension().string();
+  const bool lower = !ext.empty() && Lower(ext) == ext;
+  for (int i = 0; i < 100; ++i) {
+    char extension[8];
+    std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
+    fs::path name = archive;
+    name.replace_extension(lower ? Lower(extension) : extension);
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(name, ec))) return name;
+  }
+  return std::nullopt;
+}
+
+// The ZIP a conversion gives: the archive's stem with .ZIP, in the case of its extension.
+fs::path ZipNameOf(const fs::path& archive) {
+  const std::string ext = archive.extension().string();
+  fs::path zip = archive;
+  zip.replace_extension(Lower(ext) == ext ? ".zip" : ".ZIP");
+  return zip;
+}
+
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
+  if (std::optional<std::string> text = FetchDescription(work, archive)) {
+    outcome.has_description = true;
+    outcome.description = std::move(*text);
+  }
+}
+
+}  // namespace
+
+void RequestStop() { stop_requested = 1; }
+
+std::string ArchiveType(const fs::path& path) {
+  const std::string ext = Lower(path.extension().string());
+  if (ext == ".zip") return "zip";
+  if (ext == ".lzh" || ext == ".lha") return "lzh";
+  if (ext == ".arj") return "arj";
+  if (ext == ".arc") return "arc";
+  return {};
+}
+
+Outcome ProcessArchive(const fs::path& archive, const Options& options, const Setup& setup) {
+  Outcome outcome;
+  outcome.path = archive.string();
+  outcome.result_path = outcome.path;
+  outcome.type = ArchiveType(archive);
+  const fs::path folder = fs::absolute(archive).parent_path();
+  // Set while the steps work on the copy: a failure then undoes what they said they did.
+  bool on_copy = false;
+  auto fail = [&](std::string why) {
+    if (outcome.error.empty()) outcome.error = std::move(why);
+    if (on_copy) {
+      outcome.actions.clear();
+      outcome.result_path = outcome.path;
+    }
+    return outcome;
+  };
+
+  // An archive that may change is rebuilt beside itself, so that it takes its place by rename.
+  const bool may_change = outcome.type == "zip"
+                              ? options.repair || options.maximize || options.stamp || options.ad
+                              : options.convert;
+  const char* tmp = std::getenv("TMPDIR");
+  std::string base = ((may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp")) /
+                      ".zipnav-process.XXXXXX").string();
+  if (!mkdtemp(base.data()))
+    return fail(may_change ? "The folder cannot be written to - left as it was"
+                           : "No work folder could be made: " + std::string(std::strerror(errno)));
+  Workspace work(base, folder);
+  std::string seed_error;
+  if (!dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, &seed_error))
+    return fail(seed_error);
+  std::error_code ec;
+  if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", work.drive_c() / "DOS" / "ARJ.EXE", ec);
+  if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", work.drive_c() / "DOS" / "ARC.EXE", ec);
+
+  dos::Machine& dos = work.dos();
+  const std::optional<std::string> original = dos.DosPathOf(fs::absolute(archive));
+  if (!original) return fail("The archive has no DOS name");
+
+  const bool tool = ToolExists(setup, outcome.type);
+  if (options.test || options.repair) {
+    outcome.test = tool ? Test(work, outcome.type, *original).test : "cannot verify";
+    if (outcome.test.empty()) return fail("The test could not be run - no report");
+  }
+  if (options.describe && outcome.type == "zip") Describe(outcome, work, *original);
+  if (!may_change) {
+    if (options.maximize || options.stamp || options.ad)
+      outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
+    return outcome;
+  }
+
+  // Every change is made on a copy on drive C; the archive itself is only read until the end.
+  struct stat st {};
+  if (lstat(archive.c_str(), &st) != 0) return fail("The archive cannot be read");
+  // A rename would put the new archive in the link's place and leave what it names as it was.
+  if (S_ISLNK(st.st_mode)) return fail("The archive is a link - left as it was");
+  uint8_t attr = 0;
+  if (dos.GetAttr(*original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
+      access(archive.c_str(), W_OK) != 0)
+    return fail("The archive is read-only - left as it was");
+  dos.MakeDir(kWorkDir);
+  std::string type = outcome.type;
+  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + Upper(type);
+  fs::copy_file(archive, work.Host(copy), ec);
+  if (ec) return fail("The archive cannot be copied to the work folder: " + ec.message());
+  bool changed = false, repaired = false, converted = false;
+  on_copy = true;
+
+  if (options.repair && type == "zip" && outcome.test == "damaged") {
+    EraseEveryCase(dos, kRepairedArchive);
+    work.Run(RepairLine("pkzipfix", copy));
+    if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
+    fs::rename(work.Host(kRepairedArchive), work.Host(copy), ec);
+    if (ec) return fail("The repaired archive could not be kept - left as it was");
+    if (!Doubt(TestZip(work, copy), "").empty()) return fail("The repaired archive does not test whole - left as it was");
+    changed = repaired = true;
+  }
+  if (options.convert && type != "zip") {
+    if (!tool) return fail("No " + Upper(type) + " tool installed - not converted");
+    const fs::path zip = ZipNameOf(archive);
+    if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
+      return fail(zip.filename().string() + " already exists - not converted");
+    const std::string zip_copy = std::string(kWorkDir) + "\\ARCHIVE.ZIP";
+    if (std::string problem = Convert(work, type, copy, zip_copy); !problem.empty()) return fail(problem);
+    copy = zip_copy;
+    type = "zip";
+    outcome.result_path = zip.string();
+    changed = converted = true;
+  }
+  if (type == "zip" && options.maximize) {
+    bool smaller = false;
+    if (std::string problem = Maximize(work, copy, smaller); !problem.empty()) return fail(problem);
+    changed |= smaller;
+    outcome.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
+  }
+  if (type == "zip" && options.stamp) {
+    const std::string id_file = ReadFile(setup.data_dir / "ZIPNAV.SYS");
+    const std::string id_line = IdLineFromText(id_file);
+    bool stamped = false;
+    if (id_line.empty()) return fail("No ID line in ZIPNAV.SYS - not stamped");
+    if (std::string problem = Stamp(work, copy, id_line, stamped); !problem.empty()) return fail(problem);
+    changed |= stamped;
+    outcome.actions.push_back(stamped ? "stamped" : "already stamped");
+  }
+  if (type == "zip" && options.ad) {
+    if (std::string problem = AddAd(work, setup, copy); !problem.empty()) return fail(problem);
+    changed = true;
+    outcome.actions.push_back("ad added");
+  }
+  if (!changed) return outcome;
+  // The description as it is now, the one the archive will hold.
+  if (options.describe) {
+    outcome.has_description = false;
+    outcome.description.clear();
+    Describe(outcome, work, copy);
+  }
+
+  // The end: one link or rename each, the archive whole before and after.
+  if (stop_requested) return fail("Stopped - left as it was");
+  const fs::path result = work.Host(copy);
+  if (std::string doubt = Doubt(TestZip(work, copy), "The result");
+      !doubt.empty() && !(doubt.find("cannot be checked") != std::string::npos && outcome.test == "cannot verify"))
+    return fail(doubt + " - left as it was");
+  fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
+  std::optional<fs::path> backup;
+  if (repaired) {
+    backup = BackupName(archive);
+    if (!backup || link(archive.c_str(), backup->c_str()) != 0)
+      return fail("The damaged original cannot be kept - left as it was");
+  }
+  if (converted) {
+    if (link(result.c_str(), outcome.result_path.c_str()) != 0)
+      return fail(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
+    outcome.actions.insert(outcome.actions.begin(), "converted to " + fs::path(outcome.result_path).filename().string());
+  } else if (rename(result.c_str(), archive.c_str()) != 0) {
+    if (backup) unlink(backup->c_str());
+    return fail("The new archive could not take the old one's place - left as it was");
+  }
+  on_copy = false;
+  if (backup)
+    outcome.actions.insert(outcome.actions.begin(), "repaired, the damaged original kept as " + backup->filename().string());
+  outcome.repaired = repaired;
+  // The source goes only once its contents are safe in a ZIP that tests whole.
+  if (converted && options.delete_source) {
+    if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
+    else fail("The source could not be deleted");
+  }
+  return outcome;
+}
+
+}  // namespace zipnav::process

@@ -1,0 +1,35 @@
+#pragma once
+// What zipnav-process prints per archive (a text block or one JSON line) and the FILES.BBS
+// list it writes.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/process/job.h"
+
+namespace zipnav::process {
+
+// How description text may reach the output.
+enum class TextForm {
+  kUtf8,      // CP437 shown as UTF-8, control bytes as their glyphs
+  kRaw,       // the bytes as stored
+  kRawSafe,   // the bytes as stored, control bytes as "?" (raw to a terminal)
+};
+
+std::string TextReport(const Outcome& outcome, const Options& options, TextForm form);
+std::string JsonReport(const Outcome& outcome, const Options& options);
+
+struct ListedFile {
+  std::string name;
+  uint64_t size = 0;
+  std::time_t mtime = 0;
+  std::string description;  // CP437
+};
+
+// Writes list or brings it up to date: entries of the files given replace theirs, those of
+// the names gone are dropped, the others stay. Written beside it and renamed into place.
+// False and *error on a failure.
+bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
+                    const std::vector<std::string>& gone, std::string* error);
+
+}  // namespace zipnav::process
