@@ -162,16 +162,19 @@ bool Wanted(const NamedEntry& entry, std::optional<Fcb>& fcb, const Fcb& mask, u
 }
 
 // An upload area of 100,000 files spends most of its listing in the kernel's look-ups of
-// each entry, which run side by side well: when a search will look at many entries not
-// yet looked at, they are looked at first on several threads, then visited in order.
-void LookAheadInParallel(const std::vector<NamedEntry>& names,
-                         std::vector<std::optional<Fcb>>& fcbs, std::vector<Looked>& looked,
-                         const Fcb& mask, uint8_t attr, int dirfd) {
-  constexpr size_t kWorthThreads = 4096, kMaxThreads = 8;
+// each entry, which run side by side well: the entries a search is about to offer are
+// looked at ahead, a chunk at a time on several threads, then offered in order as before.
+// A visitor that stops early leaves at most one chunk looked at for nothing. Gives the
+// index up to which the entries from `from` on have been seen to.
+size_t LookAheadInParallel(const std::vector<NamedEntry>& names,
+                           std::vector<std::optional<Fcb>>& fcbs, std::vector<Looked>& looked,
+                           const Fcb& mask, uint8_t attr, int dirfd, size_t from) {
+  constexpr size_t kWorthThreads = 2048, kChunk = 8192, kMaxThreads = 8;
   std::vector<size_t> todo;
-  for (size_t i = 0; i < names.size(); ++i)
-    if (!looked[i].done && Wanted(names[i], fcbs[i], mask, attr)) todo.push_back(i);
-  if (todo.size() < kWorthThreads) return;
+  size_t end = from;
+  for (; end < names.size() && todo.size() < kChunk; ++end)
+    if (!looked[end].done && Wanted(names[end], fcbs[end], mask, attr)) todo.push_back(end);
+  if (todo.size() < kWorthThreads) return end;  // these few are looked at one by one
   const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxThreads);
   std::vector<std::thread> workers;
   for (size_t t = 0; t < threads; ++t)
@@ -180,6 +183,7 @@ void LookAheadInParallel(const std::vector<NamedEntry>& names,
         looked[todo[k]] = LookAt(dirfd, names[todo[k]].host);
     });
   for (std::thread& worker : workers) worker.join();
+  return end;
 }
 
 }  // namespace
@@ -389,7 +393,6 @@ Status Machine::FindFiles(std::string_view filespec, uint8_t attr, const Visitor
   if (!listing) return Status::kPathNotFound;
   const int dirfd = ::dirfd(listing->handle);
 
-  LookAheadInParallel(listing->names, listing->fcbs, listing->looked, mask, attr, dirfd);
   bool visited = false;
   bool go_on = true;
   auto offer = [&](const std::string& dos, const std::string& host_name, Looked& looked) {
@@ -406,9 +409,14 @@ Status Machine::FindFiles(std::string_view filespec, uint8_t attr, const Visitor
     for (size_t i = 0; i < 2; ++i)
       if (go_on && FcbMatches(FcbOf(kDots[i]), mask)) offer(kDots[i], kDots[i], listing->dots[i]);
   }
-  for (size_t i = 0; i < listing->names.size() && go_on; ++i)
-    if (Wanted(listing->names[i], listing->fcbs[i], mask, attr))
-      offer(listing->names[i].dos, listing->names[i].host, listing->looked[i]);
+  size_t looked_ahead_to = 0;
+  for (size_t i = 0; i < listing->names.size() && go_on; ++i) {
+    if (!Wanted(listing->names[i], listing->fcbs[i], mask, attr)) continue;
+    if (i >= looked_ahead_to && !listing->looked[i].done)
+      looked_ahead_to = LookAheadInParallel(listing->names, listing->fcbs, listing->looked, mask,
+                                            attr, dirfd, i);
+    offer(listing->names[i].dos, listing->names[i].host, listing->looked[i]);
+  }
   return visited ? Status::kOk : Status::kNoMoreFiles;
 }
 

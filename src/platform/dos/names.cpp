@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <functional>
 #include <cstdint>
-#include <numeric>
 #include <unordered_map>
 
 #include "platform/dos/cp437.h"
@@ -101,6 +102,67 @@ Stem StemOf(std::string_view cp437_upper) {
   return stem;
 }
 
+// The order of the names as std::string orders them (bytes unsigned). Most comparisons
+// end in the first eight bytes, so those are compared as one number held beside the
+// index, away from the strings.
+std::vector<uint32_t> SortedOrder(const std::vector<std::string>& names) {
+  struct Key {
+    uint64_t prefix;
+    uint32_t index;
+  };
+  std::vector<Key> keys(names.size());
+  for (uint32_t i = 0; i < names.size(); ++i) {
+    uint64_t prefix = 0;
+    for (size_t k = 0; k < 8; ++k)
+      prefix = prefix << 8 | (k < names[i].size() ? static_cast<uint8_t>(names[i][k]) : 0u);
+    keys[i] = {prefix, i};
+  }
+  std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    return names[a.index] < names[b.index];
+  });
+  std::vector<uint32_t> order(names.size());
+  for (size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+  return order;
+}
+
+// The plain names of a directory grouped by their folded form: an open-addressing table of
+// indices into folded, no allocation per name.
+class FoldedNames {
+ public:
+  explicit FoldedNames(const std::vector<std::string>& folded)
+      : folded_(folded),
+        mask_(std::bit_ceil(folded.size() * 2 + 2) - 1),
+        slots_(mask_ + 1, kEmpty),
+        counts_(folded.size(), 0) {}
+
+  // Counts folded[i] in; the index of its group's first name, whose count is the group's.
+  uint32_t Add(uint32_t i) {
+    for (size_t slot = Hash(folded_[i]) & mask_;; slot = (slot + 1) & mask_) {
+      if (slots_[slot] == kEmpty) slots_[slot] = i;
+      if (folded_[slots_[slot]] == folded_[i]) {
+        ++counts_[slots_[slot]];
+        return slots_[slot];
+      }
+    }
+  }
+  int Count(uint32_t group) const { return counts_[group]; }
+  bool Contains(std::string_view name) const {
+    for (size_t slot = Hash(name) & mask_; slots_[slot] != kEmpty; slot = (slot + 1) & mask_)
+      if (folded_[slots_[slot]] == name) return true;
+    return false;
+  }
+
+ private:
+  static constexpr uint32_t kEmpty = UINT32_MAX;
+  static size_t Hash(std::string_view name) { return std::hash<std::string_view>{}(name); }
+
+  const std::vector<std::string>& folded_;
+  size_t mask_;
+  std::vector<uint32_t> slots_;
+  std::vector<int> counts_;
+};
+
 }  // namespace
 
 std::string DosUpper(std::string_view name) {
@@ -138,32 +200,28 @@ std::optional<std::string> OwnDosName(std::string_view host_name) {
 }
 
 std::vector<NamedEntry> NameDirectory(std::vector<std::string> unsorted) {
-  // Sorting indices moves four bytes a step where sorting the strings moved whole strings.
-  std::vector<uint32_t> order(unsorted.size());
-  std::iota(order.begin(), order.end(), 0u);
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return unsorted[a] < unsorted[b]; });
   std::vector<std::string> host_names;
   host_names.reserve(unsorted.size());
-  for (uint32_t i : order) host_names.push_back(std::move(unsorted[i]));
+  for (uint32_t i : SortedOrder(unsorted)) host_names.push_back(std::move(unsorted[i]));
   std::vector<NamedEntry> entries;
   entries.reserve(host_names.size());
 
   // First the names that stand as they are, so no alias can take one of them.
   std::vector<std::string> folded(host_names.size());
   std::vector<bool> plain(host_names.size());
-  std::vector<const int*> count_of(host_names.size());  // values of fold_count stay put
-  std::unordered_map<std::string_view, int> fold_count;
-  fold_count.reserve(host_names.size());
   for (size_t i = 0; i < host_names.size(); ++i) {
     bool exact = false;
     folded[i] = HostToCp437(host_names[i], exact);
     FoldInPlace(folded[i]);
     plain[i] = exact && IsValidDosName(folded[i]) && !IsDeviceName(folded[i]);
-    if (plain[i]) count_of[i] = &++fold_count[folded[i]];
   }
+  FoldedNames fold_groups(folded);
+  std::vector<uint32_t> group_of(host_names.size());
+  for (uint32_t i = 0; i < host_names.size(); ++i)
+    if (plain[i]) group_of[i] = fold_groups.Add(i);
   for (size_t i = 0; i < host_names.size(); ++i) {
-    bool keeps = plain[i] && (*count_of[i] == 1 || OwnDosName(host_names[i]) == folded[i]);
+    bool keeps = plain[i] && (fold_groups.Count(group_of[i]) == 1 ||
+                              OwnDosName(host_names[i]) == folded[i]);
     entries.push_back({std::move(host_names[i]), keeps ? folded[i] : std::string()});
   }
 
@@ -183,7 +241,7 @@ std::vector<NamedEntry> NameDirectory(std::vector<std::string> unsorted) {
         std::string& alias = entries[i].dos;
         alias = prefix + "~" + std::to_string(n);
         if (!stem.ext.empty()) alias += "." + stem.ext;
-        if (!fold_count.count(alias)) break;
+        if (!fold_groups.Contains(alias)) break;
         alias.clear();
       }
     }
