@@ -141,7 +141,9 @@ TEST_F(DosFileOpsTest, GetAttr) {
 TEST_F(DosFileOpsTest, FreeSpaceIsTheWholeFigureOfTheHostDisk) {
   const int64_t free_c = machine_.FreeSpace('C');
   EXPECT_GT(free_c, 0);
-  EXPECT_EQ(machine_.FreeSpace(0), free_c);
+  // Others write to the same disk between two reads: the same disk, not the same byte.
+  EXPECT_NEAR(static_cast<double>(machine_.FreeSpace(0)), static_cast<double>(free_c),
+              64.0 * 1024 * 1024);
   EXPECT_EQ(machine_.FreeSpace('Q'), -1);
   const auto space = fs::space(c_.path());
   const uint64_t expected = space.available;  // beyond 2 GiB too: no 32-bit clamp
