@@ -13,7 +13,8 @@ namespace zipnav {
 // one is still there (read-only, or it cannot be removed).
 bool EraseEveryCase(dos::Machine& dos, std::string_view path);
 
-// Start-up: the packing copy and the work file of a run that ended early.
+// Start-up: the packing copy, what pkzip was writing beside it and the work file of a run
+// that ended early.
 void RemoveLeftovers(dos::Machine& dos);
 
 // Copies the archive into the packing copy, made afresh: never over an existing file, never

@@ -90,6 +90,22 @@ TEST(MainLoop, EscThenYesEndsInTheStartDirectoryWithTheWorkFileGone) {
   EXPECT_FALSE(s.h.console.full_screen);
 }
 
+// A run that ended during F4 (killed, or its terminal closed) leaves the packing copy, the
+// work file and what pkzip was writing beside the copy; the next start removes them all, but
+// not a work file whose writer still runs.
+TEST(MainLoop, StartRemovesWhatAnInterruptedRepackLeftOnDriveC) {
+  Session s;
+  const fs::path c = s.h.drive_c();
+  const char* left[] = {"ZIPNAV.$$$", "FILE_ID.DIZ", ".ZIPNAV.$$$.pk7ffffff0",
+                        ".ZIPNAV.$$$.pk7ffffff1.Ab3xYz"};
+  for (const char* name : left) WriteFile(c / name, "left by a run that ended early");
+  const char* kept[] = {".ZIPNAV.$$$.pk00000001", ".ZIPNAV.$$$.pkmine"};  // pid 1 runs
+  for (const char* name : kept) WriteFile(c / name, "not ours to remove");
+  RunUntilWaiting(s, {});
+  for (const char* name : left) EXPECT_FALSE(fs::exists(c / name)) << name;
+  for (const char* name : kept) EXPECT_TRUE(fs::exists(c / name)) << name;
+}
+
 TEST(MainLoop, EscThenYesWithoutAWorkFileRunsNothing) {
   Session s;
   s.h.keyboard.Press(key::kEsc);
