@@ -52,6 +52,8 @@ void CloseSecondPopup(Ui& ui) { CloseSlot(ui, ui.second_popup); }
 
 void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::string_view text,
                          int colour_set) {
+  // Text that reaches the interior's last cell scrolls the one row away: widen the popup.
+  half_width = std::max(half_width, static_cast<int>(text.size() + 1) / 2);
   OpenPopup(ui, 40 - half_width, 14, 40 + half_width, 14, title, colour_set);
   ui.platform.screen.Write(text);
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);

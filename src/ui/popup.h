@@ -22,7 +22,8 @@ void OpenSecondPopup(Ui& ui, int x1, int y1, int x2, int y2, std::string_view ti
 void CloseSecondPopup(Ui& ui);
 
 // A one-row popup centred on row 14 (interior 40 - half_width .. 40 + half_width) with text
-// written into it, cursor hidden. Does not wait; the caller closes it with ClosePopup.
+// written into it, cursor hidden; wider when the text would not fit. Does not wait; the caller
+// closes it with ClosePopup.
 void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::string_view text,
                          int colour_set);
 

@@ -129,6 +129,16 @@ TEST(LhaConversion, AnExistingZipIsNamedAndNothingIsConverted) {
   EXPECT_EQ(s->screen().At(26, 14).attr, 0x4F);
   EXPECT_EQ(ReadHostFile(s->bbs() / "OLD.ZIP"), "the user's own");
   EXPECT_FALSE(s->Exists("C:\\ZIPNAV.TMP"));
+
+  // A name of eight characters makes the notice as wide as the popup: it is still shown whole.
+  auto full = std::make_unique<ToolSession>();
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", full->bbs() / "LONGNAME.LZH");
+  WriteFile(full->bbs() / "LONGNAME.ZIP", "the user's own");
+  full->Press({kEnter, kYes});
+  full->RunToWait();
+  EXPECT_NE(ScreenText(full->screen()).find(" LONGNAME.ZIP Already Exists!"), std::string::npos)
+      << ScreenText(full->screen());
+  EXPECT_EQ(ReadHostFile(full->bbs() / "LONGNAME.ZIP"), "the user's own");
 }
 
 // Damaged data, a cut header, an absolute name, a link: LHA extracts some members or none,
