@@ -51,7 +51,7 @@ std::string TestName(const Member& m) {
 
 int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
-  std::vector<Check> results = TestMembers(archive, problems);
+  std::vector<Check> results = TestMembers(archive, problems).results;
   size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
     const Member& m = archive.members()[i];
