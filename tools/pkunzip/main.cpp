@@ -79,10 +79,63 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
   return 0;
 }
 
+// A listing line is built by hand: printf's parsing was most of the time of a long listing.
+void AppendNumber(std::string& out, uint64_t value, size_t width, char fill = ' ') {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  if (n < width) out.append(width - n, fill);
+  while (n) out += digits[--n];
+}
+
+void AppendHex(std::string& out, uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
 std::string Ratio(uint64_t size, uint64_t packed) {
   if (size == 0) return "  0%";
-  int saved = static_cast<int>(100 - (packed * 100 + size / 2) / size);
-  return Format("%3d%%", std::max(saved, 0));
+  // Stored data grown by headers saves nothing.
+  uint64_t kept = (packed * 100 + size / 2) / size;
+  std::string ratio;
+  AppendNumber(ratio, kept >= 100 ? 0 : 100 - kept, 3);
+  return ratio + "%";
+}
+
+std::string ListLine(const Member& m) {
+  struct tm t {};
+  localtime_r(&m.mtime, &t);
+  std::string line;
+  line.reserve(96 + m.name.size());
+  AppendNumber(line, m.size, 10);
+  line += "  ";
+  std::string method = ziplib::MethodName(m.method);
+  line += method;
+  if (method.size() < 8) line.append(8 - method.size(), ' ');
+  line += "  ";
+  AppendNumber(line, m.packed_size, 8);
+  line += "  ";
+  std::string ratio = Ratio(m.size, m.packed_size);
+  if (ratio.size() < 5) line.append(5 - ratio.size(), ' ');
+  line += ratio;
+  line += "  ";
+  AppendNumber(line, static_cast<uint64_t>(t.tm_mon + 1), 2, '0');
+  line += '-';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_mday), 2, '0');
+  line += '-';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_year % 100), 2, '0');
+  line += "  ";
+  AppendNumber(line, static_cast<uint64_t>(t.tm_hour), 2, '0');
+  line += ':';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_min), 2, '0');
+  line += "  ";
+  AppendHex(line, m.crc);
+  line += "  ";
+  line += ziplib::ReportName(m.name);
+  return line;
 }
 
 int List(const Archive& archive, const std::string& shown) {
@@ -92,14 +145,7 @@ int List(const Archive& archive, const std::string& shown) {
   PrintLine("  --------  --------  --------  -----  --------  -----  --------  ----");
   uint64_t total_size = 0, total_packed = 0;
   for (const Member& m : archive.members()) {
-    struct tm t {};
-    localtime_r(&m.mtime, &t);
-    PrintLine(Format("%10llu  %-8s  %8llu  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
-                     static_cast<unsigned long long>(m.size), ziplib::MethodName(m.method).c_str(),
-                     static_cast<unsigned long long>(m.packed_size),
-                     Ratio(m.size, m.packed_size).c_str(), t.tm_mon + 1, t.tm_mday,
-                     t.tm_year % 100, t.tm_hour, t.tm_min, m.crc) +
-              ziplib::ReportName(m.name));
+    PrintLine(ListLine(m));
     total_size += m.size;
     total_packed += m.packed_size;
   }
