@@ -82,9 +82,9 @@ peak() { /usr/bin/time -f '%M %e' -o "$work/peak" "$@" > /dev/null 2>&1 || true;
 # Memory stays flat in the size of the members: 20 files of 60 MiB (binaries, each with its
 # own random start), packed and tested beside zip, 7-Zip and unzip.
 mkdir -p "$work/BIG"
-find /usr/bin -type f -size +1M | sort | head -40 | xargs cat | head -c 62914560 > "$work/seed"
+{ find /usr/bin -type f -size +1M | sort | head -40 | xargs cat 2> /dev/null || true; } | head -c 62914560 > "$work/seed"
 for i in $(seq 1 20); do
-  { head -c $((i * 1000)) /dev/urandom; cat "$work/seed"; } | head -c 62914560 > "$work/BIG/F$i.BIN"
+  { head -c $((i * 1000)) /dev/urandom; cat "$work/seed"; } | head -c 62914560 > "$work/BIG/F$i.BIN" || true
 done
 rm "$work/seed"
 (
