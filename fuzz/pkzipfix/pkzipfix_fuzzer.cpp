@@ -38,7 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   auto archive = zipnav::ziplib::Archive::Open(fixed);
   const zipnav::ziplib::Structure structure = zipnav::ziplib::CheckStructure(fixed);
   if (!archive.ok() || !structure.ok()) std::abort();
-  for (const auto& check : zipnav::pkunzip::TestMembers(archive, structure.member_problems))
+  const auto report = zipnav::pkunzip::TestMembers(archive, structure.member_problems);
+  for (const auto& check : report.results)
     if (!check.ok()) std::abort();
   return 0;
 }
