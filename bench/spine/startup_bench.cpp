@@ -1,6 +1,7 @@
-// The program in a real pseudo-terminal: start-up with -n to its first complete frame,
-// next to Midnight Commander (mc -u) to its first frame in the same harness, and one Down
-// key to its frame, with the bytes sent against the cells that changed.
+// The program in a real pseudo-terminal: start-up with -n until the screen is final (the
+// screen it settles on, recorded once beforehand), next to Midnight Commander (mc -u) in the
+// same directories and the same harness, and one Down key to its frame, with the bytes sent
+// against the cells that changed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,10 @@ struct Drive {
       std::snprintf(name, sizeof name, "U%07d.ZIP", i);
       std::ofstream(dir.path() / "AREA" / name) << "";
     }
+    // A file area of 5,000 archives.
+    fs::create_directories(dir.path() / "AREA5K");
+    for (int i = 0; i < 5000; ++i)
+      std::ofstream(dir.path() / "AREA5K" / ("F" + std::to_string(i) + ".ZIP")) << "";
   }
   static constexpr int kAreaFiles = 100'000;
   test::TempDir dir;
@@ -214,6 +220,99 @@ std::vector<e2e::CellView> Cells(const PtyTerminal& term) {
 bool SameCell(const e2e::CellView& a, const e2e::CellView& b) {
   return a.ch == b.ch && a.fg == b.fg && a.bg == b.bg && a.blink == b.blink && a.bold == b.bold;
 }
+
+// A program to start and the keys that end it.
+struct Program {
+  Options options;
+  std::function<void(PtyTerminal&)> quit;
+};
+
+Program Zipnav(const char* start_dir) {
+  return {ZipnavOptions(start_dir), [](PtyTerminal& term) {
+            term.Send(e2e::Encode(Terminal::kXterm, Key::kEsc));
+            term.Drain(std::chrono::milliseconds(60));  // a lone ESC, not Alt+y
+            term.Send("y");
+            term.WaitExit();
+          }};
+}
+
+Program Mc(const char* start_dir) {
+  // Without its hint line, whose text changes from one start to the next.
+  static test::TempDir home;
+  if (!fs::exists(home.path() / ".config/mc/ini")) {
+    fs::create_directories(home.path() / ".config/mc");
+    std::ofstream(home.path() / ".config/mc/ini") << "[Layout]\nmessage_visible=false\n";
+  }
+  return {Options{{"/usr/bin/mc", "-u"},
+                  {{"HOME", home.path().string()}, {"TERM", "xterm-256color"}},
+                  (TheDrive().dir.path() / start_dir).string(),
+                  80,
+                  25},
+          [](PtyTerminal& term) {
+            term.Send(e2e::Encode(Terminal::kXterm, Key::kF10));
+            term.WaitExit(std::chrono::seconds(2));
+          }};
+}
+
+bool SameScreen(const std::vector<e2e::CellView>& a, const std::vector<e2e::CellView>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!SameCell(a[i], b[i])) return false;
+  return true;
+}
+
+// The screen a start settles on: nothing more arrives for half a second. The second start is
+// the one kept: a first one may write its settings (mc does) and draw differently.
+std::vector<e2e::CellView> SettledScreen(const Program& program, bool again = true) {
+  if (again) SettledScreen(program, false);
+  PtyTerminal term(program.options);
+  size_t received = 0;
+  do {
+    received = term.BytesReceived();
+    term.Drain(std::chrono::milliseconds(500));
+  } while (term.BytesReceived() != received || received == 0);
+  std::vector<e2e::CellView> screen = Cells(term);
+  program.quit(term);
+  return screen;
+}
+
+void BM_StartUpToFinalScreen(benchmark::State& state, Program (*make)(const char*),
+                             const char* start_dir) {
+  if (make == Mc && !fs::exists("/usr/bin/mc")) {
+    state.SkipWithError("mc is not installed");
+    return;
+  }
+  const Program program = make(start_dir);
+  const std::vector<e2e::CellView> final_screen = SettledScreen(program);
+  for (auto _ : state) {
+    PtyTerminal term(program.options);
+    if (!term.WaitFor([&] { return SameScreen(Cells(term), final_screen); })) {
+      state.SkipWithError("the screen did not come to its final state");
+      return;
+    }
+    state.PauseTiming();
+    program.quit(term);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, zipnav_40_archives, Zipnav, "FILES")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, mc_40_archives, Mc, "FILES")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, zipnav_1258_archives, Zipnav, "UPLOADS")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, mc_1258_archives, Mc, "UPLOADS")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, zipnav_5000_archives, Zipnav, "AREA5K")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_StartUpToFinalScreen, mc_5000_archives, Mc, "AREA5K")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // One Down key to its frame. Counters: the bytes the program sent for it, the cells that
 // changed, and the ratio of the bytes to those cells' own bytes (character and attribute).

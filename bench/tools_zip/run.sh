@@ -76,6 +76,52 @@ r = {x['command']: x['mean'] for x in json.load(open(f'{sys.argv[1]}/test.json')
 print(f"pkunzip -t {r['pkunzip -t']:.3f} s, unzip -t {r['unzip -t']:.3f} s: unzip/pkunzip = {r['unzip -t']/r['pkunzip -t']:.2f}x")
 PY
 
+# Largest resident set and wall time of one run, "KB seconds".
+peak() { /usr/bin/time -f '%M %e' -o "$work/peak" "$@" > /dev/null 2>&1 || true; cat "$work/peak"; }
+
+# Memory stays flat in the size of the members: 20 files of 60 MiB (binaries, each with its
+# own random start), packed and tested beside zip, 7-Zip and unzip.
+mkdir -p "$work/BIG"
+{ find /usr/bin -type f -size +1M | sort | head -40 | xargs cat 2> /dev/null || true; } | head -c 62914560 > "$work/seed"
+for i in $(seq 1 20); do
+  { head -c $((i * 1000)) /dev/urandom; cat "$work/seed"; } | head -c 62914560 > "$work/BIG/F$i.BIN" || true
+done
+rm "$work/seed"
+(
+  cd "$work/BIG"
+  echo "20 files of 60 MiB: max RSS KB, wall s"
+  echo "pack  pkzip     $(peak "$bin/pkzip" 'C:\OUT\BIG.ZIP' 'C:\BIG\*.*')"
+  echo "pack  zip -6    $(peak zip -q "$work/OUT/ZIPBIG.ZIP" ./*.BIN)"
+  echo "pack  7z -mx=5  $(peak 7z a -tzip -mx=5 "$work/OUT/7ZBIG.ZIP" ./*.BIN)"
+  echo "test  pkunzip   $(peak "$bin/pkunzip" -t 'C:\OUT\BIG.ZIP')"
+  echo "test  unzip     $(peak unzip -tqq "$work/OUT/BIG.ZIP")"
+  echo "test  7z t      $(peak 7z t "$work/OUT/BIG.ZIP")"
+  unzip -tqq "$work/OUT/BIG.ZIP" > /dev/null && echo "unzip -t on pkzip's archive: no errors"
+)
+rm -rf "$work/BIG" "$work/OUT/ZIPBIG.ZIP" "$work/OUT/7ZBIG.ZIP" "$work/OUT/BIG.ZIP"
+
+# Many small members: listing and testing 70,000 of them.
+python3 - "$work/OUT/MANY.ZIP" <<'PY'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:
+    for i in range(70000):
+        info = zipfile.ZipInfo('D%03d/F%05d.TXT' % (i // 1000, i),
+                               date_time=(2020, 1 + i % 12, 1 + i % 28, i % 24, i % 60, (i % 30) * 2))
+        z.writestr(info, ('member %d ' % i) * 20)
+PY
+hyperfine --warmup 1 --runs 10 --export-json "$work/many.json" \
+  -n "pkunzip -v" "$bin/pkunzip -v 'C:\\OUT\\MANY.ZIP' > /dev/null" \
+  -n "unzip -l" "unzip -l $work/OUT/MANY.ZIP > /dev/null" \
+  -n "pkunzip -t" "$bin/pkunzip -t 'C:\\OUT\\MANY.ZIP' > /dev/null" \
+  -n "unzip -t" "unzip -tqq $work/OUT/MANY.ZIP" > /dev/null
+python3 - "$work" <<'PY'
+import json, sys
+r = {x['command']: x['mean'] for x in json.load(open(f'{sys.argv[1]}/many.json'))['results']}
+for ours, peer in (('pkunzip -v', 'unzip -l'), ('pkunzip -t', 'unzip -t')):
+    print(f"70,000 members: {ours} {r[ours]*1000:.0f} ms, {peer} {r[peer]*1000:.0f} ms: ours/peer = {r[ours]/r[peer]:.2f}")
+PY
+echo "pkunzip -t on 70,000 members: max RSS KB, wall s: $(peak "$bin/pkunzip" -t 'C:\OUT\MANY.ZIP')"
+
 # Memory of pkunzip -t stays flat in archive size: a 1 GiB member among the corpus.
 if [[ "${BENCH_LARGE:-0}" == 1 ]]; then
   head -c 1073741824 /dev/urandom > "$work/HUGE.BIN"

@@ -1,7 +1,7 @@
 // A mutated archive through pkunzip's test, list, extraction (fresh and over its own
-// result) and display: each ends with a clean status, a test report holds "error" or, for
-// members it could not check, "warning" exactly when it fails, and nothing is written outside
-// the target directory.
+// result) and display: each ends with a clean status, a test report holds "error" or
+// "warning" (a member it could not check) exactly when it fails, and nothing is written
+// outside the target directory.
 #include <cstdlib>
 
 #include "fuzz/tool_harness.h"
@@ -33,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::filesystem::create_directory(drive.root() / "OUT");
 
   ToolRun test = drive.Run(pkunzip_main, {"pkunzip", "-t", "F.ZIP"});
-  const bool reported = test.Says("error") || test.Says("warning");
-  if (!CleanStatus(test) || (test.status != 0) != reported) std::abort();
+  const bool says_failed = test.Says("error") || test.Says("warning");
+  if (!CleanStatus(test) || (test.status != 0) != says_failed) std::abort();
 
   ToolRun list = drive.Run(pkunzip_main, {"pkunzip", "-v", "F.ZIP"});
   if (!CleanStatus(list)) std::abort();

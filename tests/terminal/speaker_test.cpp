@@ -134,6 +134,20 @@ TEST(Speaker, DelayPresentsThePendingFrameFirst) {
   EXPECT_EQ(w.console.frames, 1);
 }
 
+// Without a sound output a tone is skipped whole (it never reaches the delay clock, which
+// would present a frame and wait); a delay keeps its work, since effects are seen.
+TEST(Speaker, WithoutSoundOutputTonesAreSkippedAndDelaysKept) {
+  test::RecordingConsole console;
+  auto speaker = MakeSpeaker(console, "off");
+  KeyClick(*speaker);
+  AttentionTone(*speaker);
+  ErrorTone(*speaker);
+  ErrorBeep(*speaker);
+  EXPECT_EQ(console.frames, 0);
+  speaker->Delay(1);
+  EXPECT_EQ(console.frames, 1);
+}
+
 TEST(Speaker, BadSettingsSayWhyAndStaySilent) {
   const char* settings[] = {"loud", "wav:", "wav:/nonexistent-dir/x.wav"};
   for (const char* setting : settings) {

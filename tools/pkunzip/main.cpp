@@ -60,7 +60,7 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
   std::vector<Check> results;
   {
     tools::Progress progress;
-    results = TestMembers(archive, problems, progress);
+    results = TestMembers(archive, problems, progress).results;
   }
   size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
@@ -89,24 +89,77 @@ int Test(const Archive& archive, const std::vector<std::string>& problems, const
   return 0;
 }
 
+// A listing line is built by hand: printf's parsing was most of the time of a long listing.
+void AppendNumber(std::string& out, uint64_t value, size_t width, char fill = ' ') {
+  char digits[20];
+  size_t n = 0;
+  do {
+    digits[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value);
+  if (n < width) out.append(width - n, fill);
+  while (n) out += digits[--n];
+}
+
+void AppendHex(std::string& out, uint32_t value) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
+}
+
 std::string Ratio(uint64_t size, uint64_t packed) {
   if (size == 0) return "  0%";
-  // In 128 bits: a size near 2^64 times 100 must not wrap.
+  // In 128 bits: a size near 2^64 times 100 must not wrap. Stored data grown by headers
+  // saves nothing.
   using Wide = unsigned __int128;
-  Wide kept = (static_cast<Wide>(packed) * 100 + size / 2) / size;
-  int saved = kept >= 100 ? 0 : static_cast<int>(100 - kept);
-  return Format("%3d%%", saved);
+  const Wide kept = (static_cast<Wide>(packed) * 100 + size / 2) / size;
+  std::string ratio;
+  AppendNumber(ratio, kept >= 100 ? 0 : 100 - static_cast<uint64_t>(kept), 3);
+  return ratio + "%";
 }
 
 // A size right-aligned in width columns; one too wide for them is shown in K, M, G, T, P or
 // E (units of 1024) so the columns after it stay in place.
-std::string SizeColumn(uint64_t size, int width) {
+std::string SizeColumn(uint64_t size, size_t width) {
   std::string digits = std::to_string(size);
-  for (const char* unit = "KMGTPE"; static_cast<int>(digits.size()) > width && *unit; ++unit) {
+  for (const char* unit = "KMGTPE"; digits.size() > width && *unit; ++unit) {
     size /= 1024;
     digits = std::to_string(size) + *unit;
   }
-  return Format("%*s", width, digits.c_str());
+  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
+  return digits;
+}
+
+std::string ListLine(const Member& m) {
+  struct tm t {};
+  localtime_r(&m.mtime, &t);
+  std::string line;
+  line.reserve(96 + m.name.size());
+  line += SizeColumn(m.size, 10);
+  line += "  ";
+  std::string method = ziplib::MethodName(m.method);
+  line += method;
+  if (method.size() < 8) line.append(8 - method.size(), ' ');
+  line += "  ";
+  line += SizeColumn(m.packed_size, 8);
+  line += "  ";
+  std::string ratio = Ratio(m.size, m.packed_size);
+  if (ratio.size() < 5) line.append(5 - ratio.size(), ' ');
+  line += ratio;
+  line += "  ";
+  AppendNumber(line, static_cast<uint64_t>(t.tm_mon + 1), 2, '0');
+  line += '-';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_mday), 2, '0');
+  line += '-';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_year % 100), 2, '0');
+  line += "  ";
+  AppendNumber(line, static_cast<uint64_t>(t.tm_hour), 2, '0');
+  line += ':';
+  AppendNumber(line, static_cast<uint64_t>(t.tm_min), 2, '0');
+  line += "  ";
+  AppendHex(line, m.crc);
+  line += "  ";
+  line += ziplib::ReportName(m.name);
+  return line;
 }
 
 int List(const Archive& archive, const std::string& shown) {
@@ -116,14 +169,7 @@ int List(const Archive& archive, const std::string& shown) {
   PrintLine("  --------  --------  --------  -----  --------  -----  --------  ----");
   uint64_t total_size = 0, total_packed = 0;
   for (const Member& m : archive.members()) {
-    struct tm t {};
-    localtime_r(&m.mtime, &t);
-    PrintLine(Format("%s  %-8s  %s  %5s  %02d-%02d-%02d  %02d:%02d  %08x  ",
-                     SizeColumn(m.size, 10).c_str(), ziplib::MethodName(m.method).c_str(),
-                     SizeColumn(m.packed_size, 8).c_str(),
-                     Ratio(m.size, m.packed_size).c_str(), t.tm_mon + 1, t.tm_mday,
-                     t.tm_year % 100, t.tm_hour, t.tm_min, m.crc) +
-              ziplib::ReportName(m.name));
+    PrintLine(ListLine(m));
     // Totals of sizes near 2^64 stop at the largest figure rather than wrap.
     total_size = total_size > UINT64_MAX - m.size ? UINT64_MAX : total_size + m.size;
     total_packed = total_packed > UINT64_MAX - m.packed_size ? UINT64_MAX : total_packed + m.packed_size;

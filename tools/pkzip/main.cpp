@@ -1,6 +1,7 @@
 // PKZIP: add files to a ZIP archive or replace them (-a), at maximum compression (-ex),
 // through subdirectories (-r), delete members (-d), or set the archive comment from
 // standard input (-z).
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +22,9 @@
 #include "ziplib/decode.h"
 #include "ziplib/names.h"
 #include "ziplib/pack.h"
+#include "ziplib/pack_queue.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
-#include "ziplib/thread_pool.h"
 #include "ziplib/wildcard.h"
 
 namespace zipnav::pkzip {
@@ -43,7 +44,7 @@ constexpr const char* kUsage =
 
 constexpr int kNormalLevel = 6;
 constexpr int kMaximumLevel = 12;
-constexpr int kZlibMaximum = 9;  // for members too big to pack in memory
+constexpr int kZlibMaximum = 9;  // for files too big to pack in memory
 
 struct NewMember {
   std::string name;  // stored name, host form, "/" between parts
@@ -198,39 +199,38 @@ class NameIndex {
   std::unordered_map<std::string, std::vector<Entry>> members_;
 };
 
-struct Planned {
-  const NewMember* file;
-  std::shared_ptr<ziplib::Packed> packed;  // null: too big, libzip streams it
-  bool deflate = true;                     // for a streamed one: false stores it
+// Where a new file goes and the method its entry holds until the file is packed.
+struct Placed {
+  zip_uint64_t index = 0;
+  bool replaced = false;
+  int method = ZIP_CM_DEFAULT;
 };
 
-std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan, int level,
-                      bool& replaced) {
-  const NewMember& file = *plan.file;
+// Adds a new file through source, replacing the member of the same name.
+std::string AddMember(zip_t* zip, NameIndex& index_by_name, const NewMember& file,
+                      zip_source_t* source, Placed& placed) {
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
-  zip_source_t* source =
-      plan.packed ? ziplib::RawSource(zip,
-                                      {plan.packed->data, plan.packed->method, plan.packed->size,
-                                       plan.packed->crc, file.mtime},
-                                      plan.packed)
-                  : zip_source_file(zip, file.host.c_str(), 0, -1);
   if (!source) return zip_strerror(zip);
   std::optional<zip_uint64_t> same = index_by_name.Take(file.name);
-  zip_int64_t index;
-  replaced = same.has_value();
-  const int method = plan.packed ? plan.packed->method : plan.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE;
-  const auto method_level = static_cast<zip_uint32_t>(
-      plan.packed ? 0 : (level == kMaximumLevel ? kZlibMaximum : level));
+  placed.replaced = same.has_value();
+  zip_uint64_t& index = placed.index;
   if (same) {
-    index = static_cast<zip_int64_t>(*same);
+    index = *same;
     if (zip_file_replace(zip, *same, source, 0) != 0) {
       zip_source_free(source);
       return zip_strerror(zip);
     }
     // Set before any other change: libzip takes the member's old method back only while
-    // nothing else about it has changed, and otherwise deflates what should stay stored.
-    if (zip_set_file_compression(zip, *same, method, method_level) != 0) return zip_strerror(zip);
+    // nothing else about it has changed (setting it to the old one later would leave the
+    // entry deflating what should stay stored).
+    zip_stat_t old;
+    zip_stat_init(&old);
+    zip_stat_index(zip, *same, ZIP_FL_UNCHANGED, &old);
+    placed.method = (old.valid & ZIP_STAT_COMP_METHOD) && old.comp_method == ZIP_CM_STORE
+                        ? ZIP_CM_STORE
+                        : ZIP_CM_DEFLATE;
+    if (zip_set_file_compression(zip, *same, placed.method, 0) != 0) return zip_strerror(zip);
     // The old member's extra fields (times, sizes) no longer describe the data.
     zip_file_extra_field_delete(zip, *same, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
     const char* old_name = zip_get_name(zip, *same, ZIP_FL_ENC_RAW);
@@ -238,15 +238,14 @@ std::string AddMember(zip_t* zip, NameIndex& index_by_name, const Planned& plan,
         zip_file_rename(zip, *same, stored.bytes.c_str(), name_flags) != 0)
       return zip_strerror(zip);
   } else {
-    index = zip_file_add(zip, stored.bytes.c_str(), source, name_flags);
-    if (index < 0) {
+    zip_int64_t added = zip_file_add(zip, stored.bytes.c_str(), source, name_flags);
+    if (added < 0) {
       zip_source_free(source);
       return zip_strerror(zip);
     }
+    index = static_cast<zip_uint64_t>(added);
   }
-  auto i = static_cast<zip_uint64_t>(index);
-  if ((!same && zip_set_file_compression(zip, i, method, method_level) != 0) ||
-      zip_file_set_external_attributes(zip, i, 0, ZIP_OPSYS_UNIX,
+  if (zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFREG | file.mode) << 16) != 0)
     return zip_strerror(zip);
   return {};
@@ -262,9 +261,9 @@ struct WritingProgress {
   }
 };
 
-std::string Ratio(const ziplib::Packed* packed) {
-  if (!packed || packed->size == 0) return "";
-  long saved = 100 - static_cast<long>((packed->data.size() * 100 + packed->size / 2) / packed->size);
+std::string Ratio(const ziplib::Packed& packed) {
+  if (packed.size == 0) return "";
+  long saved = 100 - static_cast<long>((packed.packed_size * 100 + packed.size / 2) / packed.size);
   return " (" + std::to_string(std::max(saved, 0L)) + "%)";
 }
 
@@ -392,71 +391,56 @@ int Run(int argc, char** argv) {
   PrintLine((existed ? "Updating ZIP: " : "Creating ZIP: ") + shown);
 
   int level = o.count("ex") ? kMaximumLevel : kNormalLevel;
-  std::vector<Planned> plans;
-  std::vector<std::pair<uint64_t, size_t>> jobs;  // size, plan
-  // The work: packing the files we compress ourselves, then writing the archive, where
-  // libzip compresses the big ones and copies the rest (about an eighth of packing's time).
-  uint64_t packing = 0, writing = 1;
-  for (const auto& file : collector.files) {
-    Planned plan{&file, nullptr};
-    if (file.size <= ziplib::kInMemoryLimit) {
-      plan.packed = std::make_shared<ziplib::Packed>();
-      jobs.emplace_back(file.size, plans.size());
-      packing += file.size;
-    } else {
-      writing += file.size;
-      // -ex never makes a member bigger than it is stored.
-      if (level == kMaximumLevel) plan.deflate = ziplib::DeflatePays(file.host);
-    }
-    plans.push_back(plan);
-  }
-  writing += packing / 8;
-  tools::Progress progress;
-  progress.SetTotal(packing + writing);
-  {
-    // Biggest first, so that no large file is left to finish alone at the end.
-    std::stable_sort(jobs.begin(), jobs.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    ziplib::ThreadPool pool;
-    for (const auto& job : jobs) {
-      const Planned& plan = plans[job.second];
-      pool.Submit([packed = plan.packed, file = plan.file, level, &progress] {
-        if (tools::StopRequested()) return;
-        *packed = ziplib::PackFile(file->host, level);
-        progress.Add(file->size);
-      });
-    }
-    pool.Wait();
-  }
-  progress.Clear();
-  if (tools::StopRequested()) {
-    PrintLine("Stopped; " + shown + " left as it was");
-    return 1;
-  }
   ziplib::Archive& archive = update.archive();
+  zip_t* zip = archive.zip();
+  struct Line {
+    std::string name;  // as reported
+    Placed placed;
+    std::optional<std::string> text;  // once packed
+  };
+  std::vector<Line> lines(collector.files.size());
+  size_t printed = 0;
+  // Packing happens as libzip writes, so libzip's share of the writing is the whole work.
+  tools::Progress progress;
+  // Each line once its member is packed, in the order the files were named. libzip reads a
+  // member's method after asking its source for the figures, so it is set here.
+  auto packed = [&](size_t id, const ziplib::Packed& p) {
+    Line& line = lines[id];
+    if (p.method != line.placed.method) zip_set_file_compression(zip, line.placed.index, p.method, 0);
+    const char* how = p.method == ZIP_CM_DEFLATE ? "Deflating" : "Storing";
+    line.text = std::string(line.placed.replaced ? "  Updating: " : "    Adding: ") + line.name + "  " +
+                how + Ratio(p) + ", done.";
+    progress.Clear();  // each line goes where the bar stood
+    for (; printed < lines.size() && lines[printed].text; ++printed) PrintLine(*lines[printed].text);
+  };
+  ziplib::PackQueue queue(level, level == kMaximumLevel ? kZlibMaximum : level,
+                          target->parent_path().empty() ? fs::path(".") : target->parent_path(),
+                          packed);
   NameIndex index_by_name(archive);
-  std::set<std::string> maximum;  // deflated here at the maximum level, by stored name
-  for (const auto& plan : plans) {
-    std::string shown_name = ziplib::ReportName(plan.file->name);
-    if (plan.packed && !plan.packed->error.empty()) {
-      PrintLine("Failed: " + plan.packed->error + "; " + shown + " left as it was");
-      return 1;
-    }
-    bool replaced = false;
-    std::string failure = AddMember(archive.zip(), index_by_name, plan, level, replaced);
+  std::set<std::string> maximum;  // deflated at the maximum level, by stored name
+  std::vector<std::pair<zip_uint64_t, size_t>> write_order;  // index, file
+  uint64_t total = 1;
+  for (size_t i = 0; i < collector.files.size(); ++i) {
+    const NewMember& file = collector.files[i];
+    lines[i].name = ziplib::ReportName(file.name);
+    zip_source_t* source = queue.Add(zip, file.host, file.size, file.mtime);
+    std::string failure = AddMember(zip, index_by_name, file, source, lines[i].placed);
     if (!failure.empty()) {
-      PrintLine("Failed: " + shown_name + ": " + failure + "; " + shown + " left as it was");
+      PrintLine("Failed: " + lines[i].name + ": " + failure + "; " + shown + " left as it was");
       return 1;
     }
-    const bool deflated = plan.packed ? plan.packed->method == ZIP_CM_DEFLATE : plan.deflate;
-    if (deflated && plan.packed && level == kMaximumLevel)
-      maximum.insert(ziplib::StoreName(plan.file->name).bytes);
-    const char* how = deflated ? "Deflating" : "Storing";
-    PrintLine(std::string(replaced ? "  Updating: " : "    Adding: ") + shown_name + "  " + how +
-              Ratio(plan.packed.get()) + ", done.");
+    write_order.emplace_back(lines[i].placed.index, i);
+    if (level == kMaximumLevel) maximum.insert(ziplib::StoreName(file.name).bytes);
+    total += file.size;
   }
+  std::sort(write_order.begin(), write_order.end());
+  std::vector<size_t> ids;
+  for (const auto& [index, id] : write_order) ids.push_back(id);
+  queue.Start(std::move(ids));
   std::string comment = set_comment ? ReadComment() : archive.comment();
   update.MarkMaximumCompression(std::move(maximum));
-  WritingProgress written{&progress, packing, writing};
+  progress.SetTotal(total);
+  WritingProgress written{&progress, 0, total};
   zip_register_progress_callback_with_state(archive.zip(), 0.001, WritingProgress::Report, nullptr,
                                             &written);
   zip_register_cancel_callback_with_state(
@@ -464,7 +448,12 @@ int Run(int argc, char** argv) {
   std::string failure = update.Commit(comment);
   progress.Clear();
   if (!failure.empty()) {
-    PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
+    if (tools::StopRequested())
+      PrintLine("Stopped; " + shown + " left as it was");
+    else if (std::string unread = queue.failure(); !unread.empty())
+      PrintLine("Failed: " + unread + "; " + shown + " left as it was");
+    else
+      PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
     return 1;
   }
   if (set_comment) PrintLine("Comment set.");
@@ -475,6 +464,9 @@ int Run(int argc, char** argv) {
 }  // namespace zipnav::pkzip
 
 int main(int argc, char** argv) {
+  // Buffers of a member or more go back to the system when freed: glibc would otherwise keep
+  // them in each worker's arena, and memory would follow the threads instead of the budget.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   int status = zipnav::pkzip::Run(argc, argv);
   std::fflush(stdout);
   return status;

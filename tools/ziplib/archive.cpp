@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
 namespace zipnav::ziplib {
 
 std::string ZipErrorText(int code) {
@@ -59,6 +61,7 @@ Archive Archive::Open(const std::filesystem::path& path, int flags) {
   }
   archive.zip_.reset(zip);
   zip_int64_t count = zip_get_num_entries(zip, 0);
+  archive.members_.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));
   for (zip_int64_t i = 0; i < count; ++i)
     archive.members_.push_back(ReadMember(zip, static_cast<zip_uint64_t>(i)));
   int length = 0;

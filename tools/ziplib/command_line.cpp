@@ -1,6 +1,7 @@
 #include "ziplib/command_line.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "ziplib/report.h"
 
@@ -28,6 +29,9 @@ bool AsksForUsage(const CommandLine& line) {
 }
 
 std::optional<dos::Machine> LoadMachine(const char* tool) {
+  // libzip turns every member's DOS time into a time_t with mktime, and with TZ unset glibc
+  // looks at /etc/localtime again on each call; named, the same zone is read once.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   auto machine = dos::Machine::FromEnvironment();
   if (auto* why = std::get_if<std::string>(&machine)) {
     PrintLine(std::string(tool) + ": " + *why);

@@ -12,6 +12,8 @@ namespace zipnav::ziplib {
 namespace {
 
 constexpr size_t kChunk = 1 << 18;
+// Two chunks, and zlib's inflate state with its 32 KiB window.
+static_assert(2 * kChunk + (uint64_t{64} << 10) <= kStreamBytes);
 
 Check Damaged(std::string text) { return {Check::kDamaged, std::move(text)}; }
 
@@ -50,6 +52,12 @@ ZipFile OpenMember(zip_t* zip, const Member& member, zip_flags_t flags) {
   return ZipFile(zip_fopen_index(zip, member.index, flags));
 }
 
+// A failed read; libzip checks the CRC of stored data itself as the last bytes are read.
+Check ReadFailure(zip_file_t* file, const char* otherwise) {
+  if (zip_error_code_zip(zip_file_get_error(file)) == ZIP_ER_CRC) return Damaged("bad CRC");
+  return Damaged(otherwise);
+}
+
 // Inflates or copies the stored bytes as they are read, in bounded memory.
 Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
   ZipFile file = OpenMember(zip, member, ZIP_FL_COMPRESSED);
@@ -68,7 +76,7 @@ Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
   bool finished = !deflated;
   for (;;) {
     zip_int64_t got = zip_fread(file.get(), in.data(), in.size());
-    if (got < 0) return Damaged("cannot read data");
+    if (got < 0) return ReadFailure(file.get(), "cannot read data");
     if (got == 0) break;
     if (!deflated) {
       crc = libdeflate_crc32(crc, in.data(), static_cast<size_t>(got));
@@ -158,14 +166,14 @@ Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed)
   if (!file) return Damaged(zip_strerror(zip));
   packed.resize(member.packed_size);
   zip_int64_t got = packed.empty() ? 0 : zip_fread(file.get(), packed.data(), packed.size());
-  if (got < 0 || static_cast<uint64_t>(got) != member.packed_size)
-    return Damaged("data cut short");
+  if (got < 0) return ReadFailure(file.get(), "data cut short");
+  if (static_cast<uint64_t>(got) != member.packed_size) return Damaged("data cut short");
   return {};
 }
 
 Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
                    std::vector<uint8_t>* out) {
-  thread_local std::vector<uint8_t> scratch;
+  std::vector<uint8_t> scratch;
   std::vector<uint8_t>& data = out ? *out : scratch;
   if (member.method == ZIP_CM_STORE) {
     if (packed.size() != member.size) return Damaged("wrong size");
@@ -193,6 +201,15 @@ Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink) {
   if (Check decoded = DecodePacked(member, packed, &data); !decoded.ok()) return decoded;
   if (!data.empty() && !sink(data.data(), data.size())) return Damaged("write failed");
   return {};
+}
+
+Check StreamMember(zip_t* zip, const Member& member, const Sink& sink) {
+  if (Check supported = Supported(member); !supported.ok()) return supported;
+  if (oldzip::IsOldMethod(member.method))
+    return {Check::kUnsupported, MethodName(member.method) + " member too big to check"};
+  if (member.method == ZIP_CM_STORE || member.method == ZIP_CM_DEFLATE)
+    return StreamRaw(zip, member, sink);
+  return StreamDecoded(zip, member, sink);
 }
 
 }  // namespace zipnav::ziplib

@@ -16,25 +16,44 @@
 namespace zipnav::ziplib {
 
 Packed PackData(std::vector<uint8_t> data, int level) {
+  libdeflate_compressor* compressor = data.empty() ? nullptr : libdeflate_alloc_compressor(level);
+  Packed packed = PackData(std::move(data), compressor);
+  libdeflate_free_compressor(compressor);
+  return packed;
+}
+
+Packed PackData(std::vector<uint8_t> data, libdeflate_compressor* compressor) {
   Packed packed;
   packed.size = data.size();
   packed.crc = libdeflate_crc32(0, data.data(), data.size());
   if (!data.empty()) {
-    libdeflate_compressor* compressor = libdeflate_alloc_compressor(level);
     std::vector<uint8_t> out(data.size());  // deflate must come out smaller to pay
     size_t size = compressor ? libdeflate_deflate_compress(compressor, data.data(), data.size(),
                                                            out.data(), out.size())
                              : 0;
-    libdeflate_free_compressor(compressor);
     if (size > 0 && size < data.size()) {
       out.resize(size);
+      out.shrink_to_fit();  // held until written: only what is stored
       packed.method = ZIP_CM_DEFLATE;
       packed.data = std::move(out);
+      packed.packed_size = size;
       return packed;
     }
   }
   packed.data = std::move(data);
+  packed.packed_size = packed.data.size();
   return packed;
+}
+
+uint64_t CompressorBytes(int level) {
+  // About 0.7 MB up to level 9; the near-optimal parser of levels 10 to 12 takes 9 MB.
+  return level >= 10 ? uint64_t{10} << 20 : uint64_t{1} << 20;
+}
+
+void Packed::Close() {
+  std::vector<uint8_t>().swap(data);
+  if (fd >= 0) close(fd);
+  fd = -1;
 }
 
 namespace {
@@ -62,48 +81,107 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
 
 }  // namespace
 
-Packed PackFile(const std::filesystem::path& path, int level) {
+Packed PackFile(const std::filesystem::path& path, libdeflate_compressor* compressor) {
   std::vector<uint8_t> data;
   if (!ReadWholeFile(path, data)) {
     Packed failed;
     failed.error = "cannot read " + path.string();
     return failed;
   }
-  return PackData(std::move(data), level);
+  return PackData(std::move(data), compressor);
 }
 
-bool DeflatePays(const std::filesystem::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  z_stream z{};
-  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    close(fd);
-    return false;
+namespace {
+
+constexpr size_t kPackChunk = 1 << 18;
+// Two chunks and zlib's deflate state (about 256 KiB at memLevel 8 with a 32 KiB window).
+static_assert(2 * kPackChunk + (uint64_t{512} << 10) <= kStreamPackBytes);
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+  while (size > 0) {
+    ssize_t put = write(fd, data, size);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    data += put;
+    size -= static_cast<size_t>(put);
   }
-  std::vector<uint8_t> in(1 << 18), out(1 << 18);
-  uint64_t read_total = 0, packed_total = 0;
-  bool ok = true;
-  for (int flush = Z_NO_FLUSH; flush != Z_FINISH;) {
-    ssize_t got = read(fd, in.data(), in.size());
+  return true;
+}
+
+int TemporaryFile(const std::filesystem::path& dir) {
+  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return fd;
+  std::string name = (dir / ".pkzip-spill-XXXXXX").string();
+  fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(name.c_str());
+  return fd;
+}
+
+}  // namespace
+
+Packed PackFileStreamed(const std::filesystem::path& path, int zlib_level,
+                        const std::filesystem::path& spill_dir) {
+  Packed packed;
+  auto fail = [&](std::string why) {
+    packed.Close();
+    Packed failed;
+    failed.error = std::move(why);
+    return failed;
+  };
+  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail("cannot read " + path.string());
+  packed.fd = TemporaryFile(spill_dir);
+  if (packed.fd < 0) {
+    close(in);
+    return fail("cannot create a temporary file in " + spill_dir.string());
+  }
+  z_stream z{};
+  if (deflateInit2(&z, zlib_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+    close(in);
+    return fail("out of memory");
+  }
+  std::vector<uint8_t> chunk(kPackChunk), out(kPackChunk);
+  bool ok = true, read_ok = true;
+  for (bool last = false; ok && !last;) {
+    ssize_t got = read(in, chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
-      ok = false;
+      ok = read_ok = false;
       break;
     }
-    flush = got == 0 ? Z_FINISH : Z_NO_FLUSH;
-    read_total += static_cast<uint64_t>(got);
-    z.next_in = in.data();
+    last = got == 0;
+    packed.crc = static_cast<uint32_t>(crc32(packed.crc, chunk.data(), static_cast<uInt>(got)));
+    packed.size += static_cast<uint64_t>(got);
+    z.next_in = chunk.data();
     z.avail_in = static_cast<uInt>(got);
     do {
       z.next_out = out.data();
       z.avail_out = static_cast<uInt>(out.size());
-      deflate(&z, flush);
-      packed_total += out.size() - z.avail_out;
-    } while (z.avail_out == 0);
+      if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) ok = false;
+      size_t produced = out.size() - z.avail_out;
+      packed.packed_size += produced;
+      if (produced && !WriteAll(packed.fd, out.data(), produced)) ok = false;
+    } while (ok && z.avail_out == 0);
   }
   deflateEnd(&z);
-  close(fd);
-  return ok && packed_total < read_total;
+  if (!read_ok) {
+    close(in);
+    return fail("cannot read " + path.string());
+  }
+  if (!ok) {
+    close(in);
+    return fail("cannot write a temporary file in " + spill_dir.string());
+  }
+  packed.method = ZIP_CM_DEFLATE;
+  if (packed.packed_size >= packed.size) {  // deflate does not pay: the file itself, stored
+    close(packed.fd);
+    packed.fd = in;
+    packed.method = ZIP_CM_STORE;
+    packed.packed_size = packed.size;
+  } else {
+    close(in);
+  }
+  return packed;
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #pragma once
 // Compressing new members with libdeflate, handed to libzip as finished raw deflate data.
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -13,19 +14,31 @@ namespace zipnav::ziplib {
 
 struct Packed {
   uint16_t method = ZIP_CM_STORE;
-  std::vector<uint8_t> data;  // as stored in the archive
+  std::vector<uint8_t> data;  // as stored in the archive, when held in memory
+  int fd = -1;                // else they are read from here: the file itself, or a
+                              // temporary file holding its deflated bytes (owned, closed by
+                              // Close())
+  uint64_t packed_size = 0;   // as stored in the archive
   uint64_t size = 0;          // of the original data
   uint32_t crc = 0;           // of the original data
   std::string error;          // set when the file could not be read
+  void Close();               // frees the stored bytes, keeping the figures
 };
 
 // Deflates data at a libdeflate level (1..12), keeping it stored when deflate does not pay.
 Packed PackData(std::vector<uint8_t> data, int level);
+// The same with a compressor of the caller's (may be null for empty data).
+Packed PackData(std::vector<uint8_t> data, libdeflate_compressor* compressor);
+// What PackData holds beside the data and its output: libdeflate's compressor at that level.
+uint64_t CompressorBytes(int level);
 // Reads a whole file and packs it.
-Packed PackFile(const std::filesystem::path& path, int level);
-// For a file too big to pack in memory: whether deflating it makes it smaller than storing
-// it, judged by a fast streamed deflate; false also when it cannot be read.
-bool DeflatePays(const std::filesystem::path& path);
+Packed PackFile(const std::filesystem::path& path, libdeflate_compressor* compressor);
+// Packs a file too big for memory with zlib at zlib_level, in kStreamPackBytes, deflating
+// into a temporary file in spill_dir; it stays stored (read from the file itself) when
+// deflate does not pay.
+constexpr uint64_t kStreamPackBytes = uint64_t{2} << 20;
+Packed PackFileStreamed(const std::filesystem::path& path, int zlib_level,
+                        const std::filesystem::path& spill_dir);
 
 // A member's stored bytes with what libzip needs to write them as they are: the entry keeps
 // the default compression (or is set to Stored for stored data), and libzip takes method,

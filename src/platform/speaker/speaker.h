@@ -12,6 +12,13 @@ class Speaker {
   virtual void NoSound() = 0;
   // Waits ms milliseconds (the presenter sends the pending frame first, so effects show).
   virtual void Delay(unsigned ms) = 0;
+  // Sounds hz for ms. A speaker with no sound output makes it cost no time: a tone is only
+  // heard, where a delay is also seen.
+  virtual void PlayTone(unsigned hz, unsigned ms) {
+    Sound(hz);
+    Delay(ms);
+    NoSound();
+  }
 };
 
 // The three tones of the dialogue.

@@ -29,6 +29,11 @@ void ToneSpeaker::Delay(unsigned ms) {
   std::this_thread::sleep_until(end);
 }
 
+void ToneSpeaker::PlayTone(unsigned hz, unsigned ms) {
+  if (!output_) return;
+  Speaker::PlayTone(hz, ms);
+}
+
 std::unique_ptr<Speaker> MakeSpeaker(Console& console) {
   const char* setting = std::getenv("ZIPNAV_SOUND");
   return MakeSpeaker(console, setting ? setting : "auto");

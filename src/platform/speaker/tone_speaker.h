@@ -21,12 +21,13 @@ class ToneOutput {
 
 class ToneSpeaker : public Speaker {
  public:
-  // A null output is silence. Delays keep their real length either way.
+  // A null output is silence. Delays keep their real length either way; tones take none.
   ToneSpeaker(Console& console, std::unique_ptr<ToneOutput> output);
   ~ToneSpeaker() override;
   void Sound(unsigned hz) override;
   void NoSound() override;
   void Delay(unsigned ms) override;
+  void PlayTone(unsigned hz, unsigned ms) override;
 
  private:
   Console& console_;
