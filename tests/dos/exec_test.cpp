@@ -214,9 +214,8 @@ TEST_F(WatchedExecTest, AChildEndsWhenItsParentIsKilled) {
   }
   const pid_t grandchild = Grandchild();
   ASSERT_GT(grandchild, 0);
-  kill(parent, SIGKILL);
-  waitpid(parent, nullptr, 0);
-  // The script dies with its parent, and its sleep has nobody left to report to.
+  // The script is the sleep's parent; read before the kill, since once the script is gone the
+  // sleep belongs to init.
   std::ifstream children("/proc/" + std::to_string(grandchild) + "/stat");
   std::string text;
   std::getline(children, text);
@@ -226,6 +225,10 @@ TEST_F(WatchedExecTest, AChildEndsWhenItsParentIsKilled) {
   std::string state;
   pid_t script = 0;
   fields >> state >> script;
+  ASSERT_GT(script, 1);
+  kill(parent, SIGKILL);
+  waitpid(parent, nullptr, 0);
+  // The script dies with its parent, and its sleep has nobody left to report to.
   EXPECT_TRUE(StopsWithin(script, std::chrono::seconds(1)));
   kill(grandchild, SIGKILL);  // the sleep itself is no child of Exec's: not ours to wait for
 }
