@@ -144,6 +144,20 @@ TEST_F(Process, TestDescribeJsonGivesOneCorrectLinePerArchive) {
     EXPECT_FALSE(entry.path().filename().string().starts_with(".zipnav-process.")) << entry.path();
 }
 
+// Named twice, or by name and by its directory: one line, one job.
+TEST_F(Process, AnArchiveNamedTwiceIsOneJob) {
+  const std::string clean = ShellQuote((area() / "CLEAN.ZIP").string());
+  const std::string again = ShellQuote((area() / ".." / "area" / "CLEAN.ZIP").string());
+  const test::ShellRun run =
+      Run("--test --json " + clean + " " + again + " " + ShellQuote(area().string()));
+  const std::vector<std::string> lines = Lines(run.out);
+  EXPECT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("CLEAN.ZIP") != std::string::npos; }),
+            1)
+      << run.out;
+}
+
 TEST_F(Process, ArjAndArcWithoutTheirToolCannotBeVerified) {
   for (const char* kind : {"arj", "arc"}) {
     if (fs::exists(fs::path(ZIPNAV_BIN_DIR) / kind)) continue;  // tested by the tool itself

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -186,9 +187,9 @@ int main(int argc, char** argv) {
     }
   }
   if (optind >= argc) return BadUsage("no PATH given");
+  if (options.delete_source && !options.convert) return BadUsage("--delete-source goes with --convert");
   if (!options.test && !options.describe && options.files_bbs.empty() && !options.Modifies())
     return BadUsage("nothing to do: give --test, --describe, --files-bbs or a change to make");
-  if (options.delete_source && !options.convert) return BadUsage("--delete-source goes with --convert");
   if (options.raw && !options.describe) return BadUsage("--raw goes with --describe");
   if (options.raw && options.json) return BadUsage("--raw cannot go with --json (JSON text is UTF-8)");
   if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -206,6 +207,14 @@ int main(int argc, char** argv) {
       return BadUsage(path.string() + ": no such file or directory");
     }
   }
+  // An archive named twice (or by name and by its directory) is one job: two workers on one
+  // file would race to replace it.
+  std::set<fs::path> seen;
+  std::erase_if(archives, [&seen](const fs::path& archive) {
+    std::error_code ec;
+    const fs::path key = fs::weakly_canonical(archive, ec);
+    return !seen.insert(ec ? archive : key).second;
+  });
 
   // The list needs each archive's description.
   Options work_options = options;
