@@ -59,6 +59,18 @@ TEST(FromAShell, ToolsBehaveAsAShellUserExpects) {
       {"pkzipfix says when the earlier one is gone with nothing in its place",
        "head -c 500 /dev/zero > JUNK.ZIP && echo old > PKFIXED.ZIP", "pkzipfix", {"JUNK.ZIP"},
        {}, 1, {"nothing written, the earlier C:\\PKFIXED.ZIP removed"}, {}, {"PKFIXED.ZIP"}, ""},
+      {"pkunzip finds a long host name as typed", kPeerZip + " && mv PEER.ZIP a_long_archive_name.zip",
+       "pkunzip", {"-t", "a_long_archive_name.zip"}, {}, 0, {"A.TXT"}, {}, {}, ""},
+      {"inside the DOS machine a long host name is no DOS name",
+       kPeerZip + " && mv PEER.ZIP a_long_archive_name.zip", "pkunzip",
+       {"-t", "a_long_archive_name.zip"}, {"ZIPNAV_DRIVE=C", "ZIPNAV_CURDIRS=C=\\"}, 1, {}, {}, {},
+       ""},
+      {"pkzipfix finds a long host name as typed", kPeerZip + " && mv PEER.ZIP a_long_archive_name.zip",
+       "pkzipfix", {"a_long_archive_name.zip"}, {}, 0, {}, {"PKFIXED.ZIP"}, {}, "unzip -t PKFIXED.ZIP"},
+      {"lha finds a long host name as typed",
+       "cp '" + (fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh").string() +
+           "' an_old_upload.lzh",
+       "lha", {"t", "an_old_upload.lzh"}, {}, 0, {}, {}, {}, ""},
   };
   for (const ShellCase& c : cases) {
     TempDir drive;

@@ -76,7 +76,7 @@ int Main(int argc, char** argv) {
   const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][0])));
   std::optional<dos::Machine> dos = tools::OpenMachine("arc");
   if (!dos) return 1;
-  std::optional<fs::path> path = oldarchive::FindArchive(*dos, args[1], ".ARC");
+  std::optional<fs::path> path = tools::FindArchive(*dos, args[1], ".ARC");
   if (!path) {
     std::printf("Archive not found: %s\n", args[1].c_str());
     return 1;

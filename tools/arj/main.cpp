@@ -90,7 +90,7 @@ int Main(int argc, char** argv) {
   }
   std::optional<dos::Machine> dos = tools::OpenMachine("arj");
   if (!dos) return kFatal;
-  std::optional<fs::path> path = oldarchive::FindArchive(*dos, operands[1], ".ARJ");
+  std::optional<fs::path> path = tools::FindArchive(*dos, operands[1], ".ARJ");
   if (!path) {
     std::printf("Can't find %s\n", operands[1].c_str());
     return kCannotOpen;

@@ -378,14 +378,6 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
   return failed ? 1 : 0;
 }
 
-std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name) {
-  if (auto host = dos.Resolve(name); host && fs::is_regular_file(*host)) return host;
-  bool has_ext = name.substr(name.find_last_of("\\:") + 1).find('.') != std::string::npos;
-  if (!has_ext)
-    if (auto host = dos.Resolve(name + ".LZH"); host && fs::is_regular_file(*host)) return host;
-  return std::nullopt;
-}
-
 std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
   if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
   auto host = dos.Resolve(name);
@@ -407,7 +399,7 @@ int Main(int argc, char** argv) {
   const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][0])));
   std::optional<dos::Machine> dos = tools::OpenMachine("lha");
   if (!dos) return 1;
-  std::optional<fs::path> archive_path = FindArchive(*dos, args[1]);
+  std::optional<fs::path> archive_path = tools::FindArchive(*dos, args[1], ".LZH");
   if (!archive_path) {
     std::printf("Archive not found: %s\n", args[1].c_str());
     return 1;

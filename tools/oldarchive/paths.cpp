@@ -9,16 +9,6 @@ namespace zipnav::oldarchive {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name,
-                                    std::string_view default_ext) {
-  if (auto host = dos.Resolve(name); host && fs::is_regular_file(*host)) return host;
-  bool has_ext = name.substr(name.find_last_of("\\:") + 1).find('.') != std::string::npos;
-  if (!has_ext)
-    if (auto host = dos.Resolve(name + std::string(default_ext)); host && fs::is_regular_file(*host))
-      return host;
-  return std::nullopt;
-}
-
 std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
   if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
   auto host = dos.Resolve(name);

@@ -12,9 +12,6 @@
 
 namespace zipnav::oldarchive {
 
-// The archive file a DOS name names; without an extension `default_ext` (".ARJ") is tried.
-std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
-                                                 std::string_view default_ext);
 // The directory a DOS name names (a final backslash allowed).
 std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name);
 // The root for extraction, or nullopt after printing why not: the declared sizes of the

@@ -12,6 +12,7 @@
 
 #include "pkunzip/safe_target.h"
 #include "pkunzip/tester.h"
+#include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
 #include "ziplib/command_line.h"
 #include "ziplib/decode.h"
@@ -347,17 +348,6 @@ bool IsTarget(const dos::Machine& dos, const std::string& operand) {
   return dos.GetAttr(operand, attr) == dos::Status::kOk && (attr & dos::kDirectory);
 }
 
-// A zipfile named without extension is looked for with ".ZIP" too.
-std::optional<fs::path> FindArchive(const dos::Machine& dos, const std::string& name) {
-  if (auto found = dos.Resolve(name); found && fs::is_regular_file(*found)) return found;
-  size_t split = name.find_last_of("\\:");
-  std::string base = split == std::string::npos ? name : name.substr(split + 1);
-  if (base.find('.') == std::string::npos) {
-    if (auto found = dos.Resolve(name + ".ZIP"); found && fs::is_regular_file(*found)) return found;
-  }
-  return std::nullopt;
-}
-
 int Run(int argc, char** argv) {
   ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
   const auto& o = line.options;
@@ -387,7 +377,7 @@ int Run(int argc, char** argv) {
   if (!dos) return 2;
   const std::string& name = line.operands[0];
   std::string shown = dos->FullPath(name).value_or(name);
-  auto path = FindArchive(*dos, name);
+  auto path = tools::FindArchive(*dos, name, ".ZIP");
   if (!path) {
     PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
     return 1;

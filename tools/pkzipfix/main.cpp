@@ -12,6 +12,7 @@
 #include <set>
 
 #include "oldzip/oldzip.h"
+#include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/decode.h"
 #include "ziplib/command_line.h"
@@ -77,12 +78,6 @@ std::string Upper(std::string text) {
   return text;
 }
 
-std::string WithZipExtension(const std::string& name) {
-  size_t split = name.find_last_of("\\:");
-  std::string last = split == std::string::npos ? name : name.substr(split + 1);
-  return last.find('.') == std::string::npos ? name + ".ZIP" : name;
-}
-
 // Where PKFIXED.ZIP goes: the DOS directory of the program as invoked (C:\DOS, where F2
 // looks for it); from a shell the current directory, since the program's own directory
 // (an installed libexec or bin) is no place for a user's file.
@@ -112,14 +107,10 @@ int Run(int argc, char** argv) {
   }
   auto dos = ziplib::LoadMachine("PKZIPFIX");
   if (!dos) return 2;
-  std::string name = line.operands[0];
-  auto source = dos->Resolve(name);
-  if (!source || !fs::is_regular_file(*source)) {
-    name = WithZipExtension(name);
-    source = dos->Resolve(name);
-  }
-  std::string shown = dos->FullPath(name).value_or(name);
-  if (!source || !fs::is_regular_file(*source)) {
+  const std::string name = line.operands[0];
+  const std::optional<fs::path> source = tools::FindArchive(*dos, name, ".ZIP");
+  const std::string shown = dos->FullPath(name).value_or(name);
+  if (!source) {
     PrintLine("ZIP file not found: " + shown);
     return 1;
   }

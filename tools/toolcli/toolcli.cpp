@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/dos/machine_state.h"
+
 namespace zipnav::tools {
 
 std::vector<std::string> Arguments(int argc, char** argv) {
@@ -84,6 +86,26 @@ bool SameWord(std::string_view a, std::string_view b) {
     if (lower(a[i]) != lower(b[i])) return false;
   }
   return true;
+}
+
+std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
+                                                 std::string_view default_ext) {
+  namespace fs = std::filesystem;
+  auto file = [&dos](const std::string& dos_name) -> std::optional<fs::path> {
+    std::optional<fs::path> host = dos.Resolve(dos_name);
+    std::error_code ec;
+    if (host && fs::is_regular_file(*host, ec)) return host;
+    return std::nullopt;
+  };
+  if (auto host = file(name)) return host;
+  const std::string base = name.substr(name.find_last_of("\\:") + 1);
+  if (base.find('.') == std::string::npos)
+    if (auto host = file(name + std::string(default_ext))) return host;
+  if (!dos::InheritedMachineState()) {
+    std::error_code ec;
+    if (fs::is_regular_file(name, ec)) return fs::absolute(name, ec);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zipnav::tools

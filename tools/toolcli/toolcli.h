@@ -29,6 +29,12 @@ std::optional<dos::Machine> OpenMachine(std::string_view tool);
 // removed or moved itself.
 bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host);
 
+// The archive file a DOS name names; without an extension default_ext (".ZIP") is tried too.
+// Run from a shell, a host file named as typed is taken when no DOS name reaches it (a long
+// or lower-case name: the user's shell already found it).
+std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
+                                                 std::string_view default_ext);
+
 // A DOS path whose last part has "*" or "?".
 bool HasWildcard(std::string_view path);
 // The directory part of a DOS path with its final backslash or colon ("C:\A" of "C:\A\*.*").
