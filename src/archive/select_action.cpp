@@ -30,14 +30,6 @@ bool Confirm(Context& context, int half_width, std::string_view title, std::stri
   return yes;
 }
 
-// A centred notice in colour set 2 that waits for a key.
-void Notify(Context& context, int half_width, std::string_view title, std::string_view text) {
-  ShowCenteredMessage(context.ui, half_width, title, text, 2);
-  AttentionTone(context.platform.speaker);
-  context.platform.keyboard.ReadKey();
-  ClosePopup(context.ui);
-}
-
 void RunSelectedProgram(Context& context, const std::string& path) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
@@ -90,7 +82,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   const LocatedPaths& tools = context.paths;
   const std::string zip_path = ConversionTarget(path);
   if (FileExists(dos, zip_path)) {
-    Notify(context, 14, "WARNING!", " " + StripExt(name) + ".ZIP Already Exists!");
+    ShowCenteredNotice(context.ui, 14, "WARNING!", " " + StripExt(name) + ".ZIP Already Exists!");
     return;
   }
   ShowCenteredMessage(context.ui, 13, unpacker.title, " Converting...Please Wait", 2);
@@ -102,7 +94,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   screen.SetCursor(1, 1);
   ClosePopup(context.ui);
   if (!in_temp_dir) {
-    Notify(context, 14, "Conversion Failed", " Cannot Use C:\\ZIPNAV.TMP!");
+    ShowCenteredNotice(context.ui, 14, "Conversion Failed", " Cannot Use C:\\ZIPNAV.TMP!");
     return;
   }
 
@@ -132,7 +124,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
 
   // The source is offered for deletion only when its contents are safe in the new archive.
   if (placed != 0 || !FileExists(dos, zip_path)) {
-    Notify(context, 14, "Conversion Failed", " No ZIP Made, Source Kept!");
+    ShowCenteredNotice(context.ui, 14, "Conversion Failed", " No ZIP Made, Source Kept!");
     screen.Restore(saved);
     return;
   }
@@ -151,7 +143,7 @@ void OpenDescription(Context& context, const std::string& path) {
   ClosePopup(context.ui);
   // Too large to be a description: no editing, so that saving can never replace it.
   if (exit_code == kPkunzipTooLarge) {
-    Notify(context, 15, "FILE_ID.DIZ Too Large", " Larger Than 8K, Not Opened!  ");
+    ShowCenteredNotice(context.ui, 15, "FILE_ID.DIZ Too Large", " Larger Than 8K, Not Opened!  ");
     return;
   }
   if (FileExists(context.platform.dos, kWorkFile)) {
@@ -200,7 +192,7 @@ void SelectAction(Context& context) {
     if (std::optional<std::string> tool = FindOnPath(platform.dos, kind + ".EXE"))
       ConvertToZip(context, name, path, {title, ConversionUnpackLine(*tool, path)});
     else
-      Notify(context, 10, title, " Cannot convert yet!");
+      ShowCenteredNotice(context.ui, 10, title, " Cannot convert yet!");
   }
   if ((has(".LZH") || has(".LHA")) &&
       Confirm(context, 14, "LHA/LZH Archive", " Convert to ZIP File (y/n) ?", 54))

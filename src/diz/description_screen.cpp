@@ -75,14 +75,6 @@ Loaded LoadWorkFile(Context& context) {
   return loaded;
 }
 
-// A centred popup in colour set 2 that waits for a key.
-void Notify(Context& context, int half_width, std::string_view title, std::string_view text) {
-  ShowCenteredMessage(context.ui, half_width, title, text, 2);
-  AttentionTone(context.platform.speaker);
-  context.platform.keyboard.ReadKey();
-  ClosePopup(context.ui);
-}
-
 void ShowModifyOnly(Context& context) {
   Screen& screen = context.platform.screen;
   const Screen::Saved saved = screen.SaveAll();
@@ -277,7 +269,8 @@ void OpenDescriptionScreen(Context& context) {
   state.stored_text = AreaText(screen);
   // Before anything is stored the sysop knows that F9 would store the cut text.
   if (loaded.cut)
-    Notify(context, 29, "WARNING!", " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut");
+    ShowCenteredNotice(context.ui, 29, "WARNING!",
+                       " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut");
   RunViewMode(context, state);
 }
 
@@ -383,7 +376,7 @@ bool RunDescriptionStep(Context& context, const std::string& line, std::string_v
 // An empty description is not stored as an empty file: the archive's one is removed, on Y.
 bool RemoveDescription(Context& context, DescriptionState& state) {
   if (!state.archive_has_description) {
-    Notify(context, 14, "Sorry!", " There is no text to store. ");
+    ShowCenteredNotice(context.ui, 14, "Sorry!", " There is no text to store. ");
     return true;  // the archive has none, as the screen shows
   }
   Screen& screen = context.platform.screen;

@@ -59,6 +59,13 @@ void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::st
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);
 }
 
+void ShowCenteredNotice(Ui& ui, int half_width, std::string_view title, std::string_view text) {
+  ShowCenteredMessage(ui, half_width, title, text, 2);
+  AttentionTone(ui.platform.speaker);
+  ui.platform.keyboard.ReadKey();
+  ClosePopup(ui);
+}
+
 void ShowNotZipError(Ui& ui) {
   ShowAndWait(ui, Rect{27, 12, 52, 15}, "Error!",
               "The file you have selected"

@@ -27,6 +27,9 @@ void CloseSecondPopup(Ui& ui);
 void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::string_view text,
                          int colour_set);
 
+// ShowCenteredMessage in colour set 2 with the attention tone; waits for a key and closes.
+void ShowCenteredNotice(Ui& ui, int half_width, std::string_view title, std::string_view text);
+
 // "Error!": the selected file is not a ZIP. Waits for a key and closes.
 void ShowNotZipError(Ui& ui);
 // "Secret Help!": the Alt keys not shown on the main screen. Waits for a key and closes.
