@@ -93,29 +93,18 @@ TEST(Maximize, EscThenYWhileAToolRunsStopsWithTheArchiveAsItWas) {
 }
 
 // The figures the running step lines show, as each frame goes out.
-class StepWatch : public Console, public Speaker {
+class StepWatch : public FrameWatch {
  public:
-  explicit StepWatch(Headless& h) : h_(h) {}
-  void WriteLine(std::string_view line) override { h_.console.WriteLine(line); }
-  void EnterFullScreen() override { h_.console.EnterFullScreen(); }
-  void LeaveFullScreen() override { h_.console.LeaveFullScreen(); }
-  void Present() override { Look(); }
-  void Suspend() override { h_.console.Suspend(); }
-  void Resume() override { h_.console.Resume(); }
-  void Repaint() override { Look(); }
-  void Sound(unsigned hz) override { h_.speaker.Sound(hz); }
-  void NoSound() override { h_.speaker.NoSound(); }
-  void Delay(unsigned ms) override { h_.speaker.Delay(ms); }
+  using FrameWatch::FrameWatch;
   std::set<std::string> shown[2];  // the unpack and the repack rows
 
  private:
-  void Look() {
+  void Look() override {
     for (int i = 0; i < 2; ++i) {
       const std::string figure = RowText(h_.screen, 12 + i, 51, 4);
       if (figure.ends_with("%")) shown[i].insert(figure);
     }
   }
-  Headless& h_;
 };
 
 TEST(Maximize, TheRunningStepLineShowsTheToolsPercentage) {

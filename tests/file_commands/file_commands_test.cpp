@@ -319,31 +319,17 @@ TEST(FileCommands, ADirectoryDeltreeCouldNotRemoveStaysInTheList) {
 
 // Looks at the popup line each time the screen would go out: after every tool run and at
 // every delay, so each percentage is seen as it was shown.
-class ProgressWatch : public Console, public Speaker {
+class ProgressWatch : public FrameWatch {
  public:
-  explicit ProgressWatch(Headless& h) : h_(h) {}
-  void WriteLine(std::string_view line) override { h_.console.WriteLine(line); }
-  void EnterFullScreen() override { h_.console.EnterFullScreen(); }
-  void LeaveFullScreen() override { h_.console.LeaveFullScreen(); }
-  void Present() override { Look(); }
-  void Suspend() override { h_.console.Suspend(); }
-  void Resume() override { h_.console.Resume(); }
-  void Repaint() override { Look(); }
-  void Sound(unsigned hz) override { h_.speaker.Sound(hz); }
-  void NoSound() override { h_.speaker.NoSound(); }
-  void Delay(unsigned ms) override {
-    Look();
-    h_.speaker.Delay(ms);
-  }
+  using FrameWatch::FrameWatch;
   std::vector<std::string> shown;
 
  private:
-  void Look() {
+  void Look() override {
     const std::string line = RowText(h_.screen, 14, 31, 19);
     if (line.starts_with(" Please Wait..") && (shown.empty() || shown.back() != line))
       shown.push_back(line);
   }
-  Headless& h_;
 };
 
 TEST(FileCommands, DelWithFourMarkedDeletesThemAllAfterOneQuestionShowingEachStep) {

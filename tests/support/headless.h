@@ -143,6 +143,30 @@ class Headless {
   Platform platform_;
 };
 
+// The headless console and speaker with Look() called each time a frame would go out (every
+// present, repaint and delay), so a test sees each step of a running command as it was shown.
+class FrameWatch : public Console, public Speaker {
+ public:
+  explicit FrameWatch(Headless& h) : h_(h) {}
+  void WriteLine(std::string_view line) override { h_.console.WriteLine(line); }
+  void EnterFullScreen() override { h_.console.EnterFullScreen(); }
+  void LeaveFullScreen() override { h_.console.LeaveFullScreen(); }
+  void Present() override { Look(); }
+  void Suspend() override { h_.console.Suspend(); }
+  void Resume() override { h_.console.Resume(); }
+  void Repaint() override { Look(); }
+  void Sound(unsigned hz) override { h_.speaker.Sound(hz); }
+  void NoSound() override { h_.speaker.NoSound(); }
+  void Delay(unsigned ms) override {
+    Look();
+    h_.speaker.Delay(ms);
+  }
+
+ protected:
+  virtual void Look() = 0;
+  Headless& h_;
+};
+
 // A readable picture of the screen: one line per row, CP437 shown as UTF-8.
 std::string ScreenText(const Screen& screen);
 // One row's characters from col for len cells, as CP437 bytes.
