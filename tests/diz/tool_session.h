@@ -24,12 +24,6 @@ inline dos::Config BbsConfig() {
   return config;
 }
 
-inline std::string ReadHostFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 using ShellResult = ShellRun;
 

@@ -20,13 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // A seeded drive C whose C:\FILES holds A.ZIP to E.ZIP and GAMES.ZIP, the program started
 // there in a tmux pane of its own server.
 class TmuxProgram : public ::testing::Test {
@@ -71,7 +64,7 @@ class TmuxProgram : public ::testing::Test {
   const std::string& Capture() {
     const fs::path file = drive_.path() / "screen.txt";
     std::system((Tmux("capture-pane -p -t s") + " > '" + file.string() + "'").c_str());
-    screen_ = Read(file);
+    screen_ = test::ReadHostFile(file);
     return screen_;
   }
   fs::path Files() const { return drive_.path() / "FILES"; }
@@ -172,7 +165,7 @@ class LongRepack : public ::testing::Test {
         "with zipfile.ZipFile('" + archive.string() + "', 'w', zipfile.ZIP_STORED) as z:\n"
         "    for i in range(20): z.writestr('PART%02d.TXT' % i, base64.b64encode(os.urandom(1500000)))\"";
     ASSERT_EQ(std::system(make.c_str()), 0);
-    before = Read(archive);
+    before = test::ReadHostFile(archive);
   }
   fs::path Files() const { return drive.path() / "FILES"; }
   Options Start() const {
@@ -236,12 +229,12 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
     if (!ended) usleep(10000);
   }
   EXPECT_TRUE(ended) << "PKZIP ran on";
-  EXPECT_TRUE(Read(archive) == before) << "the archive changed";
+  EXPECT_TRUE(test::ReadHostFile(archive) == before) << "the archive changed";
   // The copy PKZIP was repacking (the program's own, removed at its next start) was left
   // as it was copied: the tool gave up instead of finishing its work.
   const fs::path copy = drive.path() / "ZIPNAV.$$$";
   if (fs::exists(copy)) {
-    EXPECT_TRUE(Read(copy) == before) << "PKZIP went on writing";
+    EXPECT_TRUE(test::ReadHostFile(copy) == before) << "PKZIP went on writing";
   }
   // PKZIP's work files live beside the archive it writes, the copy on drive C.
   for (const fs::path& folder : {Files(), drive.path()})
@@ -268,7 +261,7 @@ TEST_F(LongRepack, ShowsAMovingPercentageAndStopsOnEscYWithTheBytesUnchanged) {
   ASSERT_TRUE(term.WaitForText("Stop? (Y/N)")) << term.ScreenText();
   term.Send("y");
   ASSERT_TRUE(term.WaitForText("Stopped - left as it was", std::chrono::seconds(15))) << term.ScreenText();
-  EXPECT_TRUE(Read(archive) == before) << "the archive changed";
+  EXPECT_TRUE(test::ReadHostFile(archive) == before) << "the archive changed";
   term.Send("\r");
   ASSERT_TRUE(term.WaitForText("Press ANY KEY")) << term.ScreenText();
   term.Send("\r");

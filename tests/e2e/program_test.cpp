@@ -77,11 +77,6 @@ class TmuxServer {
   std::filesystem::path capture_;
 };
 
-std::string ReadWhole(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 TEST(Tmux, SmokeRunShowsTheProgramAndQuits) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   test::TempDir drive;
@@ -102,8 +97,8 @@ TEST(Tmux, SmokeRunShowsTheProgramAndQuits) {
   screen = tmux.WaitForText("Are You Sure (Y/N) ?");
   ASSERT_NE(screen.find("Are You Sure (Y/N) ?"), std::string::npos) << screen;
   tmux.Run("send-keys -t s y");
-  for (int i = 0; i < 50 && ReadWhole(exit_code).empty(); ++i) usleep(100000);
-  EXPECT_EQ(ReadWhole(exit_code), "0\n") << "the program did not quit: " << tmux.WaitForText("");
+  for (int i = 0; i < 50 && test::ReadHostFile(exit_code).empty(); ++i) usleep(100000);
+  EXPECT_EQ(test::ReadHostFile(exit_code), "0\n") << "the program did not quit: " << tmux.WaitForText("");
 }
 
 }  // namespace

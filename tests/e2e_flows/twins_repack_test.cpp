@@ -18,13 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 TEST(TwinsRepack, F4RefusesCaseTwinsByNameAndRepacksTheTidyArchive) {
   test::TempDir drive;
   std::string error;
@@ -40,7 +33,7 @@ TEST(TwinsRepack, F4RefusesCaseTwinsByNameAndRepacksTheTidyArchive) {
                            "z.close()\"", files).status, 0);
   ASSERT_EQ(test::RunShell("cd SRC && for i in 1 2 3; do seq 1 3000 > F$i.TXT; done && "
                            "zip -q -1 ../B_TIDY.ZIP *.TXT && cd .. && rm -r SRC", files).status, 0);
-  const std::string twins = Bytes(files / "A_TWINS.ZIP");
+  const std::string twins = test::ReadHostFile(files / "A_TWINS.ZIP");
   const auto tidy_size = fs::file_size(files / "B_TIDY.ZIP");
 
   PtyTerminal term(Options{{BinPath("zipnav"), "-n"},
@@ -70,7 +63,7 @@ TEST(TwinsRepack, F4RefusesCaseTwinsByNameAndRepacksTheTidyArchive) {
   term.Send("y");
   ASSERT_EQ(term.WaitExit(), 0);
 
-  EXPECT_EQ(Bytes(files / "A_TWINS.ZIP"), twins);
+  EXPECT_EQ(test::ReadHostFile(files / "A_TWINS.ZIP"), twins);
   EXPECT_EQ(test::RunShell("unzip -Z1 A_TWINS.ZIP", files).out, "readme.txt\nREADME.TXT\n");
   EXPECT_EQ(test::RunShell("unzip -tq B_TIDY.ZIP", files).status, 0);
   EXPECT_LT(fs::file_size(files / "B_TIDY.ZIP"), tidy_size);

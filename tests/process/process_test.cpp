@@ -27,11 +27,6 @@ const std::string kProcess = std::string(ZIPNAV_BIN_DIR) + "/zipnav-process";
 // A description with CP437 art and an escape byte that must never reach a terminal raw.
 const std::string kDiz = "Cool Demo v1.0\r\n\xDB\xDB by the Group \x1B[2J\r\n";
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   size_t start = 0;
@@ -81,7 +76,7 @@ class Process : public ::testing::Test {
     Zip("-q -X -P secret", "CRYPT.ZIP", "FILE_ID.DIZ data.txt");
     // Stored, so that a flipped byte is a CRC error in a member's data.
     Zip("-q -X -0", "DAMAGED.ZIP", "FILE_ID.DIZ data.txt notes.txt");
-    std::string damaged = ReadAll(area() / "DAMAGED.ZIP");
+    std::string damaged = test::ReadHostFile(area() / "DAMAGED.ZIP");
     damaged[damaged.find("line 2000")] ^= 0x20;
     std::ofstream(area() / "DAMAGED.ZIP", std::ios::binary) << damaged;
     fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", area() / "UPLOAD.LZH");
@@ -215,8 +210,8 @@ TEST_F(Process, ExitCodesTellSuccessFailureAndBadUsage) {
 TEST_F(Process, RepairConvertMaximizeKeepEveryMemberAndTestClean) {
   const std::string clean_members = Unzip("-Z1", "CLEAN.ZIP");
   const std::string nodiz_members = Unzip("-Z1", "NODIZ.ZIP");
-  const std::string crypt_before = ReadAll(area() / "CRYPT.ZIP");
-  const std::string damaged_before = ReadAll(area() / "DAMAGED.ZIP");
+  const std::string crypt_before = test::ReadHostFile(area() / "CRYPT.ZIP");
+  const std::string damaged_before = test::ReadHostFile(area() / "DAMAGED.ZIP");
   const uintmax_t clean_size = fs::file_size(area() / "CLEAN.ZIP");
   const test::ShellRun run =
       Run("--repair --convert --delete-source --maximize " + ShellQuote(area().string()));
@@ -234,8 +229,8 @@ TEST_F(Process, RepairConvertMaximizeKeepEveryMemberAndTestClean) {
   EXPECT_EQ(Unzip("-Z1", "CLEAN.ZIP"), clean_members);
   EXPECT_EQ(Unzip("-Z1", "NODIZ.ZIP"), nodiz_members);
   EXPECT_LE(fs::file_size(area() / "CLEAN.ZIP"), clean_size);
-  EXPECT_EQ(ReadAll(area() / "CRYPT.ZIP"), crypt_before);
-  EXPECT_EQ(ReadAll(area() / "DAMAGED.BAD"), damaged_before);
+  EXPECT_EQ(test::ReadHostFile(area() / "CRYPT.ZIP"), crypt_before);
+  EXPECT_EQ(test::ReadHostFile(area() / "DAMAGED.BAD"), damaged_before);
   // The LZH's members are all in the ZIP (names as DOS folds them), the source gone.
   const std::set<std::string> lzh_members =
       SevenZipMembers(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh");
@@ -249,19 +244,19 @@ TEST_F(Process, RepairConvertMaximizeKeepEveryMemberAndTestClean) {
 }
 
 TEST_F(Process, FailedConversionLeavesNoZipAndTheSourceKept) {
-  std::string lzh = ReadAll(area() / "UPLOAD.LZH");
+  std::string lzh = test::ReadHostFile(area() / "UPLOAD.LZH");
   lzh[lzh.size() / 2] ^= 0xFF;
   std::ofstream(area() / "UPLOAD.LZH", std::ios::binary) << lzh;
   const test::ShellRun run = Run("--convert --delete-source " + ShellQuote((area() / "UPLOAD.LZH").string()));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("not converted"), std::string::npos) << run.out;
   EXPECT_FALSE(fs::exists(area() / "UPLOAD.ZIP"));
-  EXPECT_EQ(ReadAll(area() / "UPLOAD.LZH"), lzh);
+  EXPECT_EQ(test::ReadHostFile(area() / "UPLOAD.LZH"), lzh);
   // Nor over a ZIP that is there.
   fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", area() / "OTHER.LZH");
   dir_.Write("area/OTHER.ZIP", "mine");
   EXPECT_EQ(Run("--convert " + ShellQuote((area() / "OTHER.LZH").string())).status, 1);
-  EXPECT_EQ(ReadAll(area() / "OTHER.ZIP"), "mine");
+  EXPECT_EQ(test::ReadHostFile(area() / "OTHER.ZIP"), "mine");
 }
 
 TEST_F(Process, StampAndAdAsTheScreenDoes) {
@@ -284,20 +279,20 @@ TEST_F(Process, StampAndAdAsTheScreenDoes) {
 
 TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
   const fs::path clean = area() / "CLEAN.ZIP";
-  const std::string before = ReadAll(clean);
+  const std::string before = test::ReadHostFile(clean);
   // Re-packed first on the copy, then the ad is missing: nothing reaches the archive.
   fs::remove(dir_.path() / "userc/VEXOR.NFO");
   test::ShellRun run = Run("--maximize --ad " + ShellQuote(clean.string()));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(run.out, clean.string() + ": error: C:\\VEXOR.NFO does not exist! - no ad added\n");
-  EXPECT_EQ(ReadAll(clean), before);
+  EXPECT_EQ(test::ReadHostFile(clean), before);
   // The program refuses a read-only archive too.
   fs::permissions(clean, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   run = Run("--maximize " + ShellQuote(clean.string()));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("read-only - left as it was"), std::string::npos) << run.out;
-  EXPECT_EQ(ReadAll(clean), before);
+  EXPECT_EQ(test::ReadHostFile(clean), before);
   for (const auto& entry : fs::directory_iterator(area()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".zipnav-process.")) << entry.path();
 }
@@ -309,7 +304,7 @@ TEST_F(Process, FilesBbsIsWrittenAndUpdatedInPlace) {
              "CLEAN.ZIP       1 01-01-90  stale\r\n");
   const test::ShellRun run = Run("--files-bbs FILES.BBS " + ShellQuote(area().string()));
   EXPECT_EQ(run.status, 0) << run.out;  // nothing tested: nothing damaged
-  const std::string list = ReadAll(area() / "FILES.BBS");
+  const std::string list = test::ReadHostFile(area() / "FILES.BBS");
   char date[16];
   const std::time_t mtime = [&] {
     struct stat st {};
@@ -372,7 +367,7 @@ TEST_F(Process, AWorkerThatDiesNeverPassesForSuccess) {
   std::string workers;
   for (int tries = 0; tries < 200 && workers.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    workers = ReadAll("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    workers = test::ReadHostFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   }
   ASSERT_FALSE(workers.empty());
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -380,7 +375,7 @@ TEST_F(Process, AWorkerThatDiesNeverPassesForSuccess) {
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-  const std::string report = ReadAll(out);
+  const std::string report = test::ReadHostFile(out);
   EXPECT_EQ(Lines(report).size(), 125u) << report;
   EXPECT_NE(report.find(": error: No report: the worker ended early\n"), std::string::npos) << report;
 }

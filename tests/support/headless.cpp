@@ -127,4 +127,9 @@ std::string RowText(const Screen& screen, int row, int col, int len) {
   return out;
 }
 
+std::string ReadHostFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
 }  // namespace zipnav::test

@@ -116,6 +116,9 @@ class TempDir {
   fs::path path_;
 };
 
+// A host file's bytes, whole; empty when it cannot be read.
+std::string ReadHostFile(const fs::path& path);
+
 // What every drive of the headless machine reports free, whatever the disk does meanwhile.
 inline constexpr int64_t kHeadlessFreeSpace = int64_t{83'214} << 20;
 
