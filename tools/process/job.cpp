@@ -37,11 +37,6 @@ constexpr std::string_view kReportRedirect = " > c:\\file_id.diz";
 // The description screen's text area.
 constexpr size_t kDescriptionRows = 17;
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return text;
@@ -322,6 +317,11 @@ void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
 }
 
 }  // namespace
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
 
 void RequestStop() { stop_requested = 1; }
 

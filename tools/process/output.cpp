@@ -126,11 +126,6 @@ constexpr int kNameWidth = 12;
 // Continuation lines start under the first line's description, marked with "|".
 const std::string kContinuation = std::string(31, ' ') + "| ";
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 std::string Entry(const ListedFile& file) {
   char head[128];
   std::tm when {};
