@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -251,13 +250,14 @@ std::string AddMember(zip_t* zip, NameIndex& index_by_name, const NewMember& fil
   return {};
 }
 
-// libzip's share of the work, as it writes the archive.
+// libzip reports how far it has written the archive; packing happens as it writes, so that
+// is the whole work.
 struct WritingProgress {
   tools::Progress* progress;
-  uint64_t before, amount;
+  uint64_t amount;
   static void Report(zip_t*, double fraction, void* self) {
     const auto* writing = static_cast<WritingProgress*>(self);
-    writing->progress->Set(writing->before + static_cast<uint64_t>(fraction * static_cast<double>(writing->amount)));
+    writing->progress->Set(static_cast<uint64_t>(fraction * static_cast<double>(writing->amount)));
   }
 };
 
@@ -400,7 +400,6 @@ int Run(int argc, char** argv) {
   };
   std::vector<Line> lines(collector.files.size());
   size_t printed = 0;
-  // Packing happens as libzip writes, so libzip's share of the writing is the whole work.
   tools::Progress progress;
   // Each line once its member is packed, in the order the files were named. libzip reads a
   // member's method after asking its source for the figures, so it is set here.
@@ -440,7 +439,7 @@ int Run(int argc, char** argv) {
   std::string comment = set_comment ? ReadComment() : archive.comment();
   update.MarkMaximumCompression(std::move(maximum));
   progress.SetTotal(total);
-  WritingProgress written{&progress, 0, total};
+  WritingProgress written{&progress, total};
   zip_register_progress_callback_with_state(archive.zip(), 0.001, WritingProgress::Report, nullptr,
                                             &written);
   zip_register_cancel_callback_with_state(
