@@ -144,5 +144,13 @@ TEST_F(CommandTest, WithoutSlashCItPrintsUsage) {
   EXPECT_EQ(shell.output, "[a]\n");
 }
 
+TEST_F(CommandTest, AUsageWordInTheLineIsTheProgramsOwn) {
+  for (const char* word : {"/?", "-h", "--help"}) {
+    ToolResult ran = Command(std::string("C:\\BIN\\ARGS.COM ") + word);
+    EXPECT_EQ(ran.exit_code, 0) << word;
+    EXPECT_EQ(ran.output, "[" + std::string(word) + "]\n") << word;
+  }
+}
+
 }  // namespace
 }  // namespace zipnav::test

@@ -100,5 +100,19 @@ TEST(FromAShell, EveryToolTakesDashDashHelp) {
   }
 }
 
+// DOS and host users ask alike, in any case; a request among other words still counts.
+TEST(FromAShell, EveryToolAnswersEveryUsageRequest) {
+  const std::vector<std::vector<std::string>> requests = {{"-h"}, {"-H"}, {"-?"}, {"/?"}, {"--HELP"},
+                                                          {"x", "A.ZIP", "/?"}};
+  for (const char* tool : {"pkzip", "pkunzip", "pkzipfix", "lha", "arj", "arc", "move", "deltree"}) {
+    for (const std::vector<std::string>& args : requests) {
+      TempDir drive;
+      const ToolResult help = RunTool(tool, args, drive.path(), "C=" + drive.path().string());
+      EXPECT_EQ(help.exit_code, 0) << tool << " " << args.back() << ": " << help.output;
+      EXPECT_EQ(help.output.rfind("Usage", 0), 0u) << tool << " " << args.back() << ": " << help.output;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zipnav::test

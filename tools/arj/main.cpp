@@ -104,7 +104,7 @@ int Main(int argc, char** argv) {
   if (command == 'l' || command == 'v') return List(*archive);
   if (command == 't') return ExitFor(oldarchive::Test(*archive));
 
-  std::optional<fs::path> target = operands.size() == 3 ? oldarchive::FindTarget(*dos, operands[2])
+  std::optional<fs::path> target = operands.size() == 3 ? tools::FindTarget(*dos, operands[2])
                                                         : dos->Resolve(dos->CurrentDir());
   if (!target) {
     std::printf("Target directory not found: %s\n", operands.size() == 3 ? operands[2].c_str() : ".");

@@ -182,7 +182,7 @@ int RunLine(dos::Machine& dos, std::string_view line) {
 
 int Main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
-  if (!args.empty() && (args[0] == "-h" || args[0] == "--help" || args[0] == "/?")) {
+  if (!args.empty() && tools::IsUsageWord(args[0])) {  // later words belong to the line
     std::fwrite(kUsage.data(), 1, kUsage.size(), stdout);
     return 0;
   }

@@ -1,7 +1,6 @@
 // LHA: extracts (x with paths, e flat), lists (l) and tests (t) LHA/LZH archives, on
 // liblhasa's reader with our own file creation and CRC check.
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -378,13 +377,6 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
   return failed ? 1 : 0;
 }
 
-std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
-  if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
-  auto host = dos.Resolve(name);
-  if (host && fs::is_directory(*host)) return host;
-  return std::nullopt;
-}
-
 int Main(int argc, char** argv) {
   std::vector<std::string> args = tools::Arguments(argc, argv);
   if (tools::AsksForUsage(args)) {
@@ -417,18 +409,16 @@ int Main(int argc, char** argv) {
   if (command == 't') return Test(*archive);
 
   std::optional<fs::path> target =
-      args.size() == 3 ? FindTarget(*dos, args[2]) : dos->Resolve(dos->CurrentDir());
+      args.size() == 3 ? tools::FindTarget(*dos, args[2]) : dos->Resolve(dos->CurrentDir());
   if (!target) {
     std::printf("Target directory not found: %s\n", args.size() == 3 ? args[2].c_str() : ".");
     return 1;
   }
-  struct statvfs fs_info {};
-  if (statvfs(target->c_str(), &fs_info) == 0) {
-    uint64_t free_bytes = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
+  if (std::optional<uint64_t> free_bytes = tools::FreeBytes(*target)) {
     uint64_t needed = DeclaredSize(*archive_path);
-    if (needed > free_bytes) {
+    if (needed > *free_bytes) {
       std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
-                  free_bytes);
+                  *free_bytes);
       return 1;
     }
   }

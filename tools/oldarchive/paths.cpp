@@ -1,30 +1,21 @@
 #include "oldarchive/paths.h"
 
-#include <sys/statvfs.h>
-
 #include <cinttypes>
 #include <cstdio>
+
+#include "toolcli/toolcli.h"
 
 namespace zipnav::oldarchive {
 
 namespace fs = std::filesystem;
 
-std::optional<fs::path> FindTarget(const dos::Machine& dos, std::string name) {
-  if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
-  auto host = dos.Resolve(name);
-  if (host && fs::is_directory(*host)) return host;
-  return std::nullopt;
-}
-
 std::optional<members::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) {
-  struct statvfs fs_info {};
-  if (statvfs(target.c_str(), &fs_info) == 0) {
-    uint64_t free_bytes = static_cast<uint64_t>(fs_info.f_bavail) * fs_info.f_frsize;
+  if (std::optional<uint64_t> free_bytes = tools::FreeBytes(target)) {
     uint64_t needed = 0;
     while (const Member* member = sizes.Next()) needed += member->original_size;
-    if (needed > free_bytes) {
+    if (needed > *free_bytes) {
       std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
-                  free_bytes);
+                  *free_bytes);
       return std::nullopt;
     }
   }

@@ -1,9 +1,7 @@
 // PKUNZIP: extract, test (-t), list (-v) or show (-c) the members of a ZIP archive.
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cerrno>
 #include <cstring>
@@ -14,7 +12,6 @@
 #include "pkunzip/tester.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
-#include "ziplib/command_line.h"
 #include "ziplib/decode.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
@@ -51,9 +48,7 @@ std::string Format(const char* format, auto... args) {
 // In a test report every name is shown in capitals, so the lower-case word that marks
 // damage can never come from a member's name.
 std::string TestName(const Member& m) {
-  std::string name = ziplib::ReportName(m.name);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
+  return tools::Upper(ziplib::ReportName(m.name));
 }
 
 int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
@@ -226,12 +221,6 @@ int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
   return status;
 }
 
-uint64_t FreeBytes(const fs::path& dir) {
-  struct statvfs vfs {};
-  if (statvfs(dir.c_str(), &vfs) != 0) return UINT64_MAX;
-  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize;
-}
-
 std::string TooLarge(const std::string& shown, uint64_t limit) {
   return "  Too large: " + shown + Format(" (more than %llu bytes)", static_cast<unsigned long long>(limit));
 }
@@ -253,7 +242,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     PrintLine("No files found to extract");
     return 1;
   }
-  if (needed > FreeBytes(target)) {
+  if (needed > tools::FreeBytes(target).value_or(UINT64_MAX)) {
     PrintLine(Format("Not enough disk space: %llu bytes needed on ",
                      static_cast<unsigned long long>(needed)) + target_shown);
     return 1;
@@ -349,9 +338,9 @@ bool IsTarget(const dos::Machine& dos, const std::string& operand) {
 }
 
 int Run(int argc, char** argv) {
-  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
+  tools::CommandLine line = tools::SplitCommandLine(argc, argv);
   const auto& o = line.options;
-  const bool asks = ziplib::AsksForUsage(line);
+  const bool asks = tools::AsksForUsage(tools::Arguments(argc, argv));
   if (asks || line.operands.empty()) {
     PrintLine(kUsage);
     return asks ? 0 : 2;
@@ -373,7 +362,7 @@ int Run(int argc, char** argv) {
       return 2;
     }
   }
-  auto dos = ziplib::LoadMachine("PKUNZIP");
+  auto dos = tools::OpenMachine("PKUNZIP");
   if (!dos) return 2;
   const std::string& name = line.operands[0];
   std::string shown = dos->FullPath(name).value_or(name);

@@ -16,8 +16,8 @@
 #include "platform/dos/directory.h"
 #include "platform/dos/machine_state.h"
 #include "tools/toolcli/progress.h"
+#include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
-#include "ziplib/command_line.h"
 #include "ziplib/decode.h"
 #include "ziplib/names.h"
 #include "ziplib/pack.h"
@@ -129,27 +129,11 @@ std::string ReadComment() {
   return text;
 }
 
-std::string LastPart(const std::string& path) {
-  size_t split = path.find_last_of("\\:");
-  return split == std::string::npos ? path : path.substr(split + 1);
-}
-
-bool HasLowerCase(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return c >= 'a' && c <= 'z'; });
-}
-
-// From a shell the extension follows the case of the name typed ("test" gives test.zip).
-std::string WithZipExtension(const std::string& name, bool from_shell) {
-  const std::string last = LastPart(name);
-  if (last.find('.') != std::string::npos) return name;
-  return name + (from_shell && HasLowerCase(last) ? ".zip" : ".ZIP");
-}
-
 // A new archive gets the name a shell user typed, in that case; inside the DOS machine it
 // gets the DOS name, as every file it creates.
 fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool from_shell) {
   if (!from_shell || fs::exists(resolved)) return resolved;
-  const std::string last = LastPart(typed);
+  const std::string last = tools::LastPart(typed);
   if (!ziplib::SameNameIgnoringCase(resolved.filename().string(), last)) return resolved;
   return resolved.parent_path() / last;
 }
@@ -313,9 +297,9 @@ int Delete(const dos::Machine& dos, const std::string& zip_name,
 }
 
 int Run(int argc, char** argv) {
-  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
+  tools::CommandLine line = tools::SplitCommandLine(argc, argv);
   const auto& o = line.options;
-  if (ziplib::AsksForUsage(line)) {
+  if (tools::AsksForUsage(tools::Arguments(argc, argv))) {
     PrintLine(kUsage);
     return 0;
   }
@@ -334,11 +318,11 @@ int Run(int argc, char** argv) {
     PrintLine("Nothing to do!");
     return 1;
   }
-  auto dos = ziplib::LoadMachine("PKZIP");
+  auto dos = tools::OpenMachine("PKZIP");
   if (!dos) return 2;
   tools::CatchStop();  // a stop or our parent's end removes the work files
   const bool from_shell = !dos::InheritedMachineState();
-  std::string zip_name = WithZipExtension(line.operands[0], from_shell);
+  std::string zip_name = tools::WithZipExtension(line.operands[0], from_shell);
   if (o.count("d")) {
     if (o.size() > 1) {
       PrintLine("PKZIP: -d goes with no other option");

@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,7 +14,6 @@
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/decode.h"
-#include "ziplib/command_line.h"
 #include "ziplib/pack.h"
 #include "ziplib/report.h"
 #include "ziplib/salvage.h"
@@ -73,11 +71,6 @@ ziplib::Packed OldAsDeflate(const ziplib::Found& m) {
   return ziplib::PackData(std::move(out), 6);
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 // Where PKFIXED.ZIP goes: the DOS directory of the program as invoked (C:\DOS, where F2
 // looks for it); from a shell the current directory, since the program's own directory
 // (an installed libexec or bin) is no place for a user's file.
@@ -96,8 +89,8 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
 }
 
 int Run(int argc, char** argv) {
-  ziplib::CommandLine line = ziplib::SplitCommandLine(argc, argv);
-  if (ziplib::AsksForUsage(line)) {
+  tools::CommandLine line = tools::SplitCommandLine(argc, argv);
+  if (tools::AsksForUsage(tools::Arguments(argc, argv))) {
     PrintLine(kUsage);
     return 0;
   }
@@ -105,7 +98,7 @@ int Run(int argc, char** argv) {
     PrintLine(kUsage);
     return 2;
   }
-  auto dos = ziplib::LoadMachine("PKZIPFIX");
+  auto dos = tools::OpenMachine("PKZIPFIX");
   if (!dos) return 2;
   const std::string name = line.operands[0];
   const std::optional<fs::path> source = tools::FindArchive(*dos, name, ".ZIP");
@@ -154,7 +147,7 @@ int Run(int argc, char** argv) {
         m.intact = false;
         m.problem = why;
       };
-      const std::string name = Upper(m.stored.bytes.c_str());
+      const std::string name = tools::Upper(m.stored.bytes.c_str());
       if (name.empty() || stored_names.count(name)) {
         lose(name.empty() ? "no name" : "duplicate name");
         continue;
@@ -202,7 +195,7 @@ int Run(int argc, char** argv) {
 
   // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
   for (const auto& m : salvage.members) {
-    std::string member = Upper(ziplib::ReportName(m.name));
+    std::string member = tools::Upper(ziplib::ReportName(m.name));
     if (m.intact) PrintLine("  recovered  " + member);
     else PrintLine("  error      " + member + " (" + m.problem + ")");
   }

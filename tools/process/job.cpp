@@ -21,6 +21,7 @@
 #include "diz/id_line.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/seed.h"
+#include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {
 
@@ -36,11 +37,6 @@ constexpr std::string_view kWorkDir = "c:\\work";
 constexpr std::string_view kReportRedirect = " > c:\\file_id.diz";
 // The description screen's text area.
 constexpr size_t kDescriptionRows = 17;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -284,12 +280,12 @@ std::string AddAd(Workspace& work, const Setup& setup, const std::string& archiv
 // NAME.B99, in the case of the archive's own extension.
 std::optional<fs::path> BackupName(const fs::path& archive) {
   const std::string ext = archive.extension().string();
-  const bool lower = !ext.empty() && Lower(ext) == ext;
+  const bool lower = !ext.empty() && tools::Lower(ext) == ext;
   for (int i = 0; i < 100; ++i) {
     char extension[8];
     std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
     fs::path name = archive;
-    name.replace_extension(lower ? Lower(extension) : extension);
+    name.replace_extension(lower ? tools::Lower(extension) : extension);
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(name, ec))) return name;
   }
@@ -300,7 +296,7 @@ std::optional<fs::path> BackupName(const fs::path& archive) {
 fs::path ZipNameOf(const fs::path& archive) {
   const std::string ext = archive.extension().string();
   fs::path zip = archive;
-  zip.replace_extension(Lower(ext) == ext ? ".zip" : ".ZIP");
+  zip.replace_extension(tools::Lower(ext) == ext ? ".zip" : ".ZIP");
   return zip;
 }
 
@@ -318,15 +314,10 @@ void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
 
 }  // namespace
 
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
 void RequestStop() { stop_requested = 1; }
 
 std::string ArchiveType(const fs::path& path) {
-  const std::string ext = Lower(path.extension().string());
+  const std::string ext = tools::Lower(path.extension().string());
   if (ext == ".zip") return "zip";
   if (ext == ".lzh" || ext == ".lha") return "lzh";
   if (ext == ".arj") return "arj";
@@ -396,7 +387,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     return fail("The archive is read-only - left as it was");
   dos.MakeDir(kWorkDir);
   std::string type = outcome.type;
-  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + Upper(type);
+  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(type);
   fs::copy_file(archive, work.Host(copy), ec);
   if (ec) return fail("The archive cannot be copied to the work folder: " + ec.message());
   bool changed = false, repaired = false, converted = false;
@@ -412,7 +403,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     changed = repaired = true;
   }
   if (options.convert && type != "zip") {
-    if (!tool) return fail("No " + Upper(type) + " tool installed - not converted");
+    if (!tool) return fail("No " + tools::Upper(type) + " tool installed - not converted");
     const fs::path zip = ZipNameOf(archive);
     if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
       return fail(zip.filename().string() + " already exists - not converted");

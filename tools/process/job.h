@@ -9,9 +9,6 @@
 
 namespace zipnav::process {
 
-// ASCII upper case, as DOS compares names.
-std::string Upper(std::string text);
-
 struct Options {
   bool test = false, describe = false, raw = false, json = false, recursive = false;
   bool repair = false, convert = false, delete_source = false, maximize = false;

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "platform/dos/cp437.h"
+#include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {
 
@@ -163,7 +164,7 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const bool continuation = line.empty() || line[0] == ' ' || line[0] == '|';
       if (!continuation) {
-        entries.emplace_back(Upper(line.substr(0, line.find(' '))), "");
+        entries.emplace_back(tools::Upper(line.substr(0, line.find(' '))), "");
       } else if (entries.empty()) {
         header += line + "\r\n";
         continue;
@@ -172,8 +173,8 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
     }
   }
   std::map<std::string, const ListedFile*> fresh;
-  for (const std::string& name : gone) fresh[Upper(name)] = nullptr;
-  for (const ListedFile& file : files) fresh[Upper(file.name)] = &file;
+  for (const std::string& name : gone) fresh[tools::Upper(name)] = nullptr;
+  for (const ListedFile& file : files) fresh[tools::Upper(file.name)] = &file;
   std::string text = header;
   std::map<std::string, bool> written;
   for (auto& [name, entry] : entries) {

@@ -1,11 +1,20 @@
 #include "tools/toolcli/toolcli.h"
 
+#include <sys/statvfs.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
 #include "platform/dos/machine_state.h"
 
 namespace zipnav::tools {
+
+namespace {
+
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+}  // namespace
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + 1, argv + argc);
@@ -40,13 +49,31 @@ std::string ParameterText(int argc, char** argv) {
   return joined;
 }
 
+bool IsUsageWord(std::string_view word) {
+  return SameWord(word, "-h") || word == "-?" || SameWord(word, "--help") || word == "/?";
+}
+
 bool AsksForUsage(const std::vector<std::string>& args) {
-  for (const std::string& arg : args)
-    if (arg == "-h" || arg == "--help" || arg == "/?") return true;
-  return false;
+  return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return IsUsageWord(arg); });
+}
+
+CommandLine SplitCommandLine(int argc, char** argv) {
+  CommandLine line;
+  for (std::string& arg : Arguments(argc, argv)) {
+    if (arg.size() > 1 && arg[0] == '-') {
+      line.options.insert(Lower(arg.substr(1)));
+    } else if (!arg.empty()) {
+      std::replace(arg.begin(), arg.end(), '/', '\\');
+      line.operands.push_back(std::move(arg));
+    }
+  }
+  return line;
 }
 
 std::optional<dos::Machine> OpenMachine(std::string_view tool) {
+  // libzip turns every member's DOS time into a time_t with mktime, and with TZ unset glibc
+  // looks at /etc/localtime again on each call; named, the same zone is read once.
+  if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
   auto machine = dos::Machine::FromEnvironment();
   if (auto* fault = std::get_if<std::string>(&machine)) {
     std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), fault->c_str());
@@ -70,21 +97,51 @@ bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host) 
   return false;
 }
 
-bool HasWildcard(std::string_view path) {
-  return path.substr(DirPart(path).size()).find_first_of("*?") != std::string_view::npos;
+std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name) {
+  if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
+  auto host = dos.Resolve(name);
+  std::error_code ec;
+  if (host && std::filesystem::is_directory(*host, ec)) return host;
+  return std::nullopt;
 }
+
+std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir) {
+  struct statvfs info {};
+  if (statvfs(dir.c_str(), &info) != 0) return std::nullopt;
+  return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+bool HasWildcard(std::string_view path) { return LastPart(path).find_first_of("*?") != std::string::npos; }
 
 std::string DirPart(std::string_view path) {
   size_t sep = path.find_last_of("\\:");
   return std::string(path.substr(0, sep == std::string_view::npos ? 0 : sep + 1));
 }
 
+std::string LastPart(std::string_view path) { return std::string(path.substr(DirPart(path).size())); }
+
+std::string WithZipExtension(const std::string& name, bool from_shell) {
+  const std::string last = LastPart(name);
+  if (last.find('.') != std::string::npos) return name;
+  const bool typed_lower = std::any_of(last.begin(), last.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  return name + (from_shell && typed_lower ? ".zip" : ".ZIP");
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return text;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) c = LowerChar(c);
+  return text;
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerChar(a[i]) != LowerChar(b[i])) return false;
   return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // What every outside program does alike: its parameter text, the usage request, and the
 // DOS machine it resolves its paths through.
+#include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,10 +18,20 @@ std::vector<std::string> Arguments(int argc, char** argv);
 // The exact parameter text: ZIPNAV_PARAMS when the DOS machine started us with it (it agrees
 // with argv), otherwise the arguments joined by blanks, as from a shell.
 std::string ParameterText(int argc, char** argv);
-// "-h", "--help" or "/?" anywhere among the words.
+// "-h", "-?", "--help" or "/?", in any case.
+bool IsUsageWord(std::string_view word);
+// A usage word anywhere among the words.
 bool AsksForUsage(const std::vector<std::string>& args);
 // Splits at runs of blanks and tabs.
 std::vector<std::string> SplitWords(std::string_view text);
+
+// The ZIP tools' command line: options ("-x") anywhere among the operands, in any case.
+struct CommandLine {
+  std::set<std::string> options;  // lower case, without the "-"
+  std::vector<std::string> operands;
+};
+// Operands take "/" as well as "\\" between directories, as typed in a shell.
+CommandLine SplitCommandLine(int argc, char** argv);
 
 // The machine this program runs on; on a bad configuration the fault is printed.
 std::optional<dos::Machine> OpenMachine(std::string_view tool);
@@ -35,10 +47,25 @@ bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host);
 std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
                                                  std::string_view default_ext);
 
+// The directory a DOS name names (a final backslash allowed).
+std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name);
+
+// The bytes a user may still write in the host directory; nullopt when the disk cannot tell.
+std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir);
+
 // A DOS path whose last part has "*" or "?".
 bool HasWildcard(std::string_view path);
 // The directory part of a DOS path with its final backslash or colon ("C:\A" of "C:\A\*.*").
 std::string DirPart(std::string_view path);
+// What follows the directory part ("*.*" of "C:\A\*.*").
+std::string LastPart(std::string_view path);
+// The name with ".ZIP" added when its last part has no extension; from a shell the extension
+// follows the case of the name typed ("test" gives test.zip).
+std::string WithZipExtension(const std::string& name, bool from_shell);
+
+// ASCII upper and lower case, as DOS compares names.
+std::string Upper(std::string text);
+std::string Lower(std::string text);
 
 // Case-insensitive equality of ASCII words ("/Y" and "/y").
 bool SameWord(std::string_view a, std::string_view b);
