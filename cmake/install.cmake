@@ -2,7 +2,6 @@
 # for them beside its bin/; the default data files in share/zipnav; the man pages, naming the
 # real installed paths and compressed. `make package` turns the same layout under /usr into
 # a Debian package, with its changelog and copyright file.
-set(ZIPNAV_TOOLS command pkzip pkunzip pkzipfix lha arj arc move deltree)
 option(ZIPNAV_INSTALL_TOOL_LINKS "Also install the tools as zipnav-pkzip, zipnav-lha, ... in bin/" OFF)
 
 install(TARGETS zipnav zipnav-process RUNTIME DESTINATION bin)
