@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: all build test run demo bench clean fuzz fuzz-smoke install package
+.PHONY: all build test run demo bench clean fuzz fuzz-smoke tsan install package
 
 all: build
 
@@ -21,6 +21,7 @@ test: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j$(JOBS)
 	$(MAKE) fuzz-smoke
 	cd $(BUILD) && ctest -j$(JOBS) --output-on-failure --timeout 600
+	$(MAKE) tsan
 
 demo: build
 	cmake --build $(BUILD) --target demo
@@ -69,5 +70,22 @@ fuzz-smoke: $(FUZZ_BUILD)/CMakeCache.txt
 	rm -rf $(FUZZ_BUILD)/corpus
 	FUZZ_SEED=1 fuzz/run.sh $(FUZZ_BUILD) $(SMOKE_SECONDS)
 
+# The threaded code's tests under ThreadSanitizer, in a build of its own with only the targets
+# they need (about a minute and a half with the build at JOBS=5): part of test. The tests are
+# listed when they run, inside the run's setarch, not by the build.
+TSAN_BUILD ?= $(BUILD)-tsan
+TSAN_FLAGS = -fsanitize=thread
+
+$(TSAN_BUILD)/CMakeCache.txt:
+	@scripts/install-deps.sh test
+	cmake -S . -B $(TSAN_BUILD) -DCMAKE_C_FLAGS="$(TSAN_FLAGS)" -DCMAKE_CXX_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$(TSAN_FLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(TSAN_FLAGS)" \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+
+tsan: $(TSAN_BUILD)/CMakeCache.txt
+	@scripts/install-deps.sh test
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target test_tools_zip test_dos test_process
+	scripts/tsan-tests.sh $(TSAN_BUILD) -j$(JOBS)
+
 clean:
-	rm -rf $(BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD) $(TSAN_BUILD)
