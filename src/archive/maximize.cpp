@@ -8,12 +8,14 @@
 #include <map>
 #include <set>
 
-#include "archive/progress.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
 #include "archive/test_archive.h"
-#include "archive/work_files.h"
-#include "ui/popup.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/progress.h"
+#include "program/refusal.h"
+#include "program/runner.h"
+#include "program/work_files.h"
 
 namespace zipnav {
 
@@ -221,7 +223,7 @@ void Repack(Context& context, const std::string& archive) {
     ShowRefusal(ui, archive, problem);
     return;
   }
-  ClearTempDir(ui, context.start_dir, context.paths.deltree);
+  ClearTempDir(ui, context.start.dir, context.paths.deltree);
   const bool made = dos.MakeDir(kTempDir) == dos::Status::kOk;
   const std::string saved_dir = context.panel->CurrentDir();
   const std::string folder = DirectoryOf(archive);
@@ -322,7 +324,7 @@ std::vector<std::string> TestedMembers(const std::vector<std::string>& report) {
 }
 
 void MaximizeArchive(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   if (panel.MarkedCount() > 0) {
@@ -353,7 +355,7 @@ void MaximizeArchive(Context& context) {
 
 void MaximizeMarked(Context& context) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
@@ -387,7 +389,7 @@ void MaximizeMarked(Context& context) {
 
 void MaximizeOne(Context& context, int index, const std::string& work_path) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();

@@ -5,9 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "archive/refusal.h"
-#include "archive/runner.h"
-#include "ui/popup.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/refusal.h"
+#include "program/runner.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
@@ -210,7 +211,7 @@ void TestArchive(Context& context) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   const Screen::Saved saved = screen.SaveAll();
 
   const std::string archive = panel.CurrentPath();

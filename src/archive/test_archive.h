@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "program/context.h"
 
 namespace zipnav {
 

@@ -32,9 +32,9 @@ std::string Cut(std::string_view text, size_t max) { return std::string(text.sub
 
 void EndWithIoError(Context& context, int code, std::string_view dos_path) {
   Console& console = context.platform.console;
-  if (context.full_screen) {
+  if (context.run.full_screen) {
     console.LeaveFullScreen();
-    context.full_screen = false;
+    context.run.full_screen = false;
   }
   console.WriteLine("Runtime error " + std::to_string(code) + ": I/O error on " +
                     std::string(dos_path));

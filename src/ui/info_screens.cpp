@@ -4,9 +4,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "program/popup.h"
 #include "ui/images.h"
 #include "ui/packed_image.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "program/ui.h"
 
 namespace zipnav {
 
