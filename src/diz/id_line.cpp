@@ -5,11 +5,6 @@
 
 namespace zipnav {
 
-std::string IdLineFromText(std::string_view contents) {
-  const std::vector<std::string> lines = TextLines(contents);
-  return lines.empty() ? std::string() : Cut(lines.front(), kIdLineWidth);
-}
-
 void LoadIdLine(Context& context) {
   context.logo_id.id_line = IdLineFromText(ReadOwnFile(context, context.paths.id_file));
 }

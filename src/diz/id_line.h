@@ -5,13 +5,10 @@
 #include <string_view>
 
 #include "program/context.h"
+#include "program/reports.h"
 
 namespace zipnav {
 
-inline constexpr size_t kIdLineWidth = 46;
-
-// The ID line an ID file's contents give: its first line, cut to 46 characters.
-std::string IdLineFromText(std::string_view contents);
 // At start-up: context.logo_id.id_line from the file at context.paths.id_file.
 void LoadIdLine(Context& context);
 // "Enter New ID String": edits the ID line in place and stores what the field holds when

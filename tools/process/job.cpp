@@ -13,12 +13,10 @@
 #include <sstream>
 #include <system_error>
 
-#include "archive/maximize.h"
-#include "archive/test_archive.h"
-#include "diz/id_line.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/seed.h"
 #include "program/command_lines.h"
+#include "program/reports.h"
 #include "program/runner.h"
 #include "program/work_files.h"
 
