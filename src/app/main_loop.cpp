@@ -39,7 +39,7 @@ void Dispatch(Context& context, uint16_t code) {
     case command::kAddInfo: AddInfoFile(context); break;
     case command::kHelp: ShowImageScreen(platform, MainHelpImage()); break;
     case command::kInfo: ShowImageScreen(platform, InfoImage()); break;
-    case command::kMembers: ShowMembersScreen(context.ui); break;
+    case command::kMembers: ShowMembersScreen(context.ui, context.settings.members_check); break;
     case command::kToggleMask:
       ToggleMask(platform, context.main_screen, *context.panel);
       break;

@@ -109,10 +109,11 @@ void StartUp(Context& context, std::string_view first_arg) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, const std::vector<std::string>& args) {
+int RunProgram(Platform& platform, const std::vector<std::string>& args,
+               const HostSettings& settings) {
   const std::string_view first_arg = args.empty() ? std::string_view{} : args.front();
   Ui ui(platform);
-  Context context(platform, ui);
+  Context context(platform, ui, settings);
   int code = 0;
   try {
     StartUp(context, first_arg);

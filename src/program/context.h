@@ -1,6 +1,6 @@
 #pragma once
 // The program's state for the whole run, handed to every command handler as its one
-// argument: the platform, the dialogue state, the panel, and named parts for what start-up
+// argument: the platform, the dialogue state, the host settings, the panel, and named parts for what start-up
 // located and found, what the run holds, the main-screen toggles and the logo and ID state.
 #include <cstdint>
 #include <memory>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_settings.h"
 #include "platform/platform.h"
 #include "program/exit.h"
 #include "program/ui.h"
@@ -55,10 +56,12 @@ struct LogoIdState {
 };
 
 struct Context {
-  Context(Platform& platform, Ui& ui) : platform(platform), ui(ui) {}
+  Context(Platform& platform, Ui& ui, const HostSettings& settings = {})
+      : platform(platform), ui(ui), settings(settings) {}
 
   Platform& platform;
   Ui& ui;
+  HostSettings settings;  // read once at the start
   // The main panel (the panel room's Panel), created at the end of start-up, released at exit.
   std::unique_ptr<DirList> panel;
 

@@ -147,5 +147,24 @@ TEST(IncludeOrder, NoIncludeOfTheTreeRunsUpOrAcross) {
   EXPECT_TRUE(wrong.empty());
 }
 
+// The host's settings are read once, by the app (main.cpp), and handed down. The DOS machine
+// reads its own variables (drives, PATH, the state a child inherits) and the tools are
+// programs of their own, so src/platform/dos and tools/ are not asked.
+TEST(IncludeOrder, OnlyTheAppReadsTheHostEnvironment) {
+  const std::regex reads(R"((^|[^A-Za-z0-9_])(secure_)?getenv\s*\()");
+  std::vector<std::string> readers;
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kRoot / "src")) {
+    const std::string file = entry.path().lexically_relative(kRoot).string();
+    if (!entry.is_regular_file() || file.starts_with("src/app/") ||
+        file.starts_with("src/platform/dos/"))
+      continue;
+    std::ifstream in(entry.path());
+    for (std::string line; std::getline(in, line);)
+      if (std::regex_search(line, reads)) readers.push_back(file + ": " + line);
+  }
+  for (const std::string& reader : readers) ADD_FAILURE() << reader;
+  EXPECT_TRUE(readers.empty());
+}
+
 }  // namespace
 }  // namespace zipnav

@@ -24,13 +24,23 @@
 namespace zipnav {
 
 // Exact VGA colours where the terminal says it takes 24-bit colour (COLORTERM truecolor or
-// 24bit) or is known to; 16 colours otherwise. getenv looks up the environment.
-ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv);
+// 24bit) or is known to; 16 colours otherwise. lookup gives an environment variable (nullptr:
+// unset).
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& lookup);
+
+// The colours to send; mouse false leaves the mouse to the terminal; default_cursor_style is
+// the shape given back to a terminal that does not say its own.
+struct TerminalOptions {
+  ColourMode colour_mode = ColourMode::Indexed;
+  bool mouse = true;
+  int default_cursor_style = 0;
+};
 
 class Terminal : public Console {
  public:
-  // Presents the given video memory, in the colours ColourModeFor gives.
-  explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO);
+  // Presents the given video memory, as options say.
+  explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO,
+                    const TerminalOptions& options = {});
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -97,7 +107,7 @@ class Terminal : public Console {
   // that nor modifyOtherKeys is taken for granted.
   enum class Answer : uint8_t { kUnknown, kYes, kNo };
   Answer kitty_ = Answer::kUnknown;
-  bool mouse_;  // ZIPNAV_MOUSE=off leaves the mouse to the terminal
+  bool mouse_;  // false leaves the mouse to the terminal
   int cursor_style_;  // the DECSCUSR shape to give back
   bool cursor_style_asked_ = false;
 };
