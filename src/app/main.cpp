@@ -78,6 +78,12 @@ int main(int argc, char** argv) {
   TerminalKeyboard keyboard(terminal, settings.escape_delay_ms);
   const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal, settings.sound);
   Platform platform{std::get<dos::Machine>(machine), screen, keyboard, *speaker, terminal};
-  if (settings.key_echo) return EchoKeys(platform, *settings.key_echo);
+  if (settings.key_echo) {
+    try {
+      return EchoKeys(platform, *settings.key_echo);
+    } catch (const ConsoleEnd& end) {
+      return end.code;
+    }
+  }
   return RunProgram(platform, std::vector<std::string>(argv + 1, argv + argc), settings);
 }

@@ -120,6 +120,8 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args,
     RunMainLoop(context);
   } catch (const ProgramExit& exit) {
     code = exit.code;
+  } catch (const ConsoleEnd& end) {
+    code = end.code;
   }
   if (context.run.full_screen) platform.console.LeaveFullScreen();
   return code;

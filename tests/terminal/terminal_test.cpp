@@ -223,7 +223,7 @@ TEST(Terminal, TooSmallShowsANoticeUntilResizedThenRepaints) {
 }
 
 // Behind the notice keys are not queued for the program; Esc, q and Ctrl+C end it at once
-// with the terminal given back.
+// with the terminal given back, through the program's way out (ConsoleEnd and its code).
 TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
   for (const std::string_view key : {"\x1b", "q", "\x03", "\x1b[27u", "\x1b[99;5u"}) {
     Pty pty(60, 20);
@@ -233,7 +233,11 @@ TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
       Terminal terminal(screen, pty.slave(), pty.slave());
       TerminalKeyboard keyboard(terminal);
       terminal.EnterFullScreen();
-      keyboard.ReadKey();
+      try {
+        keyboard.ReadKey();
+      } catch (const ConsoleEnd& end) {
+        _exit(end.code);
+      }
       _exit(3);  // a key reached the program
     }
     EXPECT_NE(pty.Output().find("QUiLLAR needs a screen"), std::string::npos);

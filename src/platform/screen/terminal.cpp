@@ -288,7 +288,7 @@ void Terminal::EnterFullScreen() {
   if (!isatty(in_) || !isatty(out_) || tcgetattr(in_, &saved_) != 0) {
     std::fputs("zipnav: the full screen needs a terminal: standard input and output must be a tty\n",
                stderr);
-    std::exit(1);
+    throw ConsoleEnd{1};
   }
   signal_state.in = in_;
   signal_state.out = out_;
@@ -405,7 +405,7 @@ bool Terminal::ShowsTooSmallNotice() const { return notice_shown_ && full_screen
 
 void Terminal::EndFromTooSmallNotice() {
   LeaveFullScreen();
-  std::exit(0);
+  throw ConsoleEnd{0};
 }
 
 std::optional<std::pair<int, int>> Terminal::ScreenCellAt(int col, int row) const {
@@ -482,7 +482,7 @@ bool Terminal::WaitForInput(int timeout_ms) {
 void Terminal::InputClosed() {
   LeaveFullScreen();
   std::fputs("zipnav: the terminal has closed\n", stderr);
-  std::exit(1);
+  throw ConsoleEnd{1};
 }
 
 void Terminal::WriteAll(std::string_view bytes) {

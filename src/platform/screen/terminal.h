@@ -47,7 +47,7 @@ class Terminal : public Console {
 
   // Before full-screen: to standard output. While full-screen: into the text window.
   void WriteLine(std::string_view line) override;
-  // Needs a tty on both sides: otherwise one line on standard error and exit code 1.
+  // Needs a tty on both sides: otherwise one line on standard error and ConsoleEnd{1}.
   void EnterFullScreen() override;
   void LeaveFullScreen() override;
   void Present() override;
@@ -62,16 +62,16 @@ class Terminal : public Console {
   // meanwhile after a resize or a continue. True when input is waiting. While the terminal
   // is handed over, keys are read one by one without echo until Resume.
   bool WaitForInput(int timeout_ms);
-  // The input has gone (the terminal closed): the terminal is put back and the program
-  // ends with exit code 1.
+  // The input has gone (the terminal closed): the terminal is put back and ConsoleEnd{1}
+  // ends the program.
   [[noreturn]] void InputClosed();
   // The screen cell (col, row) shown at a terminal cell, both counted from 1, as the last
   // frame placed the screen (centred, or 24 of its rows); nullopt outside it.
   std::optional<std::pair<int, int>> ScreenCellAt(int col, int row) const;
   // The too-small notice stands instead of the screen: keys are not the program's then.
   bool ShowsTooSmallNotice() const;
-  // Esc, q or Ctrl+C at the notice: the terminal is put back and the program ends at once
-  // with exit code 0.
+  // Esc, q or Ctrl+C at the notice: the terminal is put back and ConsoleEnd{0} ends the
+  // program at once.
   [[noreturn]] void EndFromTooSmallNotice();
 
   // The terminal's answers to what TakeTerminal asks, as the keyboard reads them: the kitty
