@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/program.h"
-#include "platform/host_settings.h"
 #include "platform/dos/seed.h"
+#include "platform/host_settings.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/screen/terminal.h"
 #include "platform/speaker/tone_speaker.h"
