@@ -20,6 +20,13 @@ std::string Upper(std::string text) {
   return text;
 }
 
+bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
+  bool found = false;
+  for (const std::string& line : report)
+    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
+  return found;
+}
+
 }  // namespace
 
 std::vector<std::string> TextLines(std::string_view contents) {
@@ -57,17 +64,6 @@ std::vector<std::string> ReportLines(const dos::Machine& dos) {
   }
   return lines;
 }
-
-namespace {
-
-bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
-  bool found = false;
-  for (const std::string& line : report)
-    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
-  return found;
-}
-
-}  // namespace
 
 bool ReportHasErrors(const std::vector<std::string>& report) { return ReportHolds(report, "error"); }
 
