@@ -18,8 +18,8 @@
 #include <string>
 
 #include "platform/keyboard/keys.h"
+#include "program/colour_sets.h"
 #include "toolkit/browser.h"
-#include "ui/colour_sets.h"
 
 #include "bench/support/quiet_platform.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "panel/panel.h"
-#include "ui/colour_sets.h"
+#include "program/colour_sets.h"
 
 #include "bench/support/quiet_platform.h"
 

@@ -10,6 +10,7 @@
 
 #include "app/program.h"
 #include "platform/dos/seed.h"
+#include "platform/host_settings.h"
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/screen/terminal.h"
 #include "platform/speaker/tone_speaker.h"
@@ -41,9 +42,10 @@ int EchoKeys(zipnav::Platform& platform, zipnav::KeyMode mode) {
 // The default drive C is the program's own: every start points its tool links at this
 // installation (so a moved install keeps working) and copies in missing data files. A drive
 // C the user maps is theirs; a binary outside an installed layout has nothing to seed from.
-std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine) {
+std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine,
+                                             const zipnav::HostSettings& settings) {
   namespace dos = zipnav::dos;
-  if (std::getenv("ZIPNAV_DRIVES")) return std::nullopt;
+  if (settings.drives_mapped) return std::nullopt;
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "zipnav: cannot find its own binary: " + ec.message();
@@ -59,21 +61,29 @@ std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine
 
 int main(int argc, char** argv) {
   using namespace zipnav;
+  // The one place the host's settings are read; everything below is handed them.
+  const HostSettings settings = ReadHostSettings([](const char* name) { return std::getenv(name); });
   auto machine = dos::Machine::FromEnvironment();
   if (const std::string* error = std::get_if<std::string>(&machine)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;
   }
-  if (const auto error = SeedDefaultDriveC(std::get<dos::Machine>(machine))) {
+  if (const auto error = SeedDefaultDriveC(std::get<dos::Machine>(machine), settings)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;
   }
   Screen screen;
-  Terminal terminal(screen);
-  TerminalKeyboard keyboard(terminal);
-  const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal);
+  Terminal terminal(screen, STDIN_FILENO, STDOUT_FILENO,
+                    {settings.colour_mode, settings.mouse, settings.default_cursor_style});
+  TerminalKeyboard keyboard(terminal, settings.escape_delay_ms);
+  const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal, settings.sound);
   Platform platform{std::get<dos::Machine>(machine), screen, keyboard, *speaker, terminal};
-  if (const char* echo = std::getenv("ZIPNAV_KEYECHO"); echo && (std::string(echo) == "1" || std::string(echo) == "text"))
-    return EchoKeys(platform, std::string(echo) == "text" ? KeyMode::kText : KeyMode::kCommand);
-  return RunProgram(platform, std::vector<std::string>(argv + 1, argv + argc));
+  if (settings.key_echo) {
+    try {
+      return EchoKeys(platform, *settings.key_echo);
+    } catch (const ConsoleEnd& end) {
+      return end.code;
+    }
+  }
+  return RunProgram(platform, std::vector<std::string>(argv + 1, argv + argc), settings);
 }

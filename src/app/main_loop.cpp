@@ -1,16 +1,18 @@
 #include "app/main_loop.h"
 
 #include "archive/add_files.h"
-#include "archive/command_lines.h"
 #include "archive/file_commands.h"
 #include "archive/list_archive.h"
 #include "archive/maximize.h"
-#include "archive/runner.h"
 #include "archive/select_action.h"
 #include "archive/test_archive.h"
+#include "diz/description_screen.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/runner.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 
@@ -19,14 +21,14 @@ void RunMainLoop(Context& context) {
     context.panel->Process();
     KeyClick(context.platform.speaker);
     Dispatch(context, context.panel->LastCommand());
-  } while (!context.exit_requested);
+  } while (!context.run.exit_requested);
   ExitCleanup(context);
 }
 
 void Dispatch(Context& context, uint16_t code) {
   Platform& platform = context.platform;
   switch (code) {
-    case command::kSelect: SelectAction(context); break;
+    case command::kSelect: SelectAction(context, OpenDescriptionScreen); break;
     case command::kQuit: ConfirmExit(context); break;
     case command::kTest: TestArchive(context); break;
     case command::kList: ListArchive(context); break;
@@ -37,7 +39,7 @@ void Dispatch(Context& context, uint16_t code) {
     case command::kAddInfo: AddInfoFile(context); break;
     case command::kHelp: ShowImageScreen(platform, MainHelpImage()); break;
     case command::kInfo: ShowImageScreen(platform, InfoImage()); break;
-    case command::kMembers: ShowMembersScreen(context.ui); break;
+    case command::kMembers: ShowMembersScreen(context.ui, context.settings.members_check); break;
     case command::kToggleMask:
       ToggleMask(platform, context.main_screen, *context.panel);
       break;
@@ -66,7 +68,7 @@ void ConfirmExit(Context& context) {
   const bool yes = AskYesNo(context.ui);
   ClosePopup(context.ui);
   screen.Restore(saved);
-  if (yes) context.exit_requested = true;
+  if (yes) context.run.exit_requested = true;
 }
 
 void ExitCleanup(Context& context) {
@@ -77,7 +79,7 @@ void ExitCleanup(Context& context) {
   screen.ClearWindow();
   if (FileExists(platform.dos, kWorkFile))
     RunCommand(context.ui, EraseWorkFileLine(), kSwapGeneral);
-  platform.dos.ChangeDir(context.start_dir);
+  platform.dos.ChangeDir(context.start.dir);
   screen.SetTextAttr(0x0E);
   screen.ClearWindow();
   screen.SetCursorShape(CursorShape::Normal);

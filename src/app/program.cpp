@@ -3,19 +3,19 @@
 #include <array>
 #include <string_view>
 
-#include "app/context.h"
-#include "app/find_on_path.h"
 #include "app/main_loop.h"
-#include "archive/runner.h"
-#include "archive/work_files.h"
 #include "diz/id_line.h"
 #include "diz/logos.h"
 #include "panel/panel.h"
 #include "panel/status.h"
+#include "program/context.h"
+#include "program/find_on_path.h"
+#include "program/runner.h"
+#include "program/ui.h"
+#include "program/work_files.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
 #include "ui/packed_image.h"
-#include "ui/ui.h"
 
 namespace zipnav {
 
@@ -71,9 +71,9 @@ void ListLocatedFiles(Platform& platform, const LocatedPaths& paths) {
 // From the version check to the first pass of the main loop, in this order.
 void StartUp(Context& context, std::string_view first_arg) {
   Platform& platform = context.platform;
-  context.dos_version = platform.dos.Version();
-  context.start_dir = platform.dos.CurrentDir();
-  if ((context.dos_version & 0xFF) < 6) Fatal(platform, "Error: Dos 6.x or better required!");
+  context.start.dos_version = platform.dos.Version();
+  context.start.dir = platform.dos.CurrentDir();
+  if ((context.start.dos_version & 0xFF) < 6) Fatal(platform, "Error: Dos 6.x or better required!");
 
   context.paths = LocateFiles(platform);
   if (first_arg == "-v") {
@@ -87,16 +87,16 @@ void StartUp(Context& context, std::string_view first_arg) {
     platform.console.WriteLine(lock_error);
     EndProgram(1);
   }
-  context.instance_lock.emplace(std::move(*lock));
+  context.run.instance_lock.emplace(std::move(*lock));
 
-  ClearTempDir(context.ui, context.start_dir, context.paths.deltree);
+  ClearTempDir(context.ui, context.start.dir, context.paths.deltree);
   RemoveLeftovers(platform.dos);
   LoadLogoList(context);
   LoadIdLine(context);
   context.main_screen = MainScreenState{};
 
   platform.console.EnterFullScreen();
-  context.full_screen = true;
+  context.run.full_screen = true;
   ShowSplash(platform, first_arg);
   const std::span<const uint8_t> main_screen = MainScreenImage();
   DrawPackedImage(platform.screen, main_screen, main_screen.size(), 0);
@@ -109,18 +109,21 @@ void StartUp(Context& context, std::string_view first_arg) {
 
 }  // namespace
 
-int RunProgram(Platform& platform, const std::vector<std::string>& args) {
+int RunProgram(Platform& platform, const std::vector<std::string>& args,
+               const HostSettings& settings) {
   const std::string_view first_arg = args.empty() ? std::string_view{} : args.front();
   Ui ui(platform);
-  Context context(platform, ui);
+  Context context(platform, ui, settings);
   int code = 0;
   try {
     StartUp(context, first_arg);
     RunMainLoop(context);
   } catch (const ProgramExit& exit) {
     code = exit.code;
+  } catch (const ConsoleEnd& end) {
+    code = end.code;
   }
-  if (context.full_screen) platform.console.LeaveFullScreen();
+  if (context.run.full_screen) platform.console.LeaveFullScreen();
   return code;
 }
 

@@ -2,10 +2,11 @@
 
 #include <functional>
 
-#include "archive/progress.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
-#include "ui/popup.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/progress.h"
+#include "program/refusal.h"
+#include "program/runner.h"
 
 namespace zipnav {
 
@@ -53,7 +54,7 @@ bool PkzipTook(Ui& ui, std::string_view line, std::string_view item, std::string
 void AddEachMarked(Context& context, std::string_view lead,
                    const std::function<std::string(const std::string&)>& line_for) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   int index = panel.FirstMarked();
   const int count = panel.MarkedCount();
   for (int i = 1; i <= count; ++i) {
@@ -84,7 +85,7 @@ std::string CleanArchiveName(std::string_view typed) {
 void AddInfoFile(Context& context) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   const Screen::Saved saved = platform.screen.SaveAll();
   if (!FileExists(platform.dos, kInfoFile)) {
     ShowAndWait(context, 14, "FATAL ERROR!", "C:\\VEXOR.NFO does not exist!", AttentionTone);
@@ -118,7 +119,7 @@ void AddInfoFile(Context& context) {
 }
 
 void AddMarkedFiles(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (panel.MarkedCount() == 0) {
     ShowAndWait(context, 10, "Add File", "  No Files Selected!", ErrorTone);
     return;
@@ -144,7 +145,7 @@ void AddMarkedFiles(Context& context) {
 
 void CreateArchive(Context& context) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (panel.MarkedCount() == 0) {
     ShowAndWait(context, 10, "Create ZIP", "  No Files Selected!", ErrorTone);
     return;

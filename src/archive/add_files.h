@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "program/context.h"
 
 namespace zipnav {
 

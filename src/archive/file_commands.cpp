@@ -4,12 +4,13 @@
 #include <optional>
 #include <string>
 
-#include "app/panel_key_table.h"
-#include "archive/command_lines.h"
-#include "archive/runner.h"
+#include "panel/panel_key_table.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/runner.h"
 #include "toolkit/path_list.h"
 #include "toolkit/window.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 
@@ -25,7 +26,7 @@ std::string Upper(std::string text) {
 
 // Only a file or a directory of its own: ".." is the parent and a drive entry's path is
 // its bare letter, which would name some file in the current directory.
-bool ActsOnCurrent(const Panel& panel) {
+bool ActsOnCurrent(const DirList& panel) {
   return panel.EntryCount() > 0 && panel.CurrentKind() != EntryKind::Drive &&
          panel.CurrentName() != "..";
 }
@@ -97,7 +98,7 @@ bool AskSure(Ui& ui, std::string_view title) {
 }  // namespace
 
 void RenameItem(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (!ActsOnCurrent(panel)) return;
   Ui& ui = context.ui;
   Screen& screen = context.platform.screen;
@@ -120,7 +121,7 @@ void RenameItem(Context& context) {
 }
 
 void MoveItem(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (!ActsOnCurrent(panel)) return;
   Platform& platform = context.platform;
   Ui& ui = context.ui;
@@ -157,7 +158,7 @@ void MoveItem(Context& context) {
 }
 
 void MakeDirectory(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
@@ -180,7 +181,7 @@ void MakeDirectory(Context& context) {
 }
 
 void DeleteItem(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (!ActsOnCurrent(panel)) return;
   Platform& platform = context.platform;
   if (panel.MarkedCount() > 0) {
@@ -205,7 +206,7 @@ void DeleteItem(Context& context) {
 }
 
 void DeleteMarked(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Ui& ui = context.ui;
   Screen& screen = context.platform.screen;
   const bool sure = AskSure(ui, "Delete Selections");

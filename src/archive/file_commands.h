@@ -5,7 +5,7 @@
 // MOVE and DELTREE. None of them acts on "..", on a drive entry (whose path is its bare
 // letter) or on an empty list, and a path or command line too long to be used whole skips
 // its item with a popup naming it: a cut path can name another file or a whole tree.
-#include "app/context.h"
+#include "program/context.h"
 
 namespace zipnav {
 

@@ -1,10 +1,12 @@
 #include "archive/list_archive.h"
 
-#include "app/main_loop.h"
-#include "app/panel_key_table.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
-#include "ui/popup.h"
+#include "panel/panel_key_table.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/commands.h"
+#include "program/popup.h"
+#include "program/refusal.h"
+#include "program/runner.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
@@ -95,7 +97,7 @@ std::unique_ptr<DirList> CreateNfoList(Context& context) {
 void ListArchive(Context& context) {
   Ui& ui = context.ui;
   Screen& screen = context.platform.screen;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   const Screen::Saved saved = screen.SaveAll();
 
   const std::string archive = panel.CurrentPath();
@@ -117,7 +119,7 @@ void ViewTextFiles(Context& context) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   dos::Machine& dos = platform.dos;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   const std::string saved_dir = dos.CurrentDir();
   uint8_t attr = 0;
   if (dos.GetAttr(kTempDir, attr) == dos::Status::kOk && (attr & dos::kDirectory))

@@ -4,7 +4,7 @@
 // in the NfoList and shows each one picked.
 #include <memory>
 
-#include "app/context.h"
+#include "program/context.h"
 
 namespace zipnav {
 

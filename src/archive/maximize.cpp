@@ -8,12 +8,14 @@
 #include <map>
 #include <set>
 
-#include "archive/progress.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
 #include "archive/test_archive.h"
-#include "archive/work_files.h"
-#include "ui/popup.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/progress.h"
+#include "program/refusal.h"
+#include "program/runner.h"
+#include "program/work_files.h"
 
 namespace zipnav {
 
@@ -221,7 +223,7 @@ void Repack(Context& context, const std::string& archive) {
     ShowRefusal(ui, archive, problem);
     return;
   }
-  ClearTempDir(ui, context.start_dir, context.paths.deltree);
+  ClearTempDir(ui, context.start.dir, context.paths.deltree);
   const bool made = dos.MakeDir(kTempDir) == dos::Status::kOk;
   const std::string saved_dir = context.panel->CurrentDir();
   const std::string folder = DirectoryOf(archive);
@@ -261,68 +263,8 @@ void Repack(Context& context, const std::string& archive) {
 
 }  // namespace
 
-std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing) {
-  // "    Length  Method  Size  Ratio  Date  Time  CRC-32  Name": seven fields, two blanks,
-  // the name as stored (blanks and all).
-  std::vector<ListedMember> members;
-  auto all_of = [](std::string_view text, auto test) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [&](char c) {
-      return test(static_cast<unsigned char>(c));
-    });
-  };
-  for (const std::string& line : listing) {
-    std::vector<std::string_view> fields;
-    size_t at = 0;
-    while (fields.size() < 7) {
-      const size_t start = line.find_first_not_of(' ', at);
-      if (start == std::string::npos) break;
-      at = std::min(line.find(' ', start), line.size());
-      fields.push_back(std::string_view(line).substr(start, at - start));
-    }
-    if (fields.size() < 7 || !all_of(fields[0], ::isdigit) || !all_of(fields[2], ::isdigit) ||
-        fields[6].size() != 8 || !all_of(fields[6], ::isxdigit) || line.compare(at, 2, "  ") != 0 ||
-        at + 2 >= line.size())
-      continue;
-    members.push_back({line.substr(at + 2), std::string(fields[6]), std::string(fields[0])});
-  }
-  return members;
-}
-
-bool HasCaseTwins(const std::vector<ListedMember>& members) {
-  std::set<std::string> files;
-  std::map<std::string, std::string> folders;  // upper-case spelling -> the one seen first
-  auto folder_clash = [&](const std::string& spelling) {
-    const auto [it, added] = folders.emplace(Upper(spelling), spelling);
-    return !added && it->second != spelling;
-  };
-  for (const ListedMember& m : members) {
-    std::string name = m.name;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    const bool directory = name.ends_with('/');
-    if (directory) name.pop_back();
-    for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
-      if (folder_clash(name.substr(0, slash))) return true;
-    if (directory ? folder_clash(name) : !files.insert(Upper(name)).second) return true;
-  }
-  return false;
-}
-
-std::vector<std::string> TestedMembers(const std::vector<std::string>& report) {
-  // Each member has a line of its own: the outcome in a 7-character field after two blanks,
-  // the name, and for a skipped or damaged one the reason in brackets.
-  std::vector<std::string> names;
-  for (const std::string& line : report) {
-    const bool ok = line.starts_with("  OK     ");
-    if (!ok && !line.starts_with("  SKIP   ") && !line.starts_with("  error  ")) continue;
-    std::string name = line.substr(9);
-    if (!ok) name = name.substr(0, name.rfind(" ("));
-    names.push_back(std::move(name));
-  }
-  return names;
-}
-
 void MaximizeArchive(Context& context) {
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   if (panel.MarkedCount() > 0) {
@@ -353,7 +295,7 @@ void MaximizeArchive(Context& context) {
 
 void MaximizeMarked(Context& context) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
@@ -387,7 +329,7 @@ void MaximizeMarked(Context& context) {
 
 void MaximizeOne(Context& context, int index, const std::string& work_path) {
   Ui& ui = context.ui;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();

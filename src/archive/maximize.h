@@ -5,7 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "program/context.h"
+#include "program/reports.h"
 
 namespace zipnav {
 
@@ -13,18 +14,5 @@ void MaximizeArchive(Context& context);
 void MaximizeMarked(Context& context);
 // One archive of a marked run: index is its panel entry, work_path its full path.
 void MaximizeOne(Context& context, int index, const std::string& work_path);
-
-// The member names a PKUNZIP test report names ("  OK     NAME" and the like).
-std::vector<std::string> TestedMembers(const std::vector<std::string>& report);
-
-// A member as a PKUNZIP listing (-v) gives it: the stored name, CRC-32 and size as written.
-struct ListedMember {
-  std::string name, crc, size;
-  bool operator==(const ListedMember&) const = default;
-};
-std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing);
-// True when two members, or two spellings of one folder, differ only in letter case:
-// extracted into a DOS directory they become one.
-bool HasCaseTwins(const std::vector<ListedMember>& members);
 
 }  // namespace zipnav

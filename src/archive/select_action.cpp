@@ -4,14 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "app/find_on_path.h"
-#include "archive/command_lines.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
 #include "archive/test_archive.h"
-#include "archive/work_files.h"
-#include "diz/description_screen.h"
-#include "ui/popup.h"
+#include "panel/status.h"
+#include "program/command_lines.h"
+#include "program/find_on_path.h"
+#include "program/popup.h"
+#include "program/refusal.h"
+#include "program/runner.h"
+#include "program/work_files.h"
 
 namespace zipnav {
 
@@ -86,7 +86,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
     return;
   }
   ShowCenteredMessage(context.ui, 13, unpacker.title, " Converting...Please Wait", 2);
-  ClearTempDir(context.ui, context.start_dir, tools.deltree);
+  ClearTempDir(context.ui, context.start.dir, tools.deltree);
   dos.MakeDir(kTempDir);
   const std::string saved_dir = context.panel->CurrentDir();
   // Anywhere else the tools would unpack into, and pack up, a directory of the user's.
@@ -133,7 +133,8 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   if (remove) RunCommand(context.ui, DeleteSourceLine(tools.deltree, path), kSwapConversion);
 }
 
-void OpenDescription(Context& context, const std::string& path) {
+void OpenDescription(Context& context, const std::string& path,
+                     DescriptionScreen open_description) {
   Screen& screen = context.platform.screen;
   screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(context.ui, 9, "Loading", "  Please Wait....", 2);
@@ -149,7 +150,7 @@ void OpenDescription(Context& context, const std::string& path) {
   if (FileExists(context.platform.dos, kWorkFile)) {
     screen.ClearWindow();
     screen.SetCursor(1, 5);
-    OpenDescriptionScreen(context);
+    open_description(context);
     return;
   }
   OpenPopup(context.ui, 21, 13, 59, 14, "Surprise!", 2);
@@ -159,15 +160,15 @@ void OpenDescription(Context& context, const std::string& path) {
   AttentionTone(context.platform.speaker);
   const bool create = AskYesNo(context.ui);
   ClosePopup(context.ui);
-  if (create) OpenDescriptionScreen(context);
+  if (create) open_description(context);
 }
 
 }  // namespace
 
-void SelectAction(Context& context) {
+void SelectAction(Context& context, DescriptionScreen open_description) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   if (!panel.CurrentIsFile()) return;  // drives and ".." are the panel's own
 
   const Screen::Saved saved = screen.SaveAll();
@@ -198,7 +199,7 @@ void SelectAction(Context& context) {
       Confirm(context, 14, "LHA/LZH Archive", " Convert to ZIP File (y/n) ?", 54))
     ConvertToZip(context, name, path, {"LHA/LZH Archive", ConversionUnpackLine(context.paths.lha, path)});
   if (has(".ZIP")) {
-    if (work_file_gone) OpenDescription(context, path);
+    if (work_file_gone) OpenDescription(context, path, open_description);
     else ShowRefusal(context.ui, kWorkFile, "The old work file cannot be removed");
   }
 

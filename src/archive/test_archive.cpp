@@ -5,17 +5,15 @@
 #include <cstdio>
 #include <fstream>
 
-#include "archive/refusal.h"
-#include "archive/runner.h"
-#include "ui/popup.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/refusal.h"
+#include "program/runner.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
 
 namespace {
-
-// The scan reads this much of each line.
-constexpr size_t kScannedLength = 79;
 
 // Saves the screen, shows a file in the viewer, and gives the screen back.
 void ViewReport(Context& context) {
@@ -175,42 +173,11 @@ void HandleDamaged(Context& context, const std::string& archive) {
 
 }  // namespace
 
-std::vector<std::string> ReportLines(const dos::Machine& dos) {
-  std::vector<std::string> lines;
-  const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile);
-  if (!host) return lines;
-  std::ifstream in(*host, std::ios::binary);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-  }
-  return lines;
-}
-
-namespace {
-
-bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
-  bool found = false;
-  for (const std::string& line : report)
-    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
-  return found;
-}
-
-}  // namespace
-
-bool ReportHasErrors(const std::vector<std::string>& report) { return ReportHolds(report, "error"); }
-
-bool ReportHasWarnings(const std::vector<std::string>& report) {
-  return ReportHolds(report, "warning");
-}
-
-bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
-
 void TestArchive(Context& context) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
-  Panel& panel = *context.panel;
+  DirList& panel = *context.panel;
   const Screen::Saved saved = screen.SaveAll();
 
   const std::string archive = panel.CurrentPath();

@@ -5,19 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
+#include "program/context.h"
+#include "program/reports.h"
 
 namespace zipnav {
-
-// The lines of the captured report c:\file_id.diz without their line ends; empty when there
-// is none.
-std::vector<std::string> ReportLines(const dos::Machine& dos);
-// True when a line holds the lower-case "error" within its first 79 characters.
-bool ReportHasErrors(const std::vector<std::string>& report);
-bool ReportHasErrors(const dos::Machine& dos);
-// True when a line holds the lower-case "warning" within its first 79 characters: members
-// that could not be checked (encrypted, or in a method the tester does not decode).
-bool ReportHasWarnings(const std::vector<std::string>& report);
 
 void TestArchive(Context& context);
 

@@ -4,18 +4,18 @@
 #include <string>
 #include <vector>
 
-#include "archive/command_lines.h"
-#include "archive/refusal.h"
-#include "archive/runner.h"
 #include "diz/id_line.h"
 #include "diz/logos.h"
 #include "diz/text_area.h"
 #include "diz/text_file.h"
 #include "platform/keyboard/keys.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
+#include "program/refusal.h"
+#include "program/runner.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
 #include "ui/packed_image.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 
@@ -92,7 +92,7 @@ void ChangeIdLine(Context& context) {
   EditIdLine(context);
   screen.Restore(saved);
   screen.PutText(kTextLeft, kIdLineRow, Blanks(kTextWidth), 0x0E);
-  screen.PutText(kTextLeft, kIdLineRow, context.id_line, kTextAttr);
+  screen.PutText(kTextLeft, kIdLineRow, context.logo_id.id_line, kTextAttr);
 }
 
 // The ID line goes on the row after the last text and comes off again as that row was. A row
@@ -108,7 +108,7 @@ void ToggleIdLine(Context& context, DescriptionState& state) {
   const int row = LastTextRow(screen) + 1;
   if (row > kTextBottom) return;  // no free row below the text
   state.under_id_line = screen.Save(Rect{kTextLeft, row, kTextRight, row});
-  WriteTextRow(screen, row, context.id_line);
+  WriteTextRow(screen, row, context.logo_id.id_line);
   state.id_line_row = row;
   state.id_line_text = TextRow(screen, row);
   state.id_line_shown = true;
@@ -233,7 +233,7 @@ void InsertIdLine(Context& context, int y) {
     return;
   }
   InsertLine(screen, y);
-  WriteTextRow(screen, y, context.id_line);
+  WriteTextRow(screen, y, context.logo_id.id_line);
 }
 
 }  // namespace
@@ -259,7 +259,7 @@ void OpenDescriptionScreen(Context& context) {
   screen.SetCursorShape(CursorShape::Hidden);
   const std::span<const uint8_t> image = DescriptionScreenImage();
   DrawPackedImage(screen, image, image.size(), 0);
-  screen.PutText(kTextLeft, kIdLineRow, context.id_line, kTextAttr);
+  screen.PutText(kTextLeft, kIdLineRow, context.logo_id.id_line, kTextAttr);
   DescriptionState state;
   ClearTextArea(screen);
   DrawTitle(context);

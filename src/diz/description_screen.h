@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
 #include "platform/screen/screen.h"
+#include "program/context.h"
 
 namespace zipnav {
 

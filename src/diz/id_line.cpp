@@ -1,26 +1,21 @@
 #include "diz/id_line.h"
 
 #include "diz/text_file.h"
-#include "ui/popup.h"
+#include "program/popup.h"
 
 namespace zipnav {
 
-std::string IdLineFromText(std::string_view contents) {
-  const std::vector<std::string> lines = TextLines(contents);
-  return lines.empty() ? std::string() : Cut(lines.front(), kIdLineWidth);
-}
-
 void LoadIdLine(Context& context) {
-  context.id_line = IdLineFromText(ReadOwnFile(context, context.paths.id_file));
+  context.logo_id.id_line = IdLineFromText(ReadOwnFile(context, context.paths.id_file));
 }
 
 void EditIdLine(Context& context) {
   Screen& screen = context.platform.screen;
   screen.SetCursorShape(CursorShape::Normal);
   OpenPopup(context.ui, 17, 14, 63, 14, "Enter New ID String", 1);
-  screen.PutText(18, 14, context.id_line, 0x1F);
-  context.id_line = Cut(InputField(context.ui, kIdLineWidth, 18, 14, 0x1F), kIdLineWidth);
-  const bool stored = ReplaceOwnFile(context, context.paths.id_file, context.id_line + "\r\n");
+  screen.PutText(18, 14, context.logo_id.id_line, 0x1F);
+  context.logo_id.id_line = Cut(InputField(context.ui, kIdLineWidth, 18, 14, 0x1F), kIdLineWidth);
+  const bool stored = ReplaceOwnFile(context, context.paths.id_file, context.logo_id.id_line + "\r\n");
   ClosePopup(context.ui);
   screen.SetCursorShape(CursorShape::Hidden);
   if (stored) return;

@@ -4,15 +4,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/context.h"
+#include "program/context.h"
+#include "program/reports.h"
 
 namespace zipnav {
 
-inline constexpr size_t kIdLineWidth = 46;
-
-// The ID line an ID file's contents give: its first line, cut to 46 characters.
-std::string IdLineFromText(std::string_view contents);
-// At start-up: context.id_line from the file at context.paths.id_file.
+// At start-up: context.logo_id.id_line from the file at context.paths.id_file.
 void LoadIdLine(Context& context);
 // "Enter New ID String": edits the ID line in place and stores what the field holds when
 // the input ends (Enter and Esc alike) as the file's one line with CR LF. The old file stays

@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-#include "app/panel_key_table.h"
 #include "diz/text_area.h"
 #include "diz/text_file.h"
+#include "panel/panel_key_table.h"
 #include "toolkit/dir_list.h"
 #include "toolkit/pick_list.h"
 
@@ -59,8 +59,8 @@ std::optional<std::vector<std::string>> LogoPictureFromText(std::string_view con
 }
 
 void LoadLogoList(Context& context) {
-  context.logo_names = LogoListFromText(ReadOwnFile(context, context.paths.logo_file));
-  context.logo_count = static_cast<int>(context.logo_names.size());
+  context.logo_id.logo_names = LogoListFromText(ReadOwnFile(context, context.paths.logo_file));
+  context.logo_id.logo_count = static_cast<int>(context.logo_id.logo_names.size());
 }
 
 std::optional<int> PickGroupLogo(Context& context) {
@@ -72,7 +72,7 @@ std::optional<int> PickGroupLogo(Context& context) {
   config.item_width = 18;
   config.pad_left = 1;
   config.pad_right = 0;
-  const std::vector<std::string>& names = context.logo_names;
+  const std::vector<std::string>& names = context.logo_id.logo_names;
   PickList list(platform, PanelKeyTable(), config, static_cast<int>(names.size()),
                 [&names](int item) { return names[static_cast<size_t>(item) - 1]; });
   list.Process();

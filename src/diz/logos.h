@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "program/context.h"
 
 namespace zipnav {
 
@@ -22,7 +22,7 @@ std::vector<std::string> LogoListFromText(std::string_view contents);
 std::optional<std::vector<std::string>> LogoPictureFromText(std::string_view contents,
                                                             int number);
 
-// At start-up: context.logo_names and logo_count from the file at context.paths.logo_file.
+// At start-up: context.logo_id.logo_names and logo_count from the file at context.paths.logo_file.
 void LoadLogoList(Context& context);
 // The pick list over the right of the description screen. A chosen logo replaces the whole
 // text area with its picture; the result is the number of picture lines it has. nullopt,

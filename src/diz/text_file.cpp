@@ -11,30 +11,11 @@
 
 namespace zipnav {
 
-std::vector<std::string> TextLines(std::string_view contents) {
-  contents = contents.substr(0, contents.find('\x1A'));
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < contents.size()) {
-    const size_t end = contents.find_first_of("\r\n", start);
-    if (end == std::string_view::npos) {
-      lines.emplace_back(contents.substr(start));
-      break;
-    }
-    lines.emplace_back(contents.substr(start, end - start));
-    start = end + 1;
-    if (contents[end] == '\r' && start < contents.size() && contents[start] == '\n') ++start;
-  }
-  return lines;
-}
-
-std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
-
 void EndWithIoError(Context& context, int code, std::string_view dos_path) {
   Console& console = context.platform.console;
-  if (context.full_screen) {
+  if (context.run.full_screen) {
     console.LeaveFullScreen();
-    context.full_screen = false;
+    context.run.full_screen = false;
   }
   console.WriteLine("Runtime error " + std::to_string(code) + ": I/O error on " +
                     std::string(dos_path));

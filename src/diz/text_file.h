@@ -7,15 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/context.h"
+#include "program/context.h"
+#include "program/reports.h"
 
 namespace zipnav {
-
-// Lines end at CR LF, LF or a lone CR; a Ctrl+Z ends the text; a last line without an end
-// still counts, an empty text has no lines.
-std::vector<std::string> TextLines(std::string_view contents);
-// The first max characters of a line, as a length-limited text keeps them.
-std::string Cut(std::string_view text, size_t max);
 
 // The run-time I/O error: the terminal is given back, one line names the error and the file,
 // and the program ends with the error number as its exit code.

@@ -1,6 +1,6 @@
 #include "panel/panel.h"
 
-#include "app/panel_key_table.h"
+#include "panel/panel_key_table.h"
 
 namespace zipnav {
 

@@ -18,7 +18,7 @@
 
 namespace zipnav {
 
-// The main panel is a DirList; its own class so that handlers can name it ahead.
+// The main panel is a DirList (the run state holds it as one) with the main screen's clicks.
 class Panel : public DirList {
  public:
   using DirList::DirList;

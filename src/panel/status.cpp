@@ -87,7 +87,7 @@ void ShowFreeSpace(Platform& platform) {
   platform.screen.PutText(3, 25, "Free Space:" + FormatFreeSpace(platform.dos.FreeSpace()), 0x1B);
 }
 
-void ToggleMask(Platform& platform, MainScreenState& state, Panel& panel) {
+void ToggleMask(Platform& platform, MainScreenState& state, DirList& panel) {
   platform.dos.ChangeDir(panel.CurrentDir());
   state.ShowAllFiles = !state.ShowAllFiles;
   if (state.ShowAllFiles)
@@ -98,14 +98,14 @@ void ToggleMask(Platform& platform, MainScreenState& state, Panel& panel) {
   ShowFreeSpace(platform);
 }
 
-void CycleSort(Platform& platform, MainScreenState& state, Panel& panel) {
+void CycleSort(Platform& platform, MainScreenState& state, DirList& panel) {
   state.SortMode = state.SortMode >= 3 ? 1 : state.SortMode + 1;
   static constexpr SortOrder kOrders[] = {SortOrder::Name, SortOrder::Size, SortOrder::Date};
   panel.SetSortOrder(kOrders[state.SortMode - 1]);
   ShowSortLabels(platform.screen, state.SortMode);
 }
 
-void ToggleDrives(Platform& platform, MainScreenState& state, Panel& panel) {
+void ToggleDrives(Platform& platform, MainScreenState& state, DirList& panel) {
   platform.dos.ChangeDir(panel.CurrentDir());
   state.ShowDrives = !state.ShowDrives;
   panel.SetShowDrives(state.ShowDrives);

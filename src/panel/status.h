@@ -4,16 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "panel/panel.h"
 #include "platform/platform.h"
+#include "program/context.h"
+#include "toolkit/dir_list.h"
 
 namespace zipnav {
-
-struct MainScreenState {
-  bool ShowAllFiles = false;  // false: the archive masks
-  int SortMode = 1;           // 1 Name, 2 Size, 3 Date
-  bool ShowDrives = false;
-};
 
 // The labels in their initial state.
 void ShowStatusFields(Screen& screen);
@@ -25,8 +20,8 @@ void ShowFreeSpace(Platform& platform);
 std::string FormatFreeSpace(int64_t bytes);
 
 // F5, F6 and F7.
-void ToggleMask(Platform& platform, MainScreenState& state, Panel& panel);
-void CycleSort(Platform& platform, MainScreenState& state, Panel& panel);
-void ToggleDrives(Platform& platform, MainScreenState& state, Panel& panel);
+void ToggleMask(Platform& platform, MainScreenState& state, DirList& panel);
+void CycleSort(Platform& platform, MainScreenState& state, DirList& panel);
+void ToggleDrives(Platform& platform, MainScreenState& state, DirList& panel);
 
 }  // namespace zipnav

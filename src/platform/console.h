@@ -5,6 +5,13 @@
 
 namespace zipnav {
 
+// Thrown by a console that cannot go on: there is no terminal for the full screen, the
+// terminal has closed, or the user ended the program at the too-small notice (where the
+// program cannot be reached). The program ends as on every other way out, with this code.
+struct ConsoleEnd {
+  int code = 0;
+};
+
 class Console {
  public:
   virtual ~Console() = default;

@@ -1,12 +1,10 @@
 #include "ui/info_screens.h"
 
-#include <charconv>
-#include <cstdlib>
 #include <string>
 
+#include "program/popup.h"
 #include "ui/images.h"
 #include "ui/packed_image.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 
@@ -61,18 +59,7 @@ void ShowSplash(Platform& platform, std::string_view first_argument) {
 
 void ClearWorkArea(Screen& screen) { screen.Fill(Rect{1, 2, kScreenColumns, 24}, Cell{' ', 0x0F}); }
 
-std::optional<uint16_t> MembersCheckValue() {
-  const char* text = std::getenv("ZIPNAV_MEMBERS_CHECK");
-  if (text == nullptr) return std::nullopt;
-  const std::string_view value(text);
-  uint16_t number = 0;
-  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-  if (error != std::errc() || end != value.data() + value.size() || value.empty())
-    return std::nullopt;
-  return number;
-}
-
-void ShowMembersScreen(Ui& ui) {
+void ShowMembersScreen(Ui& ui, std::optional<uint16_t> check) {
   Platform& platform = ui.platform;
   Screen& screen = platform.screen;
   Speaker& speaker = platform.speaker;
@@ -87,7 +74,6 @@ void ShowMembersScreen(Ui& ui) {
     return;
   }
 
-  const std::optional<uint16_t> check = MembersCheckValue();
   if (check && PasswordSum(*entry) == *check) {
     ClearWorkArea(screen);
     const auto image = MembersImage();

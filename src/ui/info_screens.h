@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
-#include "ui/ui.h"
+#include "program/ui.h"
 
 namespace zipnav {
 
@@ -22,15 +22,12 @@ void ShowSplash(Platform& platform, std::string_view first_argument);
 // Rows 2-24 blank in 0x0F.
 void ClearWorkArea(Screen& screen);
 
-// The members-only check value: the sum of a password's first nine character codes that
-// opens the members screen, from ZIPNAV_MEMBERS_CHECK (decimal, 0-65535). Unset or not a
-// number: no password opens it.
-std::optional<uint16_t> MembersCheckValue();
-
 // F9 on the main screen: asks for the password (shown as asterisks); the right one shows
 // MembersImage with a rising and falling sweep, any other a falling sweep and "Access
 // Denied"; Esc in the password field only closes it. Keys typed during a sweep are dropped,
 // so the screen after it waits for a key of its own. The screen comes back as it was.
-void ShowMembersScreen(Ui& ui);
+// check is the members-only check value (ZIPNAV_MEMBERS_CHECK): the sum of a password's
+// first nine character codes that opens the screen; without one no password opens it.
+void ShowMembersScreen(Ui& ui, std::optional<uint16_t> check);
 
 }  // namespace zipnav

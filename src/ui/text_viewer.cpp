@@ -1,6 +1,7 @@
 #include "ui/text_viewer.h"
 
-#include "app/context.h"
+#include "program/exit.h"
+#include "program/paths.h"
 #include "toolkit/browser.h"
 
 namespace zipnav {
@@ -39,7 +40,7 @@ void OpenTextViewer(Ui& ui, std::string_view path) {
   Platform& platform = ui.platform;
   const std::string file(path.substr(0, kLongestPath));
   // Case-sensitive on purpose: only the work file as the program names it is a report.
-  const ColourSet& colours = file == kWorkFilePath ? ui.colour_sets[1] : ui.colour_sets[0];
+  const ColourSet& colours = file == kWorkFile ? ui.colour_sets[1] : ui.colour_sets[0];
 
   const Rect inside{2, 3, kScreenColumns - 1, kScreenRows - 2};
   Browser::Created created = Browser::Create(platform, inside, colours, Browser::kMaxBuffer);

@@ -7,8 +7,8 @@
 
 #include "archive/add_files.h"
 #include "archive/maximize.h"
-#include "archive/progress.h"
 #include "archive/test_archive.h"
+#include "program/progress.h"
 
 namespace zipnav {
 namespace {

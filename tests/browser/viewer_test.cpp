@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "platform/keyboard/keys.h"
+#include "program/colour_sets.h"
 #include "tests/support/headless.h"
 #include "toolkit/browser.h"
-#include "ui/colour_sets.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {

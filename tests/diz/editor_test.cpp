@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/context.h"
 #include "diz/description_screen.h"
 #include "diz/text_area.h"
 #include "platform/keyboard/keys.h"
+#include "program/context.h"
+#include "program/ui.h"
 #include "tests/support/headless.h"
-#include "ui/ui.h"
 
 namespace zipnav {
 namespace {
@@ -36,7 +36,7 @@ struct Editor {
     ClearTextArea(h.screen);
     for (const auto& [row, text] : rows) WriteTextRow(h.screen, row, text);
     state.loaded_line_count = loaded_lines;
-    context.id_line = "Stamped by Zed";
+    context.logo_id.id_line = "Stamped by Zed";
   }
   // Runs modify mode until the keys run out; false when it ended by itself.
   bool Edit(const std::vector<uint16_t>& keys) {

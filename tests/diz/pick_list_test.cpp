@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
-#include "app/panel_key_table.h"
+#include "panel/panel_key_table.h"
 #include "platform/keyboard/keys.h"
+#include "program/colour_sets.h"
 #include "tests/support/headless.h"
 #include "toolkit/dir_list.h"
 #include "toolkit/pick_list.h"
-#include "ui/colour_sets.h"
 
 namespace zipnav {
 namespace {

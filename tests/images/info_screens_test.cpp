@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_settings.h"
 #include "platform/keyboard/keys.h"
 #include "tests/images/screen_checks.h"
 #include "tests/support/headless.h"
@@ -112,20 +113,18 @@ TEST(ClearWorkArea, BlanksRows2To24Only) {
     }
 }
 
-// The members check value lives in the environment; each test sets it and puts it back.
+// The members check value as the host settings read it from ZIPNAV_MEMBERS_CHECK.
 class MembersScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* old = std::getenv("ZIPNAV_MEMBERS_CHECK")) saved_ = old;
-    unsetenv("ZIPNAV_MEMBERS_CHECK");
     FillWithPattern(h.screen);
     before_ = CellsOf(h.screen);
   }
-  void TearDown() override {
-    if (saved_) setenv("ZIPNAV_MEMBERS_CHECK", saved_->c_str(), 1);
-    else unsetenv("ZIPNAV_MEMBERS_CHECK");
+  void SetCheck(const std::string& value) {
+    check_ = ReadHostSettings([&](const char* name) {
+               return std::string_view(name) == "ZIPNAV_MEMBERS_CHECK" ? value.c_str() : nullptr;
+             }).members_check;
   }
-  static void SetCheck(const std::string& value) { setenv("ZIPNAV_MEMBERS_CHECK", value.c_str(), 1); }
   static std::string SumOf(std::string_view text) {
     unsigned sum = 0;
     for (char c : text) sum += static_cast<uint8_t>(c);
@@ -135,13 +134,13 @@ class MembersScreen : public ::testing::Test {
   void EnterPassword(std::string_view password) {
     h.keyboard.Type(password);
     h.keyboard.Press(key::kEnter);
-    EXPECT_THROW(ShowMembersScreen(ui), ScriptExhausted);
+    EXPECT_THROW(ShowMembersScreen(ui, check_), ScriptExhausted);
   }
 
   Headless h;
   Ui ui{h.platform()};
   std::vector<Cell> before_;
-  std::optional<std::string> saved_;
+  std::optional<uint16_t> check_;
 };
 
 // A sweep recorded as one glide: every audible step's tone in order, step_ms apart; i moves
@@ -167,7 +166,7 @@ std::vector<unsigned> Steps(unsigned from, unsigned to, int by) {
 
 TEST_F(MembersScreen, FieldShowsOneAsteriskPerCharacter) {
   h.keyboard.Type("s3cr t");
-  EXPECT_THROW(ShowMembersScreen(ui), ScriptExhausted);
+  EXPECT_THROW(ShowMembersScreen(ui, check_), ScriptExhausted);
   ExpectText(h.screen, 32, 13, "\xD5", 0x4C);
   ExpectText(h.screen, 34, 14, "[******     ]", kAnyAttr);
   ExpectText(h.screen, 35, 14, "******     ", 0x4F);
@@ -209,7 +208,7 @@ TEST_F(MembersScreen, AfterTheKeyEveryCellComesBack) {
   h.keyboard.Type("quillar");
   h.keyboard.Press(key::kEnter);
   h.keyboard.Press(key::kEsc);
-  ShowMembersScreen(ui);
+  ShowMembersScreen(ui, check_);
   EXPECT_EQ(CellsOf(h.screen), before_);
   EXPECT_EQ(h.speaker.Clicks(), 2) << "the popup's close and the final key";
 }
@@ -241,7 +240,7 @@ TEST_F(MembersScreen, WrongPasswordGivesBackTheScreen) {
   h.keyboard.Type("nope");
   h.keyboard.Press(key::kEnter);
   h.keyboard.Press(key::kSpace);
-  ShowMembersScreen(ui);
+  ShowMembersScreen(ui, check_);
   EXPECT_EQ(CellsOf(h.screen), before_);
   EXPECT_EQ(h.speaker.Clicks(), 2) << "both popups' closes";
 }
@@ -250,7 +249,7 @@ TEST_F(MembersScreen, EscInThePasswordBacksOutWithoutSweepOrPopup) {
   SetCheck(SumOf("quillar"));
   h.keyboard.Type("quillar");  // even the right one
   h.keyboard.Press(key::kEsc);
-  ShowMembersScreen(ui);  // returns: no key is waited for
+  ShowMembersScreen(ui, check_);  // returns: no key is waited for
   EXPECT_EQ(CellsOf(h.screen), before_);
   EXPECT_EQ(h.speaker.Clicks(), 1) << "the popup's close";
   for (const Tone& tone : h.speaker.tones())

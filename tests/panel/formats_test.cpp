@@ -7,7 +7,7 @@
 #include "panel/panel.h"
 #include "panel/status.h"
 #include "platform/dos/dos.h"
-#include "ui/colour_sets.h"
+#include "program/colour_sets.h"
 
 namespace zipnav {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/panel_key_table.h"
+#include "panel/panel_key_table.h"
 #include "platform/keyboard/keys.h"
 #include "tests/support/headless.h"
 

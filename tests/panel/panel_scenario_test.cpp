@@ -15,8 +15,8 @@
 #include "panel/panel.h"
 #include "panel/status.h"
 #include "platform/keyboard/keys.h"
+#include "program/colour_sets.h"
 #include "tests/support/headless.h"
-#include "ui/colour_sets.h"
 
 namespace zipnav::test {
 namespace {

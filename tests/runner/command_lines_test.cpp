@@ -1,4 +1,4 @@
-#include "archive/command_lines.h"
+#include "program/command_lines.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // RunCommand, ClearTempDir and FileExists on the headless platform, running the real
 // interpreter and DELTREE from drive C as the program does.
-#include "archive/runner.h"
+#include "program/runner.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 
-#include "archive/command_lines.h"
+#include "program/command_lines.h"
 #include "tests/support/headless.h"
 
 namespace zipnav {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/program.h"
 #include "platform/keyboard/keys.h"
 #include "tests/spine/session.h"
 #include "ui/images.h"
@@ -145,6 +146,23 @@ TEST(MainLoop, AltHShowsTheHiddenHelpUntilAKey) {
   EXPECT_EQ(after.cells, before.cells);
   // The loop's click, then the key's and the close's.
   EXPECT_EQ(after.clicks - before.clicks, 3);
+}
+
+// The keyboard of a terminal that has closed under the program.
+class ClosedKeyboard : public Keyboard {
+ public:
+  uint16_t Read(KeyMode) override { throw ConsoleEnd{1}; }
+  bool KeyPressed() override { return false; }
+};
+
+TEST(MainLoop, AConsoleThatEndsEndsTheRunThroughItsWayOut) {
+  Session s;
+  const Platform& h = s.h.platform();
+  ClosedKeyboard closed;
+  Platform platform{h.dos, h.screen, closed, h.speaker, h.console};
+  EXPECT_EQ(RunProgram(platform, {"-n"}), 1);
+  EXPECT_FALSE(s.h.console.full_screen) << "the terminal is given back";
+  EXPECT_TRUE(h.dos.LockDriveC(nullptr)) << "drive C is free again";
 }
 
 }  // namespace

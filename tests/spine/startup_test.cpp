@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/find_on_path.h"
+#include "program/find_on_path.h"
 #include "tests/spine/session.h"
 
 namespace zipnav::test {

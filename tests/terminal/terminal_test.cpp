@@ -82,8 +82,9 @@ class Pty {
 struct Session {
   Pty pty;
   Screen screen;
-  Terminal terminal{screen, pty.slave(), pty.slave()};
-  explicit Session(int cols = 80, int rows = 25) : pty(cols, rows) {
+  Terminal terminal;
+  explicit Session(int cols = 80, int rows = 25, const TerminalOptions& options = {})
+      : pty(cols, rows), terminal(screen, pty.slave(), pty.slave(), options) {
     screen.Fill(Rect{}, Cell{0xB1, 0x78});
     screen.SetCursorShape(CursorShape::Hidden);
   }
@@ -119,7 +120,6 @@ TEST(Terminal, ModesFollowTheTerminalsAnswers) {
       {"a terminal that says no shape: its default back", "\x1bP0$r\x1b\\\x1b[?1;2c", true, "\x1b[>4;2m",
        "\x1b[<u\x1b[>4;0m\x1b[?1006l\x1b[?1000l" + reset + "\x1b[0 q\x1b[?1049l"},
   };
-  setenv("TERM", "xterm-256color", 1);  // rxvt's own default shape aside
   for (const Case& c : cases) {
     SCOPED_TRACE(c.terminal);
     Session s;
@@ -141,9 +141,7 @@ TEST(Terminal, ModesFollowTheTerminalsAnswers) {
 }
 
 TEST(Terminal, MouseOffLeavesTheMouseToTheTerminal) {
-  setenv("ZIPNAV_MOUSE", "off", 1);
-  Session s;
-  unsetenv("ZIPNAV_MOUSE");
+  Session s(80, 25, {.mouse = false});
   s.terminal.EnterFullScreen();
   EXPECT_EQ(s.pty.Output(), "\x1b[?1049h\x1b[?7l\x1b[>1u" + std::string(kQueries));
   s.terminal.LeaveFullScreen();
@@ -225,7 +223,7 @@ TEST(Terminal, TooSmallShowsANoticeUntilResizedThenRepaints) {
 }
 
 // Behind the notice keys are not queued for the program; Esc, q and Ctrl+C end it at once
-// with the terminal given back.
+// with the terminal given back, through the program's way out (ConsoleEnd and its code).
 TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
   for (const std::string_view key : {"\x1b", "q", "\x03", "\x1b[27u", "\x1b[99;5u"}) {
     Pty pty(60, 20);
@@ -235,7 +233,11 @@ TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
       Terminal terminal(screen, pty.slave(), pty.slave());
       TerminalKeyboard keyboard(terminal);
       terminal.EnterFullScreen();
-      keyboard.ReadKey();
+      try {
+        keyboard.ReadKey();
+      } catch (const ConsoleEnd& end) {
+        _exit(end.code);
+      }
       _exit(3);  // a key reached the program
     }
     EXPECT_NE(pty.Output().find("QUiLLAR needs a screen"), std::string::npos);
@@ -256,11 +258,8 @@ TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
 
 TEST(Terminal, KeysAcrossSplitReadsAndTheEscapeDelay) {
   Session s;
-  setenv("ZIPNAV_ESCDELAY", "2000", 1);
-  TerminalKeyboard slow(s.terminal);
-  setenv("ZIPNAV_ESCDELAY", "25", 1);
-  TerminalKeyboard quick(s.terminal);
-  unsetenv("ZIPNAV_ESCDELAY");
+  TerminalKeyboard slow(s.terminal, 2000);
+  TerminalKeyboard quick(s.terminal, 25);
   s.terminal.EnterFullScreen();
   s.pty.Output();
 
@@ -307,7 +306,6 @@ int ChildReceiving(Pty& pty, int sig, bool orphaned = false) {
   if (pid == 0) {
     if (orphaned) setsid();
     else setpgid(0, 0);
-    setenv("TERM", "xterm-256color", 1);
     Screen screen;
     Terminal terminal(screen, pty.slave(), pty.slave());
     terminal.EnterFullScreen();

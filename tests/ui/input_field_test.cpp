@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "platform/keyboard/keys.h"
+#include "program/popup.h"
 #include "tests/support/headless.h"
-#include "ui/popup.h"
 
 namespace zipnav {
 namespace {

@@ -13,14 +13,12 @@
 #include <sstream>
 #include <system_error>
 
-#include "archive/command_lines.h"
-#include "archive/maximize.h"
-#include "archive/runner.h"
-#include "archive/test_archive.h"
-#include "archive/work_files.h"
-#include "diz/id_line.h"
 #include "platform/dos/dos.h"
 #include "platform/dos/seed.h"
+#include "program/command_lines.h"
+#include "program/reports.h"
+#include "program/runner.h"
+#include "program/work_files.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {

@@ -284,7 +284,16 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
         pass_on();
         break;
       }
-      if (!watch->KeepRunning()) {
+      bool keep_running = false;
+      try {
+        keep_running = watch->KeepRunning();
+      } catch (...) {
+        // The program is ending (its terminal has gone): the tool goes with it.
+        if (!Reaped(pid, wait_status)) EndGroup(pid, wait_status);
+        restore();
+        throw;
+      }
+      if (!keep_running) {
         // It may have ended while the watch was deciding; its work is given up all the same.
         if (!Reaped(pid, wait_status)) EndGroup(pid, wait_status);
         watch->stopped = true;

@@ -1,27 +1,11 @@
 #include "platform/keyboard/terminal_keyboard.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cstdlib>
-#include <cstring>
 
 #include "platform/keyboard/bios_keys.h"
 #include "platform/keyboard/keys.h"
 
 namespace zipnav {
-
-namespace {
-int EscapeDelayFromEnvironment() {
-  constexpr int kDefault = 25;
-  const char* text = std::getenv("ZIPNAV_ESCDELAY");
-  if (!text) return kDefault;
-  int ms = 0;
-  const char* end = text + std::strlen(text);
-  const auto [ptr, ec] = std::from_chars(text, end, ms);
-  if (ec != std::errc() || ptr != end || ms < 0 || ms > 10000) return kDefault;
-  return ms;
-}
-}  // namespace
 
 int TerminalKeyboard::TtyInput::Get() {
   if (!Buffered() && !Fill(escape_delay_ms_)) return -1;
@@ -54,8 +38,8 @@ bool TerminalKeyboard::TtyInput::Fill(int timeout_ms) {
   return true;
 }
 
-TerminalKeyboard::TerminalKeyboard(Terminal& terminal)
-    : terminal_(terminal), input_(terminal, EscapeDelayFromEnvironment()) {}
+TerminalKeyboard::TerminalKeyboard(Terminal& terminal, int escape_delay_ms)
+    : terminal_(terminal), input_(terminal, escape_delay_ms) {}
 
 namespace {
 // A key's code where it is read: only a place that takes text sees 8-bit meta letters as

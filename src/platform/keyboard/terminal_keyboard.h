@@ -1,7 +1,7 @@
 #pragma once
 // The BIOS keyboard over the terminal: bytes from the tty, parsed into keys, turned into
-// BIOS codes. A lone ESC is Esc once ZIPNAV_ESCDELAY milliseconds (default 25) pass with
-// nothing after it; ESC then a key is Alt+key. Mouse reports become clicks, double clicks
+// BIOS codes. A lone ESC is Esc once the escape delay (ZIPNAV_ESCDELAY, default 25 ms) passes
+// with nothing after it; ESC then a key is Alt+key. Mouse reports become clicks, double clicks
 // and wheel steps; the terminal's answers to the start-up queries go to the terminal.
 #include <chrono>
 #include <deque>
@@ -16,7 +16,7 @@ namespace zipnav {
 
 class TerminalKeyboard : public Keyboard {
  public:
-  explicit TerminalKeyboard(Terminal& terminal);
+  explicit TerminalKeyboard(Terminal& terminal, int escape_delay_ms = 25);
   // Presents the pending frame, then waits.
   uint16_t Read(KeyMode mode) override;
   bool KeyPressed() override;

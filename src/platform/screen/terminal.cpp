@@ -198,48 +198,36 @@ void Store(HandlerSequence& to, std::string_view bytes) {
   std::memcpy(to.bytes, bytes.data(), to.size);
 }
 
-bool MouseFromEnvironment() {
-  const char* mouse = std::getenv("ZIPNAV_MOUSE");
-  return !(mouse && std::strcmp(mouse, "off") == 0);
-}
-
-// What a terminal that does not say its cursor shape started with: rxvt-unicode a steady
-// block, the others their configured default (0).
-int DefaultCursorStyle() {
-  const char* term = std::getenv("TERM");
-  return term && std::strncmp(term, "rxvt", 4) == 0 ? 2 : 0;
-}
-
 }  // namespace
 
-ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv) {
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& lookup) {
   auto is = [&](const char* name, std::initializer_list<std::string_view> values) {
-    const char* value = getenv(name);
+    const char* value = lookup(name);
     return value && std::find(values.begin(), values.end(), value) != values.end();
   };
   if (is("COLORTERM", {"truecolor", "24bit"})) return ColourMode::TrueColor;
   // Terminals known to take 24-bit colour that do not always say so in COLORTERM (it is
   // lost over ssh and su): by their terminfo name, their own variables, or VTE 0.36 on.
-  const char* term = getenv("TERM");
+  const char* term = lookup("TERM");
   const std::string_view term_name = term ? term : "";
   if (term_name.ends_with("-direct") ||
       is("TERM", {"xterm-kitty", "alacritty", "foot", "foot-extra", "wezterm", "xterm-ghostty",
                   "contour"}) ||
-      is("TERM_PROGRAM", {"iTerm.app", "WezTerm", "vscode", "ghostty"}) || getenv("KONSOLE_VERSION") ||
-      getenv("WT_SESSION"))
+      is("TERM_PROGRAM", {"iTerm.app", "WezTerm", "vscode", "ghostty"}) || lookup("KONSOLE_VERSION") ||
+      lookup("WT_SESSION"))
     return ColourMode::TrueColor;
-  const char* vte = getenv("VTE_VERSION");
+  const char* vte = lookup("VTE_VERSION");
   if (vte && std::atoi(vte) >= 3600) return ColourMode::TrueColor;
   return ColourMode::Indexed;
 }
 
-Terminal::Terminal(Screen& screen, int in_fd, int out_fd)
+Terminal::Terminal(Screen& screen, int in_fd, int out_fd, const TerminalOptions& options)
     : screen_(screen),
       in_(in_fd),
       out_(out_fd),
-      writer_(ColourModeFor([](const char* name) { return std::getenv(name); })),
-      mouse_(MouseFromEnvironment()),
-      cursor_style_(DefaultCursorStyle()) {}
+      writer_(options.colour_mode),
+      mouse_(options.mouse),
+      cursor_style_(options.default_cursor_style) {}
 
 std::string Terminal::TakeSequence() const {
   std::string bytes(kAlternateScreen);
@@ -300,7 +288,7 @@ void Terminal::EnterFullScreen() {
   if (!isatty(in_) || !isatty(out_) || tcgetattr(in_, &saved_) != 0) {
     std::fputs("zipnav: the full screen needs a terminal: standard input and output must be a tty\n",
                stderr);
-    std::exit(1);
+    throw ConsoleEnd{1};
   }
   signal_state.in = in_;
   signal_state.out = out_;
@@ -417,7 +405,7 @@ bool Terminal::ShowsTooSmallNotice() const { return notice_shown_ && full_screen
 
 void Terminal::EndFromTooSmallNotice() {
   LeaveFullScreen();
-  std::exit(0);
+  throw ConsoleEnd{0};
 }
 
 std::optional<std::pair<int, int>> Terminal::ScreenCellAt(int col, int row) const {
@@ -494,7 +482,7 @@ bool Terminal::WaitForInput(int timeout_ms) {
 void Terminal::InputClosed() {
   LeaveFullScreen();
   std::fputs("zipnav: the terminal has closed\n", stderr);
-  std::exit(1);
+  throw ConsoleEnd{1};
 }
 
 void Terminal::WriteAll(std::string_view bytes) {

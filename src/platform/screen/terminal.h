@@ -24,20 +24,30 @@
 namespace zipnav {
 
 // Exact VGA colours where the terminal says it takes 24-bit colour (COLORTERM truecolor or
-// 24bit) or is known to; 16 colours otherwise. getenv looks up the environment.
-ColourMode ColourModeFor(const std::function<const char*(const char*)>& getenv);
+// 24bit) or is known to; 16 colours otherwise. lookup gives an environment variable (nullptr:
+// unset).
+ColourMode ColourModeFor(const std::function<const char*(const char*)>& lookup);
+
+// The colours to send; mouse false leaves the mouse to the terminal; default_cursor_style is
+// the shape given back to a terminal that does not say its own.
+struct TerminalOptions {
+  ColourMode colour_mode = ColourMode::Indexed;
+  bool mouse = true;
+  int default_cursor_style = 0;
+};
 
 class Terminal : public Console {
  public:
-  // Presents the given video memory, in the colours ColourModeFor gives.
-  explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO);
+  // Presents the given video memory, as options say.
+  explicit Terminal(Screen& screen, int in_fd = STDIN_FILENO, int out_fd = STDOUT_FILENO,
+                    const TerminalOptions& options = {});
   ~Terminal() override;
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
 
   // Before full-screen: to standard output. While full-screen: into the text window.
   void WriteLine(std::string_view line) override;
-  // Needs a tty on both sides: otherwise one line on standard error and exit code 1.
+  // Needs a tty on both sides: otherwise one line on standard error and ConsoleEnd{1}.
   void EnterFullScreen() override;
   void LeaveFullScreen() override;
   void Present() override;
@@ -52,16 +62,16 @@ class Terminal : public Console {
   // meanwhile after a resize or a continue. True when input is waiting. While the terminal
   // is handed over, keys are read one by one without echo until Resume.
   bool WaitForInput(int timeout_ms);
-  // The input has gone (the terminal closed): the terminal is put back and the program
-  // ends with exit code 1.
+  // The input has gone (the terminal closed): the terminal is put back and ConsoleEnd{1}
+  // ends the program.
   [[noreturn]] void InputClosed();
   // The screen cell (col, row) shown at a terminal cell, both counted from 1, as the last
   // frame placed the screen (centred, or 24 of its rows); nullopt outside it.
   std::optional<std::pair<int, int>> ScreenCellAt(int col, int row) const;
   // The too-small notice stands instead of the screen: keys are not the program's then.
   bool ShowsTooSmallNotice() const;
-  // Esc, q or Ctrl+C at the notice: the terminal is put back and the program ends at once
-  // with exit code 0.
+  // Esc, q or Ctrl+C at the notice: the terminal is put back and ConsoleEnd{0} ends the
+  // program at once.
   [[noreturn]] void EndFromTooSmallNotice();
 
   // The terminal's answers to what TakeTerminal asks, as the keyboard reads them: the kitty
@@ -97,7 +107,7 @@ class Terminal : public Console {
   // that nor modifyOtherKeys is taken for granted.
   enum class Answer : uint8_t { kUnknown, kYes, kNo };
   Answer kitty_ = Answer::kUnknown;
-  bool mouse_;  // ZIPNAV_MOUSE=off leaves the mouse to the terminal
+  bool mouse_;  // false leaves the mouse to the terminal
   int cursor_style_;  // the DECSCUSR shape to give back
   bool cursor_style_asked_ = false;
 };

@@ -1,7 +1,6 @@
 #include "platform/speaker/tone_speaker.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 
 namespace zipnav {
@@ -32,11 +31,6 @@ void ToneSpeaker::Delay(unsigned ms) {
 void ToneSpeaker::PlayTone(unsigned hz, unsigned ms) {
   if (!output_) return;
   Speaker::PlayTone(hz, ms);
-}
-
-std::unique_ptr<Speaker> MakeSpeaker(Console& console) {
-  const char* setting = std::getenv("ZIPNAV_SOUND");
-  return MakeSpeaker(console, setting ? setting : "auto");
 }
 
 std::unique_ptr<Speaker> MakeSpeaker(Console& console, std::string_view setting) {

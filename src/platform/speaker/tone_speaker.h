@@ -45,7 +45,6 @@ OpenedOutput OpenWavOutput(const std::string& path);  // 44.1 kHz mono, 16 bits
 
 // ZIPNAV_SOUND: auto (console, else audio, else silence), off, console, audio, wav:FILE.
 // A backend asked for by name that cannot be had gives one line on the console and silence.
-std::unique_ptr<Speaker> MakeSpeaker(Console& console);
 std::unique_ptr<Speaker> MakeSpeaker(Console& console, std::string_view setting);
 
 }  // namespace zipnav

@@ -1,10 +1,10 @@
-#include "archive/runner.h"
+#include "program/runner.h"
 
 #include <string>
 
-#include "archive/command_lines.h"
 #include "platform/keyboard/keys.h"
-#include "ui/popup.h"
+#include "program/command_lines.h"
+#include "program/popup.h"
 #include "toolkit/window.h"
 
 namespace zipnav {

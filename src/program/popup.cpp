@@ -1,4 +1,4 @@
-#include "ui/popup.h"
+#include "program/popup.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/find_on_path.h"
+#include "program/find_on_path.h"
 
 namespace zipnav {
 

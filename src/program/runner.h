@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/dos/dos.h"
-#include "ui/ui.h"
+#include "program/ui.h"
 
 namespace zipnav {
 

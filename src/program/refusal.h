@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/ui.h"
+#include "program/ui.h"
 
 namespace zipnav {
 

@@ -1,4 +1,4 @@
-#include "archive/progress.h"
+#include "program/progress.h"
 
 namespace zipnav {
 

@@ -1,4 +1,4 @@
-#include "ui/colour_sets.h"
+#include "program/colour_sets.h"
 
 #include <initializer_list>
 

@@ -1,8 +1,8 @@
-#include "archive/refusal.h"
+#include "program/refusal.h"
 
 #include <algorithm>
 
-#include "archive/runner.h"
+#include "program/runner.h"
 #include "toolkit/window.h"
 
 namespace zipnav {

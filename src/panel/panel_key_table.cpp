@@ -1,4 +1,4 @@
-#include "app/panel_key_table.h"
+#include "panel/panel_key_table.h"
 
 #include <array>
 

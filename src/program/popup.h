@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/ui.h"
+#include "program/ui.h"
 
 namespace zipnav {
 

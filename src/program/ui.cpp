@@ -1,6 +1,6 @@
-#include "ui/ui.h"
+#include "program/ui.h"
 
-#include "ui/colour_sets.h"
+#include "program/colour_sets.h"
 
 namespace zipnav {
 

@@ -1,4 +1,4 @@
-#include "archive/work_files.h"
+#include "program/work_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "archive/command_lines.h"
-#include "archive/runner.h"
+#include "program/command_lines.h"
+#include "program/runner.h"
 
 namespace zipnav {
 
