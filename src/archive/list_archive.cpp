@@ -36,6 +36,8 @@ void ViewListing(Context& context, dos::Child& lister) {
   dos::Machine& dos = context.platform.dos;
   while (!FileExists(dos, kWorkFile) && !lister.Ended(kListingPollMs)) {
   }
+  // Without its report file the interpreter has said why on the terminal.
+  if (!FileExists(dos, kWorkFile)) context.platform.console.Repaint();
   OpenTextViewer(context.ui, kWorkFile, [&lister] { return !lister.Ended(kListingPollMs); });
   if (lister.Ended()) return;
   lister.Stop();

@@ -191,6 +191,21 @@ TEST(ListArchive, AListingThatFailsMidwayShowsWhatWasWritten) {
   EXPECT_EQ(ReadText(s.C() / "FILE_ID.DIZ"), ListingLines(1, 34) + "Listing line 35, cut");
 }
 
+// The interpreter cannot make the report (a directory has its name): it says so on the
+// terminal, which is then drawn whole again; the viewer opens empty, as on any missing file.
+TEST(ListArchive, AReportThatCannotBeMadeOpensAnEmptyViewerOnARepaintedScreen) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kMixed);
+  fs::create_directories(s.C() / "FILE_ID.DIZ");
+  s.Press({key::kF3});
+  const int repaints = s.h.console.repaints;
+  s.RunUntilWaiting();
+  EXPECT_GT(s.h.console.repaints, repaints);
+  EXPECT_TRUE(Contains(s.Row(1), "file_id.diz"));
+  EXPECT_EQ(s.Row(3, 2, 78), std::string(78, ' '));
+  EXPECT_TRUE(fs::is_directory(s.C() / "FILE_ID.DIZ"));
+}
+
 TEST(ViewTextFiles, ListsOnlyTheExtractedTextFiles) {
   CommandSession s;
   s.MakeZip("A.ZIP", kMixed);
