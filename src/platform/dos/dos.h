@@ -122,7 +122,6 @@ class ChildWatch {
 // A program Start left running beside its caller, in a process group of its own.
 class Child {
  public:
-  explicit Child(int pid) : pid_(pid) {}
   ~Child();  // one still running is stopped: nothing it started outlives it
   Child(const Child&) = delete;
   Child& operator=(const Child&) = delete;
@@ -135,6 +134,9 @@ class Child {
   int exit_code() const;
 
  private:
+  friend class Machine;
+  explicit Child(int pid) : pid_(pid) {}
+
   int pid_;
   bool ended_ = false;
   int wait_status_ = 0;

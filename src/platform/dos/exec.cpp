@@ -367,7 +367,7 @@ Status Machine::Start(std::string_view program, std::string_view params,
   sigaction(SIGQUIT, nullptr, &setup.quit_before);
   Status status = Status::kOk;
   const pid_t pid = Spawn(setup, status);
-  if (pid >= 0) child = std::make_unique<Child>(pid);
+  if (pid >= 0) child.reset(new Child(pid));
   return status;
 }
 
