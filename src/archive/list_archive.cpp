@@ -7,6 +7,7 @@
 #include "program/popup.h"
 #include "program/refusal.h"
 #include "program/runner.h"
+#include "program/work_files.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
@@ -18,6 +19,31 @@ constexpr std::string_view kNoMatch = "c:\\zipnav.tmp\\xz.zx";
 
 bool HasText(std::string_view name, std::string_view text) {
   return name.find(text) != std::string_view::npos;
+}
+
+// How long the viewer waits at a time for more of the listing.
+constexpr int kListingPollMs = 2;
+
+// The listing tool, started beside the program so that the viewer can show its report as
+// it comes; null when it cannot be, and the listing then runs to its end first.
+std::unique_ptr<dos::Child> StartListing(Context& context, std::string_view line) {
+  // An old report must never show before the tool's redirection has replaced it.
+  if (!EraseEveryCase(context.platform.dos, kWorkFile)) return nullptr;
+  return StartCommand(context.ui, line);
+}
+
+// The report as it is written, until the user leaves. Left before the tool is done, the tool
+// is stopped and its part of a listing erased, never left as if whole.
+void ViewListing(Context& context, dos::Child& lister) {
+  dos::Machine& dos = context.platform.dos;
+  while (!FileExists(dos, kWorkFile) && !lister.Ended(kListingPollMs)) {
+  }
+  // Without its report file the interpreter has said why on the terminal.
+  if (!FileExists(dos, kWorkFile)) context.platform.console.Repaint();
+  OpenTextViewer(context.ui, kWorkFile, [&lister] { return !lister.Ended(kListingPollMs); });
+  if (lister.Ended()) return;
+  lister.Stop();
+  EraseEveryCase(dos, kWorkFile);
 }
 
 void RemoveTempDir(Context& context) {
@@ -106,10 +132,17 @@ void ListArchive(Context& context) {
     ShowNotZipError(ui);
   } else if (CommandFits(ui, list, archive)) {
     screen.SetWindow(Rect{});
+    // Started before the popup's effect, which then costs the listing no time.
+    const std::unique_ptr<dos::Child> lister = StartListing(context, list);
     ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
-    RunCommand(ui, list, kSwapDescription);
+    if (!lister) RunCommand(ui, list, kSwapDescription);
     ClosePopup(ui);
-    OpenTextViewer(ui, kWorkFile);
+    if (lister) {
+      DropTypedAhead(ui);  // as after any tool: keys typed meanwhile were for no question
+      ViewListing(context, *lister);
+    } else {
+      OpenTextViewer(ui, kWorkFile);
+    }
   }
   screen.Restore(saved);
   ShowFreeSpace(context.platform);

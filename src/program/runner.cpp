@@ -102,6 +102,15 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   return static_cast<int16_t>(status);
 }
 
+std::unique_ptr<dos::Child> StartCommand(Ui& ui, std::string_view line) {
+  dos::Machine& dos = ui.platform.dos;
+  const std::string comspec = dos.GetEnv("COMSPEC");
+  if (line.size() > kMaxCommandLine || comspec.empty()) return nullptr;
+  std::unique_ptr<dos::Child> child;
+  dos.Start(comspec, "/C " + std::string(line), child);
+  return child;
+}
+
 void ClearTempDir(Ui& ui, std::string_view start_dir, std::string_view deltree) {
   dos::Machine& dos = ui.platform.dos;
   std::string remembered = dos.CurrentDir();

@@ -2,6 +2,7 @@
 // The command runner: every archive and file operation is one command line handed to the
 // interpreter named by COMSPEC, while the program waits.
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "platform/dos/dos.h"
@@ -49,6 +50,12 @@ inline int16_t RunStep(Ui& ui, std::string_view line, std::string_view swap_file
                        const Step& step) {
   return RunCommand(ui, line, swap_file, TerminalUse::kKeepScreen, nullptr, step);
 }
+
+// Starts "COMSPEC /C line" beside the program, the screen kept, for a caller that reads the
+// tool's report as it is written; null when it cannot be started (no interpreter, a line over
+// kMaxCommandLine characters). The caller decides when it is stopped; the tool is stopped
+// when the child is dropped.
+std::unique_ptr<dos::Child> StartCommand(Ui& ui, std::string_view line);
 
 // Removes a leftover c:\zipnav.tmp with everything in it, from start_dir so that the
 // directory is not current; the current directory is kept.

@@ -150,7 +150,7 @@ Browser::Browser(Platform& platform, Rect interior, const ColourSet& colours,
   lines_.SetProgress([this] { SetBusy(true); });
 }
 
-void Browser::OpenFile(std::string_view dos_path) {
+void Browser::OpenFile(std::string_view dos_path, std::function<bool()> still_writing) {
   name_ = std::string(dos_path);
   lines_.Reset();
   top_ = {};
@@ -167,8 +167,13 @@ void Browser::OpenFile(std::string_view dos_path) {
     file_.Close();
     status = kFileNotFound;
   } else {
-    switch (file_.Open(*host)) {
-      case PagedFile::OpenResult::kOk: status = file_.size() == 0 ? kEmptyFile : 0; break;
+    if (still_writing)
+      still_writing = [this, writing = std::move(still_writing)] {
+        if (in_command_) SetBusy(true);  // a key waits for the writer
+        return writing();
+      };
+    switch (file_.Open(*host, std::move(still_writing))) {
+      case PagedFile::OpenResult::kOk: status = file_.Has(0) ? 0 : kEmptyFile; break;
       case PagedFile::OpenResult::kNotFound: status = kFileNotFound; break;
       case PagedFile::OpenResult::kAccessDenied: status = kAccessDenied; break;
     }
@@ -199,7 +204,9 @@ uint8_t Browser::Process() {
       last_command_ = kQuit;
       return kQuit;
     }
+    in_command_ = true;
     Execute(key.command);
+    in_command_ = false;
     SetBusy(false);
     Draw();
   }
@@ -299,12 +306,14 @@ LinePos Browser::LineHolding(uint64_t offset) {
 
 LinePos Browser::LastLine() {
   if (!hex_) return lines_.LastLine();
-  const uint64_t n = file_.size() == 0 ? 0 : (file_.size() - 1) / kHexBytes;
+  const uint64_t size = file_.WholeSize();
+  const uint64_t n = size == 0 ? 0 : (size - 1) / kHexBytes;
   return {n * kHexBytes, n};
 }
 
 uint64_t Browser::LineEnd(const LinePos& line) {
   if (!hex_) return lines_.NextStart(line.start);
+  file_.Has(line.start + kHexBytes - 1);  // the row whole, once written
   return std::min<uint64_t>(line.start + kHexBytes, file_.size());
 }
 
@@ -326,11 +335,9 @@ void Browser::Draw() {
   Screen& screen = platform_.screen;
   const Rect in = Interior();
   DrawFrame(screen, in, Colours().Colour(ColourSet::kFrame));
-  const uint64_t size = file_.size();
   LinePos line = top_;
-  bool more = size > 0;
   for (int row = in.y1; row <= in.y2; ++row) {
-    if (!more) {
+    if (!file_.Has(line.start)) {
       screen.Fill(Rect{in.x1, row, in.x2, row}, Cell{' ', Colours().Colour(ColourSet::kText)});
       continue;
     }
@@ -339,7 +346,6 @@ void Browser::Draw() {
       DrawHexRow(row, line, end);
     else
       DrawTextRow(row, line, end);
-    more = end < size;
     line = {end, line.number + 1};
   }
   if (!note_.empty()) ShowNote(screen, PromptRow(), note_);
@@ -437,7 +443,7 @@ uint64_t Browser::DisplayWidth(const LinePos& line) {
 void Browser::ShowLineEnd() {
   uint64_t widest = 0;
   LinePos line = top_;
-  for (int row = 0; row < Rows() && line.start < file_.size(); ++row) {
+  for (int row = 0; row < Rows() && file_.Has(line.start); ++row) {
     widest = std::max(widest, DisplayWidth(line));
     line = {LineEnd(line), line.number + 1};
   }
@@ -450,7 +456,7 @@ void Browser::ShowLineEnd() {
 void Browser::MoveByWord(bool right) {
   std::optional<uint64_t> best;
   LinePos line = top_;
-  for (int row = 0; row < Rows() && line.start < file_.size(); ++row) {
+  for (int row = 0; row < Rows() && file_.Has(line.start); ++row) {
     const uint64_t end = LineEnd(line);
     if (!hex_) {
       bool blank_before = true;
@@ -493,7 +499,7 @@ void Browser::Find(bool again) {
   uint64_t from = top_.start;
   const bool at_match = match_ && LineHolding(match_->at) == top_;
   if (!again && options.whole_file)
-    from = options.backwards ? file_.size() : 0;
+    from = options.backwards ? file_.WholeSize() : 0;
   else if (at_match)
     from = options.backwards ? match_->at : match_->at + 1;
   const std::optional<uint64_t> found = search.Find(file_, from, [this] { SetBusy(true); });
@@ -630,7 +636,7 @@ void Browser::WriteBlock() {
 
 void Browser::Print() {
   const uint64_t from = HasBlock() ? *block_begin_ : 0;
-  const uint64_t to = HasBlock() ? *block_end_ : file_.size();
+  const uint64_t to = HasBlock() ? *block_end_ : file_.WholeSize();
   dos::Printer printer;
   dos::PrinterStatus status = printer.Start();
   if (status == dos::PrinterStatus::kOk) {

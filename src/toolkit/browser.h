@@ -89,8 +89,10 @@ class Browser : public Window {
                         size_t buffer_bytes);
 
   // Opens a file by its DOS path. A missing, unreadable or empty file leaves the browser
-  // empty, sets the error status and sounds the error beep.
-  void OpenFile(std::string_view dos_path);
+  // empty, sets the error status and sounds the error beep. With still_writing, the file is
+  // shown as it is written (PagedFile::Open): what a draw or a key needs is waited for, the
+  // status showing "busy" while a key waits.
+  void OpenFile(std::string_view dos_path, std::function<bool()> still_writing = {});
   // The error status since the last call (0 when none); reading it clears it.
   int TakeErrorStatus();
 
@@ -174,6 +176,7 @@ class Browser : public Window {
   bool expand_tabs_ = true;
   bool strip_high_ = false;
   bool busy_ = false;
+  bool in_command_ = false;  // a key's command runs
   int error_status_ = 0;
   uint8_t last_command_ = browse::kNone;
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 
 namespace zipnav {
 
@@ -13,7 +14,8 @@ PagedFile::PagedFile(size_t capacity) : buffer_(capacity) {}
 
 PagedFile::~PagedFile() { Close(); }
 
-PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host) {
+PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host,
+                                     std::function<bool()> still_writing) {
   Close();
   // O_NONBLOCK so that a fifo cannot hang the open; it is refused just below.
   const int fd = ::open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -25,6 +27,7 @@ PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host) {
   }
   fd_ = fd;
   size_ = static_cast<uint64_t>(st.st_size);
+  still_writing_ = std::move(still_writing);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return OpenResult::kOk;
 }
@@ -36,6 +39,27 @@ void PagedFile::Close() {
   base_ = 0;
   length_ = 0;
   failed_ = false;
+  still_writing_ = nullptr;
+}
+
+void PagedFile::WaitFor(uint64_t end) {
+  while (still_writing_ && size_ < end) {
+    const bool writing = still_writing_();
+    // Looked at after the writer was asked, so that a done writer's last bytes count.
+    struct stat st {};
+    if (fstat(fd_, &st) == 0) size_ = std::max(size_, static_cast<uint64_t>(st.st_size));
+    if (!writing) still_writing_ = nullptr;
+  }
+}
+
+bool PagedFile::Has(uint64_t offset) {
+  WaitFor(offset + 1);
+  return offset < size_;
+}
+
+uint64_t PagedFile::WholeSize() {
+  WaitFor(UINT64_MAX);
+  return size_;
 }
 
 bool PagedFile::Load(uint64_t base) {
@@ -58,6 +82,11 @@ bool PagedFile::Load(uint64_t base) {
 }
 
 std::span<const uint8_t> PagedFile::Ahead(uint64_t offset, size_t want) {
+  WaitFor(offset + std::min(want, buffer_.size()));
+  return AheadSoFar(offset, want);
+}
+
+std::span<const uint8_t> PagedFile::AheadSoFar(uint64_t offset, size_t want) {
   if (offset >= size_ || failed_) return {};
   want = static_cast<size_t>(std::min<uint64_t>({want, buffer_.size(), size_ - offset}));
   if (!Holds(offset, offset + want) && !Load(offset)) return {};
@@ -65,6 +94,7 @@ std::span<const uint8_t> PagedFile::Ahead(uint64_t offset, size_t want) {
 }
 
 std::span<const uint8_t> PagedFile::Behind(uint64_t end, size_t want) {
+  WaitFor(end);
   end = std::min(end, size_);
   if (end == 0 || failed_) return {};
   want = static_cast<size_t>(std::min<uint64_t>({want, buffer_.size(), end}));

@@ -3,6 +3,7 @@
 // of a file than the buffer, whatever the file's size.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -17,11 +18,18 @@ class PagedFile {
 
   enum class OpenResult { kOk, kNotFound, kAccessDenied };
   // Only regular files are opened; anything else is kNotFound. On failure the file is
-  // empty.
-  OpenResult Open(const std::filesystem::path& host);
+  // empty. A file still being written (a tool's report as it comes) is read as it grows:
+  // until still_writing gives false, a read of bytes not yet there waits for them;
+  // still_writing may itself wait a little for the writer.
+  OpenResult Open(const std::filesystem::path& host, std::function<bool()> still_writing = {});
   void Close();
 
+  // The bytes there so far: the file's size once it is written no more.
   uint64_t size() const { return size_; }
+  // Whether there is a byte at offset, waiting for the writer until there is or it is done.
+  bool Has(uint64_t offset);
+  // The size once the writer is done, waiting for that.
+  uint64_t WholeSize();
   size_t capacity() const { return buffer_.size(); }
   // True once a read came back short or failed (the file shrank or became unreadable);
   // from then on every fetch is empty.
@@ -30,11 +38,15 @@ class PagedFile {
   // Up to want bytes from offset on (fewer only at the end of the file, none past it).
   // The span is valid until the next fetch.
   std::span<const uint8_t> Ahead(uint64_t offset, size_t want);
+  // The same of the bytes there so far, never waiting for the writer.
+  std::span<const uint8_t> AheadSoFar(uint64_t offset, size_t want);
   // Up to want bytes that end at end (fewer only at the start of the file).
   std::span<const uint8_t> Behind(uint64_t end, size_t want);
 
  private:
   bool Load(uint64_t base);
+  // Waits until the file holds end bytes or its writer is done.
+  void WaitFor(uint64_t end);
   bool Holds(uint64_t from, uint64_t to) const {
     return from >= base_ && to <= base_ + length_;
   }
@@ -45,6 +57,7 @@ class PagedFile {
   uint64_t base_ = 0;  // file offset of buffer_[0]
   size_t length_ = 0;  // bytes loaded
   bool failed_ = false;
+  std::function<bool()> still_writing_;  // empty once the file is whole
 };
 
 }  // namespace zipnav

@@ -25,9 +25,19 @@ void LineIndex::Reset() {
 
 uint64_t LineIndex::NextStart(uint64_t start) {
   const size_t longest = limits_.longest_line;
-  const std::span<const uint8_t> bytes = file_.Ahead(start, longest + 1);
+  auto line_feed = [](std::span<const uint8_t> b) {
+    return b.empty() ? nullptr : std::memchr(b.data(), '\n', b.size());
+  };
+  std::span<const uint8_t> bytes = file_.AheadSoFar(start, longest + 1);
+  const void* lf = line_feed(bytes);
+  // A file still being written is waited for only until the line is whole.
+  while (!lf && bytes.size() <= longest && !file_.failed() &&
+         file_.Has(start + bytes.size())) {
+    bytes = file_.AheadSoFar(start, longest + 1);
+    lf = line_feed(bytes);
+  }
   if (bytes.empty()) return file_.size();
-  if (const void* lf = std::memchr(bytes.data(), '\n', bytes.size()))
+  if (lf)
     return start + static_cast<uint64_t>(static_cast<const uint8_t*>(lf) - bytes.data()) + 1;
   if (bytes.size() > longest) return start + longest;
   return start + bytes.size();
@@ -51,7 +61,7 @@ LinePos LineIndex::Walk(LinePos pos, Done done) {
   uint64_t walked = 0;
   for (;;) {
     const uint64_t next = NextStart(pos.start);
-    if (next >= file_.size()) {
+    if (!file_.Has(next)) {
       if (!file_.failed() && pos.start >= frontier_.start) {
         frontier_ = pos;
         frontier_is_last_ = true;

@@ -62,7 +62,7 @@ std::optional<uint64_t> Search::Find(PagedFile& file, uint64_t from,
 std::optional<uint64_t> Search::Forward(PagedFile& file, uint64_t from,
                                         const std::function<void()>& progress) const {
   const size_t n = pattern_.size();
-  const uint64_t size = file.size();
+  const uint64_t size = file.WholeSize();
   size_t windows = 0;
   uint64_t pos = from;  // first candidate start
   while (pos + n <= size) {
@@ -95,7 +95,7 @@ std::optional<uint64_t> Search::Forward(PagedFile& file, uint64_t from,
 std::optional<uint64_t> Search::Backward(PagedFile& file, uint64_t from,
                                          const std::function<void()>& progress) const {
   const size_t n = pattern_.size();
-  const uint64_t size = file.size();
+  const uint64_t size = file.WholeSize();
   if (from == 0 || n > size) return std::nullopt;
   size_t windows = 0;
   uint64_t top = std::min(from - 1, size - n);  // last candidate start

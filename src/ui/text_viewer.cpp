@@ -36,7 +36,7 @@ std::string ViewerStatusLine(std::string_view name, bool busy, uint64_t line, ui
   return status;
 }
 
-void OpenTextViewer(Ui& ui, std::string_view path) {
+void OpenTextViewer(Ui& ui, std::string_view path, std::function<bool()> still_writing) {
   Platform& platform = ui.platform;
   const std::string file(path.substr(0, kLongestPath));
   // Case-sensitive on purpose: only the work file as the program names it is a report.
@@ -50,7 +50,7 @@ void OpenTextViewer(Ui& ui, std::string_view path) {
     EndProgram(0);
   }
   Browser& browser = *created.browser;
-  browser.OpenFile(file);
+  browser.OpenFile(file, std::move(still_writing));
   browser.TakeErrorStatus();  // an unreadable or empty file still gets its (empty) window
   browser.SetStatusRoutine([&platform](const Browser& b) {
     platform.screen.PutText(1, 1,

@@ -2,6 +2,11 @@
 // files, what it opens and where it lets the user go, and the temporary directory's end.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "app/program.h"
 #include "tests/archive_commands/commands.h"
 
 namespace zipnav::test {
@@ -43,6 +48,162 @@ TEST(ListArchive, LeavingTheViewerRestoresTheMainScreen) {
   s.Press({key::kF3, key::kEsc});
   s.RunUntilWaiting();
   EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+}
+
+// A listing tool in PKUNZIP's place: "Listing line 1" to `first`, then, once C:\GATE is
+// there (or after some seconds), the rest to `total` and `end` (by default a clean exit marked in C:\TOOL.END). Its
+// pid goes to C:\TOOL.PID.
+void InstallGatedLister(const CommandSession& s, int first, int total,
+                        const std::string& end = "touch \"$C/TOOL.END\"") {
+  const fs::path tool = s.C() / "DOS" / "PKUNZIP.EXE";
+  fs::remove(tool);
+  WriteFile(tool, "#!/bin/sh\n"
+                  "C='" + s.C().string() + "'\n"
+                  "echo $$ > \"$C/TOOL.PID\"\n"
+                  "i=1\n"
+                  "while [ $i -le " + std::to_string(first) + " ]; do echo \"Listing line $i\"; i=$((i+1)); done\n"
+                  // Not forever: a program that waited for the tool would never open it.
+                  "n=0; while [ ! -e \"$C/GATE\" ] && [ $n -lt 1000 ]; do sleep 0.005; n=$((n+1)); done\n"
+                  "while [ $i -le " + std::to_string(total) + " ]; do echo \"Listing line $i\"; i=$((i+1)); done\n" +
+                  end + "\n");
+  fs::permissions(tool, fs::perms::owner_all);
+  WriteFile(s.Files() / "A.ZIP", "");
+}
+
+std::string ListingLines(int from, int to) {
+  std::string text;
+  for (int i = from; i <= to; ++i) text += "Listing line " + std::to_string(i) + "\n";
+  return text;
+}
+
+// The session's keys, with a look at the viewer's first wait for a key (the second key read,
+// after F3): what it shows and whether the tool has ended; then, if asked, the tool goes on.
+class FirstWaitKeyboard : public Keyboard {
+ public:
+  FirstWaitKeyboard(CommandSession& s, bool open_gate) : s_(s), open_gate_(open_gate) {}
+  uint16_t Read(KeyMode mode) override {
+    if (++reads_ == 2) {
+      for (int row = 3; row <= 23; ++row) first_page.push_back(s_.Row(row, 2, 16));
+      tool_ended_first = fs::exists(s_.C() / "TOOL.END");
+      if (open_gate_) WriteFile(s_.C() / "GATE", "");
+    }
+    return s_.h.keyboard.Read(mode);
+  }
+  bool KeyPressed() override { return s_.h.keyboard.KeyPressed(); }
+
+  std::vector<std::string> first_page;
+  bool tool_ended_first = true;
+
+ private:
+  CommandSession& s_;
+  bool open_gate_;
+  int reads_ = 0;
+};
+
+// Runs the program on the session's keys until they run out.
+void RunWatchingTheFirstWait(CommandSession& s, FirstWaitKeyboard& keyboard) {
+  Platform platform{*s.h.dos, s.h.screen, keyboard, s.h.speaker, s.h.console};
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+}
+
+// Running: not gone, not a zombie.
+bool Runs(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return false;
+  const size_t close = text.rfind(')');
+  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
+bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Runs(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(ListArchive, TheFirstPageShowsBeforeTheToolHasEnded) {
+  CommandSession s;
+  InstallGatedLister(s, 25, 200);
+  s.Press({key::kF3, key::kCtrlPgDn});
+  FirstWaitKeyboard keyboard(s, true);
+  RunWatchingTheFirstWait(s, keyboard);
+  ASSERT_EQ(keyboard.first_page.size(), 21u);
+  for (int n = 1; n <= 21; ++n) {
+    std::string line = "Listing line " + std::to_string(n);
+    line.resize(16, ' ');
+    EXPECT_EQ(keyboard.first_page[n - 1], line);
+  }
+  EXPECT_FALSE(keyboard.tool_ended_first);
+  // Ctrl+PgDn waits for the rest: the last line at the bottom, as on the whole list.
+  EXPECT_TRUE(Contains(s.Row(23), "Listing line 200")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Row(1), "Line 180")) << s.Row(1);
+  EXPECT_TRUE(fs::exists(s.C() / "TOOL.END"));
+}
+
+TEST(ListArchive, TheEndStateIsTheWholeListing) {
+  CommandSession before;
+  WriteFile(before.Files() / "A.ZIP", "");
+  before.RunUntilWaiting();
+  CommandSession s;
+  InstallGatedLister(s, 25, 200);
+  WriteFile(s.C() / "FILE_ID.DIZ", "an old report, longer than nothing\r\n");
+  s.Press({key::kF3, key::kPgDn, key::kCtrlPgDn, key::kEsc});
+  FirstWaitKeyboard keyboard(s, true);
+  RunWatchingTheFirstWait(s, keyboard);
+  EXPECT_EQ(keyboard.first_page.front().substr(0, 14), "Listing line 1") << "never the old report";
+  EXPECT_EQ(ReadText(s.C() / "FILE_ID.DIZ"), ListingLines(1, 200));
+  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+}
+
+// Esc before the tool is done stops it, and what it wrote of the listing goes.
+TEST(ListArchive, LeavingBeforeTheToolEndsStopsItAndDropsItsPartOfAListing) {
+  CommandSession before;
+  WriteFile(before.Files() / "A.ZIP", "");
+  before.RunUntilWaiting();
+  CommandSession s;
+  InstallGatedLister(s, 25, 200);
+  s.Press({key::kF3, key::kEsc});
+  FirstWaitKeyboard keyboard(s, false);
+  RunWatchingTheFirstWait(s, keyboard);
+  EXPECT_EQ(keyboard.first_page.back(), "Listing line 21 ");
+  std::ifstream pid_file(s.C() / "TOOL.PID");
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  EXPECT_TRUE(StopsWithin(pid, std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
+  EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
+  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+}
+
+// A tool that fails midway leaves what it wrote, shown whole: its last line without a line
+// feed is the last line.
+TEST(ListArchive, AListingThatFailsMidwayShowsWhatWasWritten) {
+  CommandSession s;
+  InstallGatedLister(s, 30, 34, "printf 'Listing line 35, cut'; exit 3");
+  s.Press({key::kF3, key::kCtrlPgDn});
+  FirstWaitKeyboard keyboard(s, true);
+  RunWatchingTheFirstWait(s, keyboard);
+  EXPECT_TRUE(Contains(s.Row(23), "Listing line 35, cut")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Row(1), "Line 15")) << s.Row(1);
+  EXPECT_EQ(ReadText(s.C() / "FILE_ID.DIZ"), ListingLines(1, 34) + "Listing line 35, cut");
+}
+
+// The interpreter cannot make the report (a directory has its name): it says so on the
+// terminal, which is then drawn whole again; the viewer opens empty, as on any missing file.
+TEST(ListArchive, AReportThatCannotBeMadeOpensAnEmptyViewerOnARepaintedScreen) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kMixed);
+  fs::create_directories(s.C() / "FILE_ID.DIZ");
+  s.Press({key::kF3});
+  const int repaints = s.h.console.repaints;
+  s.RunUntilWaiting();
+  EXPECT_GT(s.h.console.repaints, repaints);
+  EXPECT_TRUE(Contains(s.Row(1), "file_id.diz"));
+  EXPECT_EQ(s.Row(3, 2, 78), std::string(78, ' '));
+  EXPECT_TRUE(fs::is_directory(s.C() / "FILE_ID.DIZ"));
 }
 
 TEST(ViewTextFiles, ListsOnlyTheExtractedTextFiles) {

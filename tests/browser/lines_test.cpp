@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <functional>
 #include <random>
 
 #include "tests/support/headless.h"
@@ -102,6 +104,99 @@ TEST(LineIndex, AgreesWithAPlainReadingOfALargeFile) {
   EXPECT_EQ(lines.LineOf(text.size()).number, starts.size() - 1);
   EXPECT_LE(lines.entries(), 16u);
   EXPECT_FALSE(file.failed());
+}
+
+// A file written in pieces while it is read: each time the reader waits, the next piece
+// comes; after the last one the writer is done.
+class PieceWriter {
+ public:
+  PieceWriter(const std::filesystem::path& path, std::vector<std::string> pieces)
+      : path_(path), pieces_(std::move(pieces)) {
+    std::ofstream(path_, std::ios::binary);
+  }
+  bool operator()() {
+    if (next_ < pieces_.size())
+      std::ofstream(path_, std::ios::binary | std::ios::app) << pieces_[next_++];
+    ++waits_;
+    return next_ < pieces_.size();
+  }
+  size_t waits() const { return waits_; }
+  size_t written() const { return next_; }
+
+ private:
+  std::filesystem::path path_;
+  std::vector<std::string> pieces_;
+  size_t next_ = 0, waits_ = 0;
+};
+
+std::vector<std::string> Cut(const std::string& text, std::vector<size_t> at) {
+  std::vector<std::string> pieces;
+  size_t from = 0;
+  at.push_back(text.size());
+  for (size_t to : at) {
+    pieces.push_back(text.substr(from, to - from));
+    from = to;
+  }
+  return pieces;
+}
+
+// However the file comes, its lines are the lines of the whole file.
+TEST(LineIndex, AFileBeingWrittenHasTheLinesOfTheWholeFile) {
+  const std::string text = "first\nsecond line\r\n\n" + std::string(40, 'r') + "\nlast";
+  const struct {
+    const char* name;
+    std::vector<std::string> pieces;
+  } cases[] = {
+      {"at line ends", Cut(text, {6, 19, 20, 61})},
+      {"inside lines and inside the long run", Cut(text, {3, 10, 30, 45, 63})},
+      {"byte by byte", Cut(text, [&] {
+         std::vector<size_t> at;
+         for (size_t i = 1; i < text.size(); ++i) at.push_back(i);
+         return at;
+       }())},
+      {"nothing before the writer is done", {"", "", text}},
+  };
+  constexpr size_t kLongest = 16;
+  const std::vector<uint64_t> starts = ReferenceStarts(text, kLongest);
+  test::TempDir dir;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir.path() / "growing.txt";
+    PieceWriter writer(path, c.pieces);
+    PagedFile file(64);
+    ASSERT_EQ(file.Open(path, std::ref(writer)), PagedFile::OpenResult::kOk);
+    LineIndex lines(file, {.longest_line = kLongest, .first_spacing = 8, .most_entries = 4});
+    for (uint64_t n = 0; n < starts.size(); ++n) {
+      const uint64_t end = n + 1 < starts.size() ? starts[n + 1] : text.size();
+      ASSERT_EQ(lines.NextStart(starts[n]), end) << "line " << n;
+    }
+    EXPECT_EQ(lines.LastLine(), (LinePos{starts.back(), starts.size() - 1}));
+    EXPECT_EQ(lines.Line(100).number, starts.size() - 1);
+    EXPECT_EQ(file.WholeSize(), text.size());
+  }
+}
+
+// What is there is read without waiting; only what is not there yet waits.
+TEST(PagedFile, AFileBeingWrittenIsWaitedForOnlyBeyondWhatIsThere) {
+  test::TempDir dir;
+  const auto path = dir.path() / "growing.txt";
+  PieceWriter writer(path, {"", "abc\nde", "f\ng", "hi\n"});
+  writer();  // the first piece: nothing yet
+  writer();  // "abc\nde" is there
+  PagedFile file(64);
+  ASSERT_EQ(file.Open(path, std::ref(writer)), PagedFile::OpenResult::kOk);
+  LineIndex lines(file, {.longest_line = 16});
+  EXPECT_EQ(lines.NextStart(0), 4u);
+  EXPECT_EQ(writer.waits(), 2u) << "the first line was whole";
+  EXPECT_TRUE(file.Has(5));
+  EXPECT_EQ(writer.waits(), 2u);
+  EXPECT_EQ(lines.NextStart(4), 8u);  // "def\n": waited for its line feed
+  EXPECT_EQ(writer.written(), 3u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(file.Ahead(4, 4).data()), 4), "def\n");
+  EXPECT_EQ(file.size(), 9u);
+  EXPECT_FALSE(file.Has(12));  // past the end once the writer is done
+  EXPECT_EQ(file.size(), 12u);
+  EXPECT_EQ(lines.LastLine(), (LinePos{8, 2}));
 }
 
 TEST(PagedFile, AShrunkenFileFailsInsteadOfShowingStaleBytes) {

@@ -1,8 +1,10 @@
 // The text viewer on the headless platform, driven by keys over real files on drive C.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "platform/keyboard/keys.h"
@@ -644,6 +646,89 @@ TEST_F(BrowserDirect, AFileThatBecomesUnreadableEndsWithTheErrorCommand) {
   EXPECT_EQ(browser.LastCommand(), browse::kError);
   EXPECT_EQ(h.keyboard.Pending(), 0u);
   EXPECT_EQ(browser.TakeErrorStatus(), Browser::kReadFault);
+}
+
+// A report written while it is shown, a few lines each time the browser waits for it.
+struct LinesAtATime {
+  fs::path path;
+  int per_wait = 0, total = 0;
+  int lines = 0;
+  bool operator()() {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (int i = 0; i < per_wait && lines < total; ++i) out << NumberedLine(++lines) << "\r\n";
+    return lines < total;
+  }
+};
+
+// The first page shows once it is written; the end is waited for, saying so, and looks as
+// the end of the whole file does.
+TEST_F(BrowserDirect, AFileBeingWrittenShowsItsFirstPageFirst) {
+  const Rect inside{2, 3, 79, 23};
+  auto screen_after = [&](const std::string& name, std::function<bool()> writer,
+                          std::vector<std::string>* first_page, std::vector<bool>* busy) {
+    Browser::Created created = Browser::Create(h.platform(), inside, ColourSet0(), 16384);
+    Browser& browser = *created.browser;
+    browser.SetStatusRoutine([&](const Browser& b) {
+      if (busy) busy->push_back(b.Busy());
+    });
+    browser.OpenFile(name, std::move(writer));
+    EXPECT_THROW(browser.Process(), test::ScriptExhausted);
+    if (first_page)
+      for (int row = kFirstRow; row <= kLastRow; ++row) first_page->push_back(RowText(h.screen, row, 2, 78));
+    h.keyboard.Press(key::kCtrlPgDn);
+    EXPECT_THROW(browser.Process(), test::ScriptExhausted);
+    EXPECT_EQ(browser.TakeErrorStatus(), 0);
+    return h.screen.SaveAll().cells;
+  };
+  std::ofstream(h.drive_c() / "WHOLE.TXT", std::ios::binary) << NumberedFile(300);
+  const auto whole = screen_after("C:\\WHOLE.TXT", {}, nullptr, nullptr);
+
+  LinesAtATime writer{h.drive_c() / "GROWING.TXT", 5, 300};
+  std::ofstream(writer.path, std::ios::binary);
+  std::vector<std::string> first_page;
+  std::vector<bool> busy;
+  const auto grown = screen_after("C:\\GROWING.TXT", std::ref(writer), &first_page, &busy);
+  ASSERT_EQ(first_page.size(), static_cast<size_t>(kRows));
+  for (int n = 1; n <= kRows; ++n) EXPECT_EQ(first_page[n - 1], Padded(NumberedLine(n)));
+  EXPECT_EQ(grown, whole);
+  EXPECT_EQ(writer.lines, 300);
+  EXPECT_TRUE(std::find(busy.begin(), busy.end(), true) != busy.end())
+      << "Ctrl+PgDn said it was waiting";
+  EXPECT_FALSE(busy.back());
+}
+
+TEST_F(BrowserDirect, AFileBeingWrittenIsReadNoFurtherThanTheFirstPageNeeds) {
+  LinesAtATime writer{h.drive_c() / "GROWING.TXT", 3, 300};
+  std::ofstream(writer.path, std::ios::binary);
+  Browser::Created created = Browser::Create(h.platform(), Rect{2, 3, 79, 23}, ColourSet0(), 16384);
+  created.browser->OpenFile("C:\\GROWING.TXT", std::ref(writer));
+  EXPECT_THROW(created.browser->Process(), test::ScriptExhausted);
+  EXPECT_EQ(writer.lines, kRows) << "the lines in view, and not one more";
+}
+
+// A search goes through the whole file once it is written (several buffers' worth), forward
+// or back from its end.
+TEST_F(BrowserDirect, ASearchSeesTheWholeFileBeingWritten) {
+  const struct {
+    const char* options;
+    uint64_t line;
+  } cases[] = {{"", 990}, {"bg", 990}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    LinesAtATime writer{h.drive_c() / "GROWING.TXT", 5, 1000};
+    std::ofstream(writer.path, std::ios::binary);
+    Browser::Created created = Browser::Create(h.platform(), Rect{2, 3, 79, 23}, ColourSet0(), 16384);
+    created.browser->OpenFile("C:\\GROWING.TXT", std::ref(writer));
+    h.keyboard.Press(key::Ctrl('Q'));
+    h.keyboard.Press(key::Ctrl('F'));
+    h.keyboard.Type("Line 0990");
+    h.keyboard.Press(key::kEnter);
+    h.keyboard.Type(c.options);
+    h.keyboard.Press(key::kEnter);
+    EXPECT_THROW(created.browser->Process(), test::ScriptExhausted);
+    EXPECT_EQ(created.browser->CurrentLine(), c.line);
+    EXPECT_EQ(writer.lines, 1000);
+  }
 }
 
 // A long scan says so on the status line while it runs, and stops saying so after.

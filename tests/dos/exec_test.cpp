@@ -233,5 +233,65 @@ TEST_F(WatchedExecTest, AChildEndsWhenItsParentIsKilled) {
   kill(grandchild, SIGKILL);  // the sleep itself is no child of Exec's: not ours to wait for
 }
 
+// Started beside the caller: the same machine and exit code as Exec, while the caller goes on.
+TEST_F(DosExecTest, AStartedChildRunsAsExecRunsIt) {
+  ScopedEnv exit_code(EnvValues{{"DOS_PROBE_EXIT", "7"}});
+  ASSERT_EQ(machine_.ChangeDir("C:\\FILES"), Status::kOk);
+  std::unique_ptr<Child> child;
+  ASSERT_EQ(machine_.Start("\\dos\\probe", "c:*.*  -r", child), Status::kOk);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->exit_code(), -1);
+  EXPECT_TRUE(child->Ended(30'000));
+  EXPECT_EQ(child->exit_code(), 7);
+  auto report = Report();
+  EXPECT_EQ(report["argv1"], "c:*.*");
+  EXPECT_EQ(report["argv2"], "-r");
+  EXPECT_EQ(report["ZIPNAV_PARAMS"], "c:*.*  -r");
+  EXPECT_EQ(report["ZIPNAV_PROGRAM"], "C:\\DOS\\PROBE.EXE");
+  EXPECT_EQ(fs::path(report["cwd"]), fs::canonical(c_.path() / "FILES"));
+}
+
+TEST_F(DosExecTest, WhatCannotBeStartedGivesNoChild) {
+  const struct {
+    const char* program;
+    Status status;
+  } cases[] = {
+      {"C:\\DOS\\NOTHERE.EXE", Status::kFileNotFound},
+      {"C:\\TOOLS\\PROBE.EXE", Status::kInvalidFormat},  // an MZ executable
+      {"C:\\TOOLS\\DANGLE.EXE", Status::kFileNotFound},
+      {"C:\\TOOLS\\TEXT.COM", Status::kAccessDenied},  // no execute permission
+  };
+  for (const auto& c : cases) {
+    std::unique_ptr<Child> child;
+    EXPECT_EQ(machine_.Start(c.program, "", child), c.status) << c.program;
+    EXPECT_FALSE(child) << c.program;
+  }
+}
+
+TEST_F(WatchedExecTest, StoppingAStartedChildEndsEverythingItStarted) {
+  ScopedEnv slow(EnvValues{{"SLOW_SECONDS", "30"}});
+  std::unique_ptr<Child> child;
+  ASSERT_EQ(machine_.Start("C:\\DOS\\SLOW.EXE", "", child), Status::kOk);
+  const pid_t grandchild = Grandchild();
+  ASSERT_GT(grandchild, 0);
+  EXPECT_FALSE(child->Ended(0));
+  child->Stop();
+  EXPECT_TRUE(child->Ended(0));
+  EXPECT_EQ(child->exit_code(), 128 + SIGTERM);
+  EXPECT_TRUE(StopsWithin(grandchild, std::chrono::seconds(1)));
+}
+
+TEST_F(WatchedExecTest, ADroppedChildStillRunningIsStopped) {
+  ScopedEnv slow(EnvValues{{"SLOW_SECONDS", "30"}});
+  pid_t grandchild = 0;
+  {
+    std::unique_ptr<Child> child;
+    ASSERT_EQ(machine_.Start("C:\\DOS\\SLOW.EXE", "", child), Status::kOk);
+    grandchild = Grandchild();
+    ASSERT_GT(grandchild, 0);
+  }
+  EXPECT_TRUE(StopsWithin(grandchild, std::chrono::seconds(1)));
+}
+
 }  // namespace
 }  // namespace zipnav::dos::test

@@ -119,6 +119,29 @@ class ChildWatch {
   bool stopped = false;
 };
 
+// A program Start left running beside its caller, in a process group of its own.
+class Child {
+ public:
+  ~Child();  // one still running is stopped: nothing it started outlives it
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+
+  // True once it has ended; waits up to timeout_ms for that (0 only looks).
+  bool Ended(int timeout_ms = 0);
+  // Ends its whole process group (SIGTERM, then SIGKILL after 2 s) unless it has ended.
+  void Stop();
+  // As Exec gives it (128 + the signal for one killed by a signal); -1 until it has ended.
+  int exit_code() const;
+
+ private:
+  friend class Machine;
+  explicit Child(int pid) : pid_(pid) {}
+
+  int pid_;
+  bool ended_ = false;
+  int wait_status_ = 0;
+};
+
 class Machine {
  public:
   // Builds the machine from ZIPNAV_DRIVES, ZIPNAV_PATH, ZIPNAV_COMSPEC, ZIPNAV_DOSVER and,
@@ -205,6 +228,11 @@ class Machine {
   // and can be stopped: the watch is asked while it runs.
   Status Exec(std::string_view program, std::string_view params, int* exit_code = nullptr,
               ChildWatch* watch = nullptr);
+  // Starts a program as Exec does but returns while it runs, child set when the status is
+  // kOk. It runs in a process group of its own (so Stop ends whatever it started too) and the
+  // keyboard's signals stay the caller's.
+  Status Start(std::string_view program, std::string_view params,
+               std::unique_ptr<Child>& child);
 
   // Takes the one-instance lock of drive C; nullopt and the line to show when another
   // instance holds it or the lock cannot be made.
@@ -216,6 +244,8 @@ class Machine {
     std::vector<std::string> parts;  // upper-case components below the root
     std::string Text() const;        // "C:\A\B"
   };
+  struct Launch;  // a program resolved for Exec and Start
+  Status Prepare(std::string_view program, Launch& launch) const;
   std::optional<DosPath> Parse(std::string_view path) const;
   // is_dir, when given, tells whether the entry found is a directory (links followed).
   std::optional<fs::path> ResolveParsed(const DosPath& path, bool* is_dir = nullptr) const;

@@ -165,10 +165,103 @@ void EndGroup(pid_t pid, int& wait_status) {
     }
 }
 
+int ExitCode(int wait_status) {
+  return WIFEXITED(wait_status)     ? WEXITSTATUS(wait_status)
+         : WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status)
+                                    : -1;
+}
+
+// What one child is started with.
+struct ChildSetup {
+  std::vector<std::string> args, env;
+  std::string cwd;
+  bool own_group = false;  // a process group of its own, that can be ended whole
+  int pass_fd = -1;        // kept open across the exec (the progress pipe's writing end)
+  // The keyboard's signals as the caller had them: ignored there, ignored in the child.
+  struct sigaction int_before {}, quit_before {};
+};
+
+// Forks and runs the child; its pid, or -1 with status saying why it could not be started
+// (a child whose exec failed has been reaped).
+pid_t Spawn(ChildSetup& setup, Status& status) {
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    status = Status::kAccessDenied;
+    return -1;
+  }
+  std::vector<char*> argv = Pointers(setup.args);
+  std::vector<char*> envp = Pointers(setup.env);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid < 0) {
+    close(report[0]);
+    close(report[1]);
+    status = Status::kAccessDenied;
+    return -1;
+  }
+  if (pid == 0) {
+    // Never outlive the program that waits for us, even after its kill -9.
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != parent) _exit(127);
+    if (setup.own_group) {
+      // Out of the terminal's foreground group, a write to it must still never stop us.
+      sigaction(SIGTTOU, &ignore, nullptr);
+      sigaction(SIGTTIN, &ignore, nullptr);
+      setpgid(0, 0);
+    }
+    if (setup.pass_fd >= 0) fcntl(setup.pass_fd, F_SETFD, 0);  // for the tool it starts
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    sigaction(SIGINT, setup.int_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
+    sigaction(SIGQUIT, setup.quit_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
+    sigaction(SIGPIPE, &standard, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    int error = 0;
+    if (chdir(setup.cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
+    error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
+    _exit(127);
+  }
+  if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
+  close(report[1]);
+  int child_error = 0;
+  ssize_t got;
+  do got = read(report[0], &child_error, sizeof child_error);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == sizeof child_error) {
+    int wait_status = 0;
+    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
+    }
+    status = ExecError(child_error);
+    return -1;
+  }
+  status = Status::kOk;
+  return pid;
+}
+
+std::vector<std::string> Arguments(const fs::path& host, std::string_view params) {
+  std::vector<std::string> args = SplitAtBlanks(params);
+  args.insert(args.begin(), host.string());
+  return args;
+}
+
 }  // namespace
 
-Status Machine::Exec(std::string_view program, std::string_view params, int* exit_code,
-                     ChildWatch* watch) {
+struct Machine::Launch {
+  fs::path host;            // the executable as resolved (links kept)
+  std::string dos_program;  // the DOS path it was found as
+  std::string cwd;          // the host directory of the current DOS directory
+};
+
+Status Machine::Prepare(std::string_view program, Launch& launch) const {
   auto parsed = Parse(program);
   if (!parsed || parsed->parts.empty()) return Status::kFileNotFound;
   std::vector<DosPath> candidates;
@@ -182,14 +275,13 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
     candidates.push_back(*parsed);
   }
   std::optional<fs::path> host;
-  std::string dos_program;
   for (const auto& candidate : candidates) {
     if (candidate.parts.back().size() > 12) continue;
     auto found = ResolveParsed(candidate);
     struct stat st;
     if (found && stat(found->c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       host = found;
-      dos_program = candidate.Text();
+      launch.dos_program = candidate.Text();
       break;
     }
   }
@@ -197,81 +289,44 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
   if (IsMzExecutable(*host)) return Status::kInvalidFormat;
   auto cwd = Resolve(CurrentDir());
   if (!cwd) return Status::kPathNotFound;
+  launch.host = *host;
+  launch.cwd = cwd->string();
+  return Status::kOk;
+}
 
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Status::kAccessDenied;
+Status Machine::Exec(std::string_view program, std::string_view params, int* exit_code,
+                     ChildWatch* watch) {
+  Launch launch;
+  if (const Status status = Prepare(program, launch); status != Status::kOk) return status;
   int progress[2] = {-1, -1};
   if (watch && (pipe2(progress, O_CLOEXEC) != 0 || fcntl(progress[0], F_SETFL, O_NONBLOCK) != 0)) {
     CloseBoth(progress);
-    close(report[0]);
-    close(report[1]);
     return Status::kAccessDenied;
   }
-
-  std::vector<std::string> args = SplitAtBlanks(params);
-  args.insert(args.begin(), host->string());
-  std::vector<std::string> env = ChildEnvironment(config_, dos_program, params, progress[1]);
-  std::vector<char*> argv = Pointers(args);
-  std::vector<char*> envp = Pointers(env);
-  const std::string cwd_text = cwd->string();
-  const pid_t parent = getpid();
+  ChildSetup setup{Arguments(launch.host, params),
+                   ChildEnvironment(config_, launch.dos_program, params, progress[1]),
+                   launch.cwd, watch != nullptr, progress[1]};
   // As system() does: while the child runs, the keyboard's signals are for it alone.
-  struct sigaction ignore {}, old_int {}, old_quit {}, old_pipe {};
+  struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &old_int);
-  sigaction(SIGQUIT, &ignore, &old_quit);
-  sigaction(SIGPIPE, nullptr, &old_pipe);
+  sigaction(SIGINT, &ignore, &setup.int_before);
+  sigaction(SIGQUIT, &ignore, &setup.quit_before);
   auto restore = [&] {
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGINT, &setup.int_before, nullptr);
+    sigaction(SIGQUIT, &setup.quit_before, nullptr);
   };
 
-  pid_t pid = fork();
-  if (pid < 0) {
-    close(report[0]);
-    close(report[1]);
-    CloseBoth(progress);
-    restore();
-    return Status::kAccessDenied;
-  }
-  if (pid == 0) {
-    // Never outlive the program that waits for us, even after its kill -9.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    if (watch) {
-      // Out of the terminal's foreground group, a write to it must still never stop us.
-      sigaction(SIGTTOU, &ignore, nullptr);
-      sigaction(SIGTTIN, &ignore, nullptr);
-      setpgid(0, 0);
-      fcntl(progress[1], F_SETFD, 0);  // passed on to the tool the interpreter starts
-    }
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    sigaction(SIGINT, old_int.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
-    sigaction(SIGQUIT, old_quit.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
-    sigaction(SIGPIPE, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    int error = 0;
-    if (chdir(cwd_text.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
-    error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
-  if (watch) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
-  close(report[1]);
+  Status status = Status::kOk;
+  const pid_t pid = Spawn(setup, status);
   if (progress[1] >= 0) close(progress[1]);
-  int child_error = 0;
-  ssize_t got;
-  do got = read(report[0], &child_error, sizeof child_error);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
+  if (pid < 0) {
+    if (progress[0] >= 0) close(progress[0]);
+    restore();
+    return status;
+  }
   int wait_status = 0;
-  if (watch && got != sizeof child_error) {
+  if (watch) {
     ProgressReader reader(progress[0]);
     watch->stopped = false;
     int shown = -1;
@@ -303,18 +358,47 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
       pass_on();
     }
   } else {
-    if (progress[0] >= 0) close(progress[0]);
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
   }
   restore();
-  if (got == sizeof child_error) return ExecError(child_error);
-  if (exit_code) {
-    *exit_code = WIFEXITED(wait_status)     ? WEXITSTATUS(wait_status)
-                 : WIFSIGNALED(wait_status) ? 128 + WTERMSIG(wait_status)
-                                            : -1;
-  }
+  if (exit_code) *exit_code = ExitCode(wait_status);
   return Status::kOk;
 }
+
+Status Machine::Start(std::string_view program, std::string_view params,
+                      std::unique_ptr<Child>& child) {
+  Launch launch;
+  if (const Status status = Prepare(program, launch); status != Status::kOk) return status;
+  ChildSetup setup{Arguments(launch.host, params),
+                   ChildEnvironment(config_, launch.dos_program, params, -1), launch.cwd, true};
+  sigaction(SIGINT, nullptr, &setup.int_before);
+  sigaction(SIGQUIT, nullptr, &setup.quit_before);
+  Status status = Status::kOk;
+  const pid_t pid = Spawn(setup, status);
+  if (pid >= 0) child.reset(new Child(pid));
+  return status;
+}
+
+Child::~Child() { Stop(); }
+
+bool Child::Ended(int timeout_ms) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (!ended_) {
+    ended_ = Reaped(pid_, wait_status_);
+    if (ended_ || Clock::now() >= deadline) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return ended_;
+}
+
+void Child::Stop() {
+  if (Ended(0)) return;
+  EndGroup(pid_, wait_status_);
+  ended_ = true;
+}
+
+int Child::exit_code() const { return ended_ ? ExitCode(wait_status_) : -1; }
 
 }  // namespace zipnav::dos
