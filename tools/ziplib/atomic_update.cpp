@@ -198,10 +198,30 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
   return ok ? std::string() : SystemError("cannot write " + path.string());
 }
 
-AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
-  std::error_code ec;
+AtomicUpdate::AtomicUpdate(const fs::path& target, const std::vector<std::string>& small_names)
+    : target_(target) {
   RemoveStaleWorkFiles(target);
   work_ = WorkPathFor(target);
+  in_place_ = InPlaceUpdate::Plan(target, small_names);
+  if (in_place_ && in_place_->WriteExcerpt(work_).empty()) {
+    archive_ = Archive::Open(work_, 0);
+    if (archive_.ok()) return;
+  }
+  in_place_.reset();
+  std::error_code ec;
+  fs::remove(work_, ec);
+  Open(false);
+}
+
+AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
+  RemoveStaleWorkFiles(target);
+  work_ = WorkPathFor(target);
+  Open(start_empty);
+}
+
+void AtomicUpdate::Open(bool start_empty) {
+  const fs::path& target = target_;
+  std::error_code ec;
   if (!start_empty && fs::exists(target, ec)) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
@@ -236,6 +256,14 @@ std::string AtomicUpdate::Commit(const std::string& comment) {
   archive_.release();
   std::error_code ec;
   std::string failure;
+  if (in_place_) {
+    failure = PatchMaximumFlags(work_, maximum_names_);
+    if (failure.empty()) failure = in_place_->Apply(work_, comment, watch_steps_);
+    fs::remove(work_, ec);
+    if (!failure.empty()) return failure;
+    committed_ = true;
+    return {};
+  }
   if (empty) {
     failure = WriteEmptyArchive(work_, comment);
   } else {
