@@ -242,8 +242,13 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
     first_local = std::min(first_local, c->local);
     at += c->length;
   }
-  // Data before the first member (a self-extractor's code) moves every offset of a copy.
-  if (at != plan->directory_.size() || first_local != 0) return nullptr;
+  // Offsets that do not lead to a local header (a self-extractor's code put before the
+  // archive without adjusting them) are left to the copy.
+  uint8_t signature[4];
+  if (at != plan->directory_.size() ||
+      (!plan->entries_.empty() &&
+       (!ReadAt(file.fd, signature, 4, first_local) || Get32(signature) != kLocalSignature)))
+    return nullptr;
 
   NameIndex index(host_names);
   for (const auto& name : names)

@@ -25,8 +25,8 @@ namespace zipnav::ziplib {
 class InPlaceUpdate {
  public:
   // The plan for adding or replacing the members of these host names in target; nullptr
-  // when the archive's shape does not allow it safely (data before the first member, bytes
-  // after the end record, several disks, a masked directory, a directory too big to stay
+  // when the archive's shape does not allow it safely (offsets that miss their headers,
+  // bytes after the end record, several disks, a masked directory, a directory too big to stay
   // within a reader's reach, a file with other links or behind a symbolic link, twin names
   // among the new ones, a big member to replace).
   static std::unique_ptr<InPlaceUpdate> Plan(const std::filesystem::path& target,
