@@ -140,10 +140,56 @@ TEST(InPlace, RepeatedSavesReuseThePlaceOfTheDescription) {
   EXPECT_LT(size_for[40], original + 200);
 }
 
+// Everything a reader sees of one member but where it lies: its central entry's fields, its
+// local header's, and its data.
+std::string EntryOf(const Drive& c, const std::string& archive, const std::string& name) {
+  return c.Python(R"(
+import zipfile, struct
+z = zipfile.ZipFile(')" + archive + R"(')
+i = z.getinfo(')" + name + R"(')
+f = open(')" + archive + R"(', 'rb')
+f.seek(i.header_offset)
+h = f.read(30)
+n, e = struct.unpack('<HH', h[26:30])
+print(i.filename, i.date_time, i.compress_type, i.comment, i.extra, i.create_system,
+      i.create_version, i.extract_version, i.flag_bits, i.internal_attr, oct(i.external_attr),
+      '%08x' % i.CRC, i.compress_size, i.file_size, h[4:26].hex(), f.read(n + e).hex(),
+      f.read(i.compress_size).hex(), z.comment)
+)").out;
+}
+
+// The same update of two equal archives, one of which has a second name (so it is copied):
+// the new member is the same in both, field for field.
+TEST(InPlace, WritesTheSameMemberAsTheCopy) {
+  Drive c;
+  c.Write("SRC/FILE_ID.DIZ", "old description, stored");
+  c.Write("SRC/a.txt", std::string(3000, 'a'));
+  ASSERT_EQ(c.Host("zip -q -X ../ARC.ZIP a.txt FILE_ID.DIZ && echo comment | zip -qz ../ARC.ZIP && "
+                   "cp ../ARC.ZIP ../COPY.ZIP && ln ../COPY.ZIP ../LINK.ZIP", "SRC").status, 0);
+  const ino_t in_place = Inode(c / "ARC.ZIP"), copied = Inode(c / "COPY.ZIP");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i * 7 % 13) + "\r\n";
+  c.Write("FILE_ID.DIZ", text);
+  c.Write("NEW.TXT", "added beside it");
+  ASSERT_EQ(c.Host("touch -d '2021-03-04 05:06:08' FILE_ID.DIZ NEW.TXT && chmod 640 NEW.TXT").status, 0);
+  for (const char* archive : {"C:\\ARC.ZIP", "C:\\COPY.ZIP"}) {
+    Ran ran = c.Run("pkzip", {"-a", archive, "c:\\file_id.diz", "c:\\new.txt"});
+    ASSERT_EQ(ran.status, 0) << ran.out;
+  }
+  EXPECT_EQ(Inode(c / "ARC.ZIP"), in_place);
+  EXPECT_NE(Inode(c / "COPY.ZIP"), copied);
+  for (const char* name : {"FILE_ID.DIZ", "NEW.TXT"}) {
+    const std::string entry = EntryOf(c, "ARC.ZIP", name);
+    EXPECT_TRUE(Contains(entry, name)) << entry;
+    EXPECT_EQ(entry, EntryOf(c, "COPY.ZIP", name));
+  }
+}
+
 struct Fallback {
   const char* name;
   const char* setup;  // shell command run in the drive after ARC.ZIP is made
   size_t noise = 0;   // bytes that do not compress, after the new description's text
+  const char* option = "-a";
 };
 
 std::string Noise(size_t size) {
@@ -169,7 +215,7 @@ TEST_P(CopiedAsBefore, WhenTheArchiveCannotSafelyBeWrittenInPlace) {
   const std::string text = "new description" + Noise(GetParam().noise);
   c.Write("FILE_ID.DIZ", text);
 
-  Ran ran = c.Run("pkzip", {"-a", "C:\\ARC.ZIP", "c:\\file_id.diz"});
+  Ran ran = c.Run("pkzip", {GetParam().option, "C:\\ARC.ZIP", "c:\\file_id.diz"});
   ASSERT_EQ(ran.status, 0) << ran.out;
   EXPECT_NE(Inode(c / "ARC.ZIP"), inode) << "a new copy took the archive's name";
   EXPECT_EQ(c.Host("unzip -tq ARC.ZIP").status, 0);
@@ -188,7 +234,11 @@ INSTANTIATE_TEST_SUITE_P(
         Fallback{"directory_beyond_a_readers_reach",
                  "mkdir M && for i in $(seq 1 1200); do echo $i > M/member_file_$i.txt; done && "
                  "zip -qr ARC.ZIP M"},
-        Fallback{"new_member_beyond_a_readers_reach", "true", 200000}),
+        Fallback{"new_member_beyond_a_readers_reach", "true", 200000},
+        Fallback{"more_dead_space_than_a_description",
+                 "printf 'big old description' > FILE_ID.DIZ && head -c 100000 /dev/urandom >> FILE_ID.DIZ && "
+                 "zip -q -0 ARC.ZIP FILE_ID.DIZ && cd SRC && echo z > z.txt && zip -q ../ARC.ZIP z.txt"},
+        Fallback{"maximum_compression_wants_the_smallest_archive", "true", 0, "-ex"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // What a crash can leave between two durable states: the later one's bytes written in order

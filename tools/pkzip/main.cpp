@@ -341,11 +341,12 @@ int Run(int argc, char** argv) {
     }
   }
   // A few small files (the description) go into the archive itself where it allows that
-  // safely, so that saving them costs their size, not the archive's.
+  // safely, so that saving them costs their size, not the archive's. Maximum compression
+  // asks for the smallest archive, which the dead space of a replaced member would spoil.
   std::vector<std::string> small_names;
   uint64_t new_bytes = 0;
   for (const auto& file : collector.files) new_bytes += file.size;
-  if (existed && !set_comment && new_bytes <= kSmallUpdate)
+  if (existed && !set_comment && !o.count("ex") && new_bytes <= kSmallUpdate)
     for (const auto& file : collector.files) small_names.push_back(file.name);
   ziplib::AtomicUpdate update(*target, small_names);
   if (!update.ok()) {

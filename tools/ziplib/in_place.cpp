@@ -25,6 +25,8 @@ namespace {
 
 // A replaced member is copied into the excerpt; a bigger one takes the copying path.
 constexpr uint64_t kExcerptLimit = uint64_t{16} << 20;
+// What replaced members may leave unnamed in the middle of the archive; more is copied away.
+constexpr uint64_t kDeadSpaceLimit = uint64_t{64} << 10;
 // Until the new end record is written, the old one must stay where readers look for it:
 // among the last 64 KiB of the file. What is appended before then (the new members and the
 // whole new directory) must fit there.
@@ -266,10 +268,18 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
   std::sort(by_place.begin(), by_place.end(),
             [&](size_t a, size_t b) { return plan->entries_[a].local < plan->entries_[b].local; });
   plan->keep_ = ends->directory;
-  for (size_t i = by_place.size(); i-- > 0;) {
-    if (!std::binary_search(plan->replaced_.begin(), plan->replaced_.end(), by_place[i])) break;
-    plan->keep_ = plan->entries_[by_place[i]].local;
-  }
+  auto replaced = [&](size_t i) {
+    return std::binary_search(plan->replaced_.begin(), plan->replaced_.end(), i);
+  };
+  size_t reused = by_place.size();
+  while (reused > 0 && replaced(by_place[reused - 1])) plan->keep_ = plan->entries_[by_place[--reused]].local;
+  // The members replaced before that stay as dead space: as much as a description or two.
+  uint64_t dead = 0;
+  for (size_t i = 0; i < reused; ++i)
+    if (replaced(by_place[i]))
+      dead += (i + 1 < by_place.size() ? plan->entries_[by_place[i + 1]].local : ends->directory) -
+              plan->entries_[by_place[i]].local;
+  if (dead > kDeadSpaceLimit) return nullptr;
   return plan;
 }
 

@@ -4,7 +4,8 @@
 // records then go after the last data that stays, followed by a new central directory, and
 // the file is cut there. A member replaced in the middle of the data stays as dead space no
 // directory names (the next save finds the new one last and reuses its place), so the waste
-// is at most one old copy of each replaced member, never growing with the saves.
+// is at most one old copy of each replaced member (64 KiB at most), never growing with the
+// saves.
 //
 // Against a crash the old directory is never touched before a new one is durable: the new
 // tail is first appended past the old end (beyond the place it will finally take), synced,
@@ -28,7 +29,7 @@ class InPlaceUpdate {
   // when the archive's shape does not allow it safely (offsets that miss their headers,
   // bytes after the end record, several disks, a masked directory, a directory too big to stay
   // within a reader's reach, a file with other links or behind a symbolic link, twin names
-  // among the new ones, a big member to replace).
+  // among the new ones, a big member to replace, more than 64 KiB of dead space).
   static std::unique_ptr<InPlaceUpdate> Plan(const std::filesystem::path& target,
                                              const std::vector<std::string>& names);
 
