@@ -54,8 +54,8 @@ std::string Hex(const std::string& text) {
 
 struct Shape {
   const char* name;
-  const char* members;  // in the order zip stores them
-  const char* replaced;  // the stored name the new FILE_ID.DIZ takes, "" when it is added
+  const char* members;         // in the order zip stores them
+  const char* replaced;        // the stored name the new FILE_ID.DIZ takes, "" when it is added
   const char* setup = "true";  // then run in the drive
 };
 
@@ -69,7 +69,10 @@ TEST_P(SavedInPlace, KeepsTheDataBeforeItAndEveryOtherMemberByteForByte) {
   c.Write("SRC/file_id.diz", "old description, lower case");
   c.Write("SRC/FILE_ID.DIZ", "old description");
   ASSERT_EQ(c.Host(std::string("zip -q -X ../ARC.ZIP ") + shape.members +
-                   " && printf 'kept \\260\\261 comment' | zip -qz ../ARC.ZIP", "SRC").status, 0);
+                       " && printf 'kept \\260\\261 comment' | zip -qz ../ARC.ZIP",
+                   "SRC")
+                .status,
+            0);
   ASSERT_EQ(c.Host(shape.setup).status, 0);
   const std::string before = ReadFile(c / "ARC.ZIP");
   const ZipLayout layout = LayoutOf(before);
@@ -104,13 +107,14 @@ TEST_P(SavedInPlace, KeepsTheDataBeforeItAndEveryOtherMemberByteForByte) {
 
 INSTANTIATE_TEST_SUITE_P(
     Shapes, SavedInPlace,
-    testing::Values(Shape{"last", "a.txt b.bin FILE_ID.DIZ", "FILE_ID.DIZ"},
-                    Shape{"first", "FILE_ID.DIZ a.txt b.bin", "FILE_ID.DIZ"},
-                    Shape{"middle_case_twin", "a.txt file_id.diz b.bin", "file_id.diz"},
-                    Shape{"exact_twin_after_another", "file_id.diz a.txt FILE_ID.DIZ", "FILE_ID.DIZ"},
-                    Shape{"added", "a.txt b.bin", ""},
-                    Shape{"after_code_before_the_first_member", "a.txt FILE_ID.DIZ", "FILE_ID.DIZ",
-                          "printf 'MZ stub code' > S && cat S ARC.ZIP > X && mv X ARC.ZIP && zip -qA ARC.ZIP"}),
+    testing::Values(
+        Shape{"last", "a.txt b.bin FILE_ID.DIZ", "FILE_ID.DIZ"},
+        Shape{"first", "FILE_ID.DIZ a.txt b.bin", "FILE_ID.DIZ"},
+        Shape{"middle_case_twin", "a.txt file_id.diz b.bin", "file_id.diz"},
+        Shape{"exact_twin_after_another", "file_id.diz a.txt FILE_ID.DIZ", "FILE_ID.DIZ"},
+        Shape{"added", "a.txt b.bin", ""},
+        Shape{"after_code_before_the_first_member", "a.txt FILE_ID.DIZ", "FILE_ID.DIZ",
+              "printf 'MZ stub code' > S && cat S ARC.ZIP > X && mv X ARC.ZIP && zip -qA ARC.ZIP"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(InPlace, RepeatedSavesReuseThePlaceOfTheDescription) {
@@ -143,11 +147,15 @@ TEST(InPlace, RepeatedSavesReuseThePlaceOfTheDescription) {
 // Everything a reader sees of one member but where it lies: its central entry's fields, its
 // local header's, and its data.
 std::string EntryOf(const Drive& c, const std::string& archive, const std::string& name) {
-  return c.Python(R"(
+  return c
+      .Python(R"(
 import zipfile, struct
-z = zipfile.ZipFile(')" + archive + R"(')
-i = z.getinfo(')" + name + R"(')
-f = open(')" + archive + R"(', 'rb')
+z = zipfile.ZipFile(')" +
+              archive + R"(')
+i = z.getinfo(')" +
+              name + R"(')
+f = open(')" + archive +
+              R"(', 'rb')
 f.seek(i.header_offset)
 h = f.read(30)
 n, e = struct.unpack('<HH', h[26:30])
@@ -155,7 +163,8 @@ print(i.filename, i.date_time, i.compress_type, i.comment, i.extra, i.create_sys
       i.create_version, i.extract_version, i.flag_bits, i.internal_attr, oct(i.external_attr),
       '%08x' % i.CRC, i.compress_size, i.file_size, h[4:26].hex(), f.read(n + e).hex(),
       f.read(i.compress_size).hex(), z.comment)
-)").out;
+)")
+      .out;
 }
 
 // The same update of two equal archives, one of which has a second name (so it is copied):
@@ -165,13 +174,17 @@ TEST(InPlace, WritesTheSameMemberAsTheCopy) {
   c.Write("SRC/FILE_ID.DIZ", "old description, stored");
   c.Write("SRC/a.txt", std::string(3000, 'a'));
   ASSERT_EQ(c.Host("zip -q -X ../ARC.ZIP a.txt FILE_ID.DIZ && echo comment | zip -qz ../ARC.ZIP && "
-                   "cp ../ARC.ZIP ../COPY.ZIP && ln ../COPY.ZIP ../LINK.ZIP", "SRC").status, 0);
+                   "cp ../ARC.ZIP ../COPY.ZIP && ln ../COPY.ZIP ../LINK.ZIP",
+                   "SRC")
+                .status,
+            0);
   const ino_t in_place = Inode(c / "ARC.ZIP"), copied = Inode(c / "COPY.ZIP");
   std::string text;
   for (int i = 0; i < 200; ++i) text += "line " + std::to_string(i * 7 % 13) + "\r\n";
   c.Write("FILE_ID.DIZ", text);
   c.Write("NEW.TXT", "added beside it");
-  ASSERT_EQ(c.Host("touch -d '2021-03-04 05:06:08' FILE_ID.DIZ NEW.TXT && chmod 640 NEW.TXT").status, 0);
+  ASSERT_EQ(
+      c.Host("touch -d '2021-03-04 05:06:08' FILE_ID.DIZ NEW.TXT && chmod 640 NEW.TXT").status, 0);
   for (const char* archive : {"C:\\ARC.ZIP", "C:\\COPY.ZIP"}) {
     Ran ran = c.Run("pkzip", {"-a", archive, "c:\\file_id.diz", "c:\\new.txt"});
     ASSERT_EQ(ran.status, 0) << ran.out;
@@ -235,9 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                  "mkdir M && for i in $(seq 1 1200); do echo $i > M/member_file_$i.txt; done && "
                  "zip -qr ARC.ZIP M"},
         Fallback{"new_member_beyond_a_readers_reach", "true", 200000},
-        Fallback{"more_dead_space_than_a_description",
-                 "printf 'big old description' > FILE_ID.DIZ && head -c 100000 /dev/urandom >> FILE_ID.DIZ && "
-                 "zip -q -0 ARC.ZIP FILE_ID.DIZ && cd SRC && echo z > z.txt && zip -q ../ARC.ZIP z.txt"},
+        Fallback{
+            "more_dead_space_than_a_description",
+            "printf 'big old description' > FILE_ID.DIZ && head -c 100000 /dev/urandom >> "
+            "FILE_ID.DIZ && "
+            "zip -q -0 ARC.ZIP FILE_ID.DIZ && cd SRC && echo z > z.txt && zip -q ../ARC.ZIP z.txt"},
         Fallback{"maximum_compression_wants_the_smallest_archive", "true", 0, "-ex"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -286,7 +301,8 @@ TEST_P(CrashDuringASave, LeavesTheOldOrTheNewArchiveWhole) {
     size_t first = 0;
     while (first < std::min(from.size(), to.size()) && from[first] == to[first]) ++first;
     const size_t last = std::max(from.size(), to.size());
-    for (size_t step = 0; step <= 6; ++step) candidates.push_back(PartlyWritten(from, to, first + (last - first) * step / 6));
+    for (size_t step = 0; step <= 6; ++step)
+      candidates.push_back(PartlyWritten(from, to, first + (last - first) * step / 6));
     candidates.push_back(PartlyWritten(from, to, first + 1));
   }
   candidates.push_back(states.back());
@@ -318,7 +334,8 @@ uint32_t ZeroCrc(uint64_t n) {
   const uLong block_crc = crc32(0, reinterpret_cast<const Bytef*>(block.data()), block.size());
   uLong crc = 0;
   for (; n >= block.size(); n -= block.size()) crc = crc32_combine64(crc, block_crc, block.size());
-  return static_cast<uint32_t>(crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n)));
+  return static_cast<uint32_t>(
+      crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(n)));
 }
 
 // A ZIP64 archive: a stored member of more than 4 GiB of zeros (a hole in the file) and a
@@ -387,7 +404,8 @@ std::string WriteBigArchive(const fs::path& path, uint64_t big) {
   const uint64_t diz_at = big_header.size() + big;
   std::string tail = local("FILE_ID.DIZ", diz_crc, diz.size(), false) + diz;
   const uint64_t directory = diz_at + tail.size();
-  std::string dir = central("BIG.BIN", ZeroCrc(big), big, 0) + central("FILE_ID.DIZ", diz_crc, diz.size(), diz_at);
+  std::string dir = central("BIG.BIN", ZeroCrc(big), big, 0) +
+                    central("FILE_ID.DIZ", diz_crc, diz.size(), diz_at);
   tail += dir;
   const uint64_t end64 = directory + dir.size();
   field(tail, kEnd64Signature, 4);
@@ -443,7 +461,8 @@ TEST(InPlace, PastFourGigabytesWithZip64Records) {
   Ran python = c.Python(
       "import zipfile\n"
       "z = zipfile.ZipFile('ARC.ZIP')\n"
-      "print(z.read('FILE_ID.DIZ').decode().strip(), z.getinfo('NEW.TXT').header_offset > 2**32)\n");
+      "print(z.read('FILE_ID.DIZ').decode().strip(), z.getinfo('NEW.TXT').header_offset > "
+      "2**32)\n");
   EXPECT_EQ(python.out, "new description True\n");
   EXPECT_NE(Tail(c / "ARC.ZIP", 4096).find(big_entry), std::string::npos)
       << "the big member's entry is kept as it was";

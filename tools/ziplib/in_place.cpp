@@ -145,7 +145,8 @@ struct Ends {
 };
 
 std::optional<Ends> ReadEnds(int fd, uint64_t file_size) {
-  const size_t tail_size = static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
+  const size_t tail_size =
+      static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
   std::string tail(tail_size, '\0');
   if (!ReadAt(fd, tail.data(), tail_size, file_size - tail_size)) return std::nullopt;
   // The record whose comment ends exactly at the end: bytes after it would not survive.
@@ -272,7 +273,8 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
     return std::binary_search(plan->replaced_.begin(), plan->replaced_.end(), i);
   };
   size_t reused = by_place.size();
-  while (reused > 0 && replaced(by_place[reused - 1])) plan->keep_ = plan->entries_[by_place[--reused]].local;
+  while (reused > 0 && replaced(by_place[reused - 1]))
+    plan->keep_ = plan->entries_[by_place[--reused]].local;
   // The members replaced before that stay as dead space: as much as a description or two.
   uint64_t dead = 0;
   for (size_t i = 0; i < reused; ++i)
@@ -293,7 +295,8 @@ std::string InPlaceUpdate::WriteExcerpt(const fs::path& path) const {
     if (!ReadAt(source.fd, header.data(), kLocalSize, e.local) ||
         Get32(Bytes(header)) != kLocalSignature)
       return "local header missing";
-    const size_t rest = Get16(Bytes(header, local::kNameLength)) + Get16(Bytes(header, local::kExtraLength));
+    const size_t rest =
+        Get16(Bytes(header, local::kNameLength)) + Get16(Bytes(header, local::kExtraLength));
     std::string record = header + std::string(rest + e.packed, '\0');
     if (!ReadAt(source.fd, record.data() + kLocalSize, rest + e.packed, e.local + kLocalSize))
       return SystemError("cannot read " + target_.string());
@@ -320,7 +323,8 @@ std::string InPlaceUpdate::WriteExcerpt(const fs::path& path) const {
   end += comment_;
   Fd out{open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
   if (out.fd < 0) return SystemError("cannot create " + path.string());
-  if (!WriteAt(out.fd, records + centrals + end, 0)) return SystemError("cannot write " + path.string());
+  if (!WriteAt(out.fd, records + centrals + end, 0))
+    return SystemError("cannot write " + path.string());
   return {};
 }
 
@@ -356,13 +360,16 @@ InPlaceUpdate::Tail InPlaceUpdate::BuildTail(uint64_t base, const std::vector<st
   const uint64_t directory = base + out.size();
   size_t next = 0;
   for (size_t i = 0; i < entries_.size(); ++i) {
-    if (next < replaced_.size() && replaced_[next] == i) out += placed(next++);
-    else out.append(directory_, entries_[i].at, entries_[i].length);
+    if (next < replaced_.size() && replaced_[next] == i)
+      out += placed(next++);
+    else
+      out.append(directory_, entries_[i].at, entries_[i].length);
   }
   for (size_t i = replaced_.size(); i < centrals.size(); ++i) out += placed(i);
   const uint64_t directory_size = base + out.size() - directory;
   const uint64_t count = entries_.size() + centrals.size() - replaced_.size();
-  if (zip64_ || count >= kSaturated16 || directory_size >= kSaturated32 || directory >= kSaturated32) {
+  if (zip64_ || count >= kSaturated16 || directory_size >= kSaturated32 ||
+      directory >= kSaturated32) {
     const uint64_t end64 = base + out.size();
     Append32(out, kEnd64Signature);
     Append64(out, kEnd64Size - 12);
@@ -401,7 +408,8 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
     struct stat st {};
     if (in.fd < 0 || fstat(in.fd, &st) != 0) return SystemError("cannot open " + excerpt.string());
     changed.resize(static_cast<size_t>(st.st_size));
-    if (!ReadAt(in.fd, changed.data(), changed.size(), 0)) return SystemError("cannot read " + excerpt.string());
+    if (!ReadAt(in.fd, changed.data(), changed.size(), 0))
+      return SystemError("cannot read " + excerpt.string());
   }
   // libzip writes the small excerpt plainly: 32-bit records, no data descriptors.
   const size_t end_at = FindEndRecord(Span(changed));
@@ -409,12 +417,14 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
   const uint8_t* r = Bytes(changed, end_at);
   const size_t count = Get16(r + end::kCount);
   size_t at = Get32(r + end::kDirectoryOffset);
-  const std::string excerpt_directory = changed.substr(std::min(at, changed.size()), Get32(r + end::kDirectorySize));
+  const std::string excerpt_directory =
+      changed.substr(std::min(at, changed.size()), Get32(r + end::kDirectorySize));
   std::vector<std::string> records, centrals;
   at = 0;
   for (size_t i = 0; i < count; ++i) {
     auto c = ReadCentral(excerpt_directory, at);
-    if (!c || c->zip64_block || (c->flags & kDescriptorFlag) || c->local + kLocalSize > changed.size())
+    if (!c || c->zip64_block || (c->flags & kDescriptorFlag) ||
+        c->local + kLocalSize > changed.size())
       return "the new members were written in an unexpected form";
     const uint8_t* h = Bytes(changed, c->local);
     const uint64_t length =
@@ -435,14 +445,17 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
   // one readers find: within their reach, and no end record signature among those bytes.
   const uint64_t appended = first_at - file_size_ + first_tail.body;
   if (appended + comment_.size() > kReach ||
-      std::string_view(first_tail.bytes).substr(0, first_tail.body).find(std::string_view(kEndMagic, 4)) !=
-          std::string_view::npos)
+      std::string_view(first_tail.bytes)
+              .substr(0, first_tail.body)
+              .find(std::string_view(kEndMagic, 4)) != std::string_view::npos)
     return CopyWhole(excerpt.string() + ".whole", final_tail.bytes);
 
   Fd file{open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
   struct stat st {};
-  if (file.fd < 0 || fstat(file.fd, &st) != 0) return SystemError("cannot open " + target_.string());
-  if (static_cast<uint64_t>(st.st_size) != file_size_) return target_.string() + " changed meanwhile";
+  if (file.fd < 0 || fstat(file.fd, &st) != 0)
+    return SystemError("cannot open " + target_.string());
+  if (static_cast<uint64_t>(st.st_size) != file_size_)
+    return target_.string() + " changed meanwhile";
   const std::string body = first_tail.bytes.substr(0, first_tail.body);
   const std::string ends = first_tail.bytes.substr(first_tail.body);
   if (!WriteAt(file.fd, body, first_at) || fdatasync(file.fd) != 0) {
@@ -470,10 +483,12 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
 std::string InPlaceUpdate::CopyWhole(const fs::path& work, const std::string& tail) const {
   Fd source{open(target_.c_str(), O_RDONLY | O_CLOEXEC)};
   struct stat st {};
-  if (source.fd < 0 || fstat(source.fd, &st) != 0) return SystemError("cannot open " + target_.string());
+  if (source.fd < 0 || fstat(source.fd, &st) != 0)
+    return SystemError("cannot open " + target_.string());
   std::string failure;
   {
-    Fd out{open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 07777)};
+    Fd out{open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                st.st_mode & 07777)};
     if (out.fd < 0) return SystemError("cannot create " + work.string());
     off_t from = 0, to = 0;
     uint64_t left = keep_;
@@ -492,7 +507,8 @@ std::string InPlaceUpdate::CopyWhole(const fs::path& work, const std::string& ta
     unlink(work.c_str());
     return failure;
   }
-  Fd dir{open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(), O_RDONLY | O_CLOEXEC)};
+  Fd dir{open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+              O_RDONLY | O_CLOEXEC)};
   if (dir.fd >= 0) fsync(dir.fd);
   return {};
 }

@@ -55,7 +55,7 @@ class InPlaceUpdate {
 
   std::filesystem::path target_;
   uint64_t file_size_ = 0;
-  uint64_t keep_ = 0;  // bytes at the start that stay: every member not replaced lies there
+  uint64_t keep_ = 0;    // bytes at the start that stay: every member not replaced lies there
   std::string comment_;  // the archive's, which the excerpt carries
   bool zip64_ = false;
   uint16_t zip64_made_by_ = 45, zip64_version_ = 45;

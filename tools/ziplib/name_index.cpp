@@ -38,7 +38,8 @@ std::optional<zip_uint64_t> NameIndex::Take(const std::string& name) {
   auto found = members_.find(Folded(wanted));
   if (found == members_.end() || found->second.empty()) return std::nullopt;
   std::vector<Entry>& twins = found->second;
-  auto chosen = std::find_if(twins.begin(), twins.end(), [&](const Entry& e) { return e.name == wanted; });
+  auto chosen =
+      std::find_if(twins.begin(), twins.end(), [&](const Entry& e) { return e.name == wanted; });
   if (chosen == twins.end()) chosen = twins.begin();
   const zip_uint64_t index = chosen->index;
   twins.erase(chosen);

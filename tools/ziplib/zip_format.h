@@ -9,12 +9,12 @@
 
 namespace zipnav::ziplib::zip {
 
-constexpr uint32_t kLocalSignature = 0x04034b50;      // "PK\3\4"
-constexpr uint32_t kCentralSignature = 0x02014b50;    // "PK\1\2"
-constexpr uint32_t kDescriptorSignature = 0x08074b50; // "PK\7\8"
-constexpr uint32_t kEndSignature = 0x06054b50;        // "PK\5\6"
-constexpr uint32_t kEnd64Signature = 0x06064b50;      // "PK\6\6"
-constexpr uint32_t kLocator64Signature = 0x07064b50;  // "PK\6\7"
+constexpr uint32_t kLocalSignature = 0x04034b50;       // "PK\3\4"
+constexpr uint32_t kCentralSignature = 0x02014b50;     // "PK\1\2"
+constexpr uint32_t kDescriptorSignature = 0x08074b50;  // "PK\7\8"
+constexpr uint32_t kEndSignature = 0x06054b50;         // "PK\5\6"
+constexpr uint32_t kEnd64Signature = 0x06064b50;       // "PK\6\6"
+constexpr uint32_t kLocator64Signature = 0x07064b50;   // "PK\6\7"
 
 // The same signatures as the bytes a search looks for.
 constexpr const char* kLocalMagic = "PK\x03\x04";
@@ -29,7 +29,7 @@ constexpr size_t kLocator64Size = 20;
 constexpr size_t kMaxComment = 0xFFFF;
 
 constexpr uint16_t kEncryptedFlag = 0x0001;
-constexpr uint16_t kLevelFlags = 0x0006;     // deflate level: 0x0002 is maximum
+constexpr uint16_t kLevelFlags = 0x0006;  // deflate level: 0x0002 is maximum
 constexpr uint16_t kMaximumFlag = 0x0002;
 constexpr uint16_t kDescriptorFlag = 0x0008;
 constexpr uint16_t kUtf8Flag = 0x0800;
