@@ -178,6 +178,26 @@ TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
   EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
 }
 
+// A description saved into the archive itself: the new tail does not fit, so the archive is
+// cut back to what it was and the save is refused.
+TEST(FullDisk, PkzipSavingInPlaceFailsClearlyAndKeepsTheArchive) {
+  FullDisk disk;
+  Elsewhere d;
+  const std::vector<std::string> env = d.Env(disk);
+  d.d.Write("FILE_ID.DIZ", Noise(20000, 3));
+  ASSERT_EQ(RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\SMALL.TXT"}, disk.root(), disk.root(), env).status, 0);
+  // Room for the excerpt of the archive and libzip's new one, not for the tail after that
+  // (20 KB twice over: appended past the place it takes in the end).
+  disk.Fill(8);
+  const Snapshot before = Take(disk.root());
+  Guarded run = RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\FILE_ID.DIZ"}, disk.root(), disk.root(), env);
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_TRUE(run.Says("space")) << run.out;
+  ExpectUnchanged(before, disk.root());
+  EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
+}
+
 TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
   FullDisk disk;
   Elsewhere d;
