@@ -107,6 +107,30 @@ TEST(DescriptionScreen, TypedTextIsStoredAsFortySixColumnLinesInTheArchive) {
   EXPECT_EQ(s.Host("unzip -p DEMO.ZIP README.TXT").out, "read me");
 }
 
+// The save costs the description's size, not the archive's: the file stays the same file,
+// and everything up to its old central directory stays byte for byte.
+TEST(DescriptionScreen, F9WritesIntoTheArchiveItself) {
+  ToolSession s;
+  MakeDemo(s);
+  const fs::path archive = s.bbs() / "DEMO.ZIP";
+  const std::string before = ReadHostFile(archive);
+  const size_t directory = std::stoul(s.Python(
+      "import zipfile\nprint(zipfile.ZipFile('DEMO.ZIP').start_dir)\n"));
+  struct stat st {};
+  ASSERT_EQ(stat(archive.c_str(), &st), 0);
+  const ino_t inode = st.st_ino;
+  TypeAndSave(s);
+  s.Press({kEnter, kEsc});
+  s.RunToWait();
+
+  ASSERT_EQ(stat(archive.c_str(), &st), 0);
+  EXPECT_EQ(st.st_ino, inode);
+  EXPECT_EQ(ReadHostFile(archive).substr(0, directory), before.substr(0, directory));
+  const ShellResult tested = s.Host("unzip -t DEMO.ZIP");
+  EXPECT_EQ(tested.status, 0) << tested.out;
+  EXPECT_NE(s.Host("unzip -p -C DEMO.ZIP file_id.diz").out.find("Helloext"), std::string::npos);
+}
+
 void MakeBare(ToolSession& s) { MakeZip(s, "BARE.ZIP", {{"README.TXT", "read me"}}); }
 
 TEST(DescriptionScreen, AnArchiveWithoutADescriptionOffersToCreateOne) {

@@ -16,6 +16,7 @@
 
 #include "tests/hostile/guarded_run.h"
 #include "tests/support/headless.h"
+#include "tests/support/shell.h"
 #include "tests/support/small_disk.h"
 
 namespace zipnav::test {
@@ -50,7 +51,7 @@ struct Stage {
   bool original_kept;  // false once the new archive is in place
 };
 
-int KilledAt(const fs::path& dir, const Stage& stage) {
+int KilledAt(const fs::path& dir, const Stage& stage, const char* file = "B.BIN") {
   const pid_t pid = fork();
   if (pid == 0) {
     setenv("ZIPNAV_DRIVES", ("C=" + dir.string()).c_str(), 1);
@@ -61,7 +62,7 @@ int KilledAt(const fs::path& dir, const Stage& stage) {
     const std::string inject = std::string(stage.inject) + ":signal=SIGKILL:error=EINTR";
     const std::string pkzip = std::string(ZIPNAV_BIN_DIR) + "/pkzip";
     execlp("strace", "strace", "-qq", "-o", "/dev/null", "-e", ("inject=" + inject).c_str(),
-           pkzip.c_str(), "ARC.ZIP", "B.BIN", static_cast<char*>(nullptr));
+           pkzip.c_str(), "ARC.ZIP", file, static_cast<char*>(nullptr));
     _exit(127);
   }
   int status = 0;
@@ -101,6 +102,51 @@ TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
   // Whatever the kills left beside it, the next update works and clears it away.
   ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "B.BIN"}, c.path(), c.path()).status, 0);
   EXPECT_TRUE(UnzipTests(archive));
+  for (const auto& entry : fs::directory_iterator(c.path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".ARC.ZIP.pk")) << entry.path();
+}
+
+// A small file goes into the archive itself: killed before each write, sync and the cut,
+// the archive reads as the old one (perhaps with bytes after it) or as the new one.
+TEST(Faults, PkzipKilledAtEachStageOfASaveInPlaceLeavesTheOldOrTheNewArchive) {
+  if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+    GTEST_SKIP() << "strace cannot trace here";
+  TempDir c;
+  c.Write("A.TXT", Noise(5000, 2));
+  c.Write("C.TXT", "the small new member");
+  ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "A.TXT"}, c.path(), c.path()).status, 0);
+  const fs::path archive = c.path() / "ARC.ZIP";
+  const std::string original = Slurp(archive);
+  const auto names = [&] {
+    return RunShell("unzip -Z1 '" + archive.string() + "'", c.path()).out;
+  };
+  const std::string old_names = names();
+
+  const Stage stages[] = {
+      {"writing the excerpt", "pwrite64:when=1", true},
+      {"appending the new tail", "pwrite64:when=2", true},
+      {"syncing it", "fdatasync:when=1", true},
+      {"appending the end record", "pwrite64:when=3", true},
+      {"syncing the end record", "fdatasync:when=2", false},
+      {"writing the tail in its place", "pwrite64:when=4", false},
+      {"syncing it there", "fdatasync:when=3", false},
+      {"cutting the file after it", "ftruncate:when=1", false},
+  };
+  for (const Stage& stage : stages) {
+    SCOPED_TRACE(stage.name);
+    const int status = KilledAt(c.path(), stage, "C.TXT");
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed: " << status;
+    EXPECT_TRUE(UnzipTests(archive));
+    EXPECT_EQ(names(), stage.original_kept ? old_names : old_names + "C.TXT\n");
+    if (!stage.original_kept) {
+      EXPECT_EQ(RunShell("unzip -p '" + archive.string() + "' C.TXT", c.path()).out,
+                "the small new member");
+    }
+    std::ofstream(archive, std::ios::binary | std::ios::trunc) << original;
+  }
+  ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "C.TXT"}, c.path(), c.path()).status, 0);
+  EXPECT_TRUE(UnzipTests(archive));
+  EXPECT_EQ(names(), old_names + "C.TXT\n");
   for (const auto& entry : fs::directory_iterator(c.path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".ARC.ZIP.pk")) << entry.path();
 }
@@ -175,6 +221,26 @@ TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
     EXPECT_TRUE(run.Says("space") || run.Says("Cannot") || run.Says("cannot")) << run.out;
     ExpectUnchanged(before, disk.root());
   }
+  EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
+}
+
+// A description saved into the archive itself: the new tail does not fit, so the archive is
+// cut back to what it was and the save is refused.
+TEST(FullDisk, PkzipSavingInPlaceFailsClearlyAndKeepsTheArchive) {
+  FullDisk disk;
+  Elsewhere d;
+  const std::vector<std::string> env = d.Env(disk);
+  d.d.Write("FILE_ID.DIZ", Noise(20000, 3));
+  ASSERT_EQ(RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\SMALL.TXT"}, disk.root(), disk.root(), env).status, 0);
+  // Room for the excerpt of the archive and libzip's new one, not for the tail after that
+  // (20 KB twice over: appended past the place it takes in the end).
+  disk.Fill(8);
+  const Snapshot before = Take(disk.root());
+  Guarded run = RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\FILE_ID.DIZ"}, disk.root(), disk.root(), env);
+  ASSERT_TRUE(run.Clean()) << run.out;
+  EXPECT_NE(run.status, 0) << run.out;
+  EXPECT_TRUE(run.Says("space")) << run.out;
+  ExpectUnchanged(before, disk.root());
   EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ziplib/zip_format.h"
+
 namespace zipnav::test {
 
 struct MemberLayout {
@@ -34,21 +36,24 @@ inline void Put(std::string& bytes, size_t at, int width, uint64_t value) {
 }
 
 inline ZipLayout LayoutOf(const std::string& zip) {
+  using namespace ziplib::zip;
   ZipLayout layout;
-  layout.end_record = zip.rfind(std::string("PK\5\6", 4));
-  layout.directory = Get(zip, layout.end_record + 16, 4);
+  layout.end_record = zip.rfind(std::string(kEndMagic, 4));
+  layout.directory = Get(zip, layout.end_record + end::kDirectoryOffset, 4);
   size_t at = layout.directory;
-  for (uint32_t i = 0, count = Get(zip, layout.end_record + 10, 2); i < count; ++i) {
+  for (uint32_t i = 0, count = Get(zip, layout.end_record + end::kCount, 2); i < count; ++i) {
     MemberLayout m;
     m.central = at;
-    m.method = static_cast<uint16_t>(Get(zip, at + 10, 2));
-    m.packed = Get(zip, at + 20, 4);
-    const size_t name_length = Get(zip, at + 28, 2);
-    m.name = zip.substr(at + 46, name_length);
-    m.local = Get(zip, at + 42, 4);
-    m.data = m.local + 30 + Get(zip, m.local + 26, 2) + Get(zip, m.local + 28, 2);
+    m.method = static_cast<uint16_t>(Get(zip, at + central::kMethod, 2));
+    m.packed = Get(zip, at + central::kPacked, 4);
+    const size_t name_length = Get(zip, at + central::kNameLength, 2);
+    m.name = zip.substr(at + kCentralSize, name_length);
+    m.local = Get(zip, at + central::kOffset, 4);
+    m.data = m.local + kLocalSize + Get(zip, m.local + local::kNameLength, 2) +
+             Get(zip, m.local + local::kExtraLength, 2);
     layout.members.push_back(m);
-    at += 46 + name_length + Get(zip, at + 30, 2) + Get(zip, at + 32, 2);
+    at += kCentralSize + name_length + Get(zip, at + central::kExtraLength, 2) +
+          Get(zip, at + central::kCommentLength, 2);
   }
   return layout;
 }

@@ -6,7 +6,7 @@
 // - statvfs and fstatvfs report the pages left;
 // - a rename or a link across its edge fails with EXDEV.
 // It sees the calls the tools make themselves or through libzip and libstdc++ (write,
-// fwrite, sendfile); glibc's stdio writes its buffers out unseen, so fwrite counts bytes as
+// pwrite, fwrite, sendfile); glibc's stdio writes its buffers out unseen, so fwrite counts bytes as
 // they are handed over.
 #include <dlfcn.h>
 #include <sys/sendfile.h>
@@ -120,6 +120,17 @@ ssize_t write(int fd, const void* data, size_t n) {
     return -1;
   }
   return real(fd, data, fit);
+}
+
+ssize_t pwrite(int fd, const void* data, size_t n, off_t offset) {
+  static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+  if (n == 0 || !FdOnDisk(fd)) return real(fd, data, n, offset);
+  const size_t fit = Fitting(fd, offset, n);
+  if (fit == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return real(fd, data, fit, offset);
 }
 
 size_t fwrite(const void* data, size_t size, size_t count, FILE* stream) {

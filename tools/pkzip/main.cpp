@@ -10,7 +10,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/dos/directory.h"
@@ -19,6 +18,7 @@
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/decode.h"
+#include "ziplib/name_index.h"
 #include "ziplib/names.h"
 #include "ziplib/pack.h"
 #include "ziplib/pack_queue.h"
@@ -44,6 +44,7 @@ constexpr const char* kUsage =
 constexpr int kNormalLevel = 6;
 constexpr int kMaximumLevel = 12;
 constexpr int kZlibMaximum = 9;  // for files too big to pack in memory
+constexpr uint64_t kSmallUpdate = uint64_t{1} << 20;
 
 struct NewMember {
   std::string name;  // stored name, host form, "/" between parts
@@ -138,50 +139,6 @@ fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool
   return resolved.parent_path() / last;
 }
 
-// The archive's members by name as DOS compares names (ignoring case, "\\" as "/"), built
-// once so that an update looks each new file up in constant time.
-class NameIndex {
- public:
-  explicit NameIndex(const ziplib::Archive& archive) {
-    for (const auto& m : archive.members()) {
-      std::string stored = Slashed(m.name);
-      members_[Folded(stored)].push_back({m.index, std::move(stored)});
-    }
-  }
-
-  // The member a new file replaces: names that differ only in case are the same file to DOS,
-  // so the one spelt exactly so, else the first twin. Other twins, and members this run has
-  // already replaced, are left as they are.
-  std::optional<zip_uint64_t> Take(const std::string& name) {
-    const std::string wanted = Slashed(name);
-    auto found = members_.find(Folded(wanted));
-    if (found == members_.end() || found->second.empty()) return std::nullopt;
-    std::vector<Entry>& twins = found->second;
-    auto chosen = std::find_if(twins.begin(), twins.end(),
-                               [&](const Entry& e) { return e.name == wanted; });
-    if (chosen == twins.end()) chosen = twins.begin();
-    const zip_uint64_t index = chosen->index;
-    twins.erase(chosen);
-    return index;
-  }
-
- private:
-  struct Entry {
-    zip_uint64_t index;
-    std::string name;
-  };
-  static std::string Slashed(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
-  }
-  static std::string Folded(std::string name) {
-    for (char& c : name)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return name;
-  }
-  std::unordered_map<std::string, std::vector<Entry>> members_;
-};
-
 // Where a new file goes and the method its entry holds until the file is packed.
 struct Placed {
   zip_uint64_t index = 0;
@@ -190,7 +147,7 @@ struct Placed {
 };
 
 // Adds a new file through source, replacing the member of the same name.
-std::string AddMember(zip_t* zip, NameIndex& index_by_name, const NewMember& file,
+std::string AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMember& file,
                       zip_source_t* source, Placed& placed) {
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
@@ -367,7 +324,15 @@ int Run(int argc, char** argv) {
       return 1;
     }
   }
-  ziplib::AtomicUpdate update(*target);
+  // A few small files (the description) go into the archive itself where it allows that
+  // safely, so that saving them costs their size, not the archive's. Maximum compression
+  // asks for the smallest archive, which the dead space of a replaced member would spoil.
+  std::vector<std::string> small_names;
+  uint64_t new_bytes = 0;
+  for (const auto& file : collector.files) new_bytes += file.size;
+  if (existed && !set_comment && !o.count("ex") && new_bytes <= kSmallUpdate)
+    for (const auto& file : collector.files) small_names.push_back(file.name);
+  ziplib::AtomicUpdate update(*target, small_names);
   if (!update.ok()) {
     PrintLine("Cannot open " + shown + ": " + update.error());
     return 1;
@@ -399,7 +364,7 @@ int Run(int argc, char** argv) {
   ziplib::PackQueue queue(level, level == kMaximumLevel ? kZlibMaximum : level,
                           target->parent_path().empty() ? fs::path(".") : target->parent_path(),
                           packed);
-  NameIndex index_by_name(archive);
+  ziplib::NameIndex index_by_name(archive);
   std::set<std::string> maximum;  // deflated at the maximum level, by stored name
   std::vector<std::pair<zip_uint64_t, size_t>> write_order;  // index, file
   uint64_t total = 1;

@@ -14,14 +14,15 @@
 #include <cstring>
 #include <optional>
 
+#include "ziplib/zip_format.h"
+
 namespace zipnav::ziplib {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr size_t kEndRecordSize = 22;
-constexpr size_t kMaxComment = 0xFFFF;
+using namespace zip;
 
 std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
 
@@ -51,11 +52,6 @@ bool WriteAll(int fd, const void* data, size_t size) {
     size -= static_cast<size_t>(n);
   }
   return true;
-}
-
-void Put16(uint8_t* p, size_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
 }
 
 }  // namespace
@@ -106,25 +102,22 @@ struct Closer {
   ~Closer() { close(fd); }
 };
 
-uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
-
 // The end record libzip just wrote, whose comment runs exactly to the end of the file, and
 // where it starts; nullopt when there is none.
-std::optional<std::pair<off_t, std::array<uint8_t, kEndRecordSize>>> LastEndRecord(int fd) {
+std::optional<std::pair<off_t, std::array<uint8_t, kEndSize>>> LastEndRecord(int fd) {
   off_t size = lseek(fd, 0, SEEK_END);
-  if (size < static_cast<off_t>(kEndRecordSize)) return std::nullopt;
-  size_t tail_size = static_cast<size_t>(std::min<off_t>(size, kEndRecordSize + kMaxComment));
+  if (size < static_cast<off_t>(kEndSize)) return std::nullopt;
+  size_t tail_size = static_cast<size_t>(std::min<off_t>(size, kEndSize + kMaxComment));
   std::vector<uint8_t> tail(tail_size);
   off_t tail_start = size - static_cast<off_t>(tail_size);
   if (pread(fd, tail.data(), tail_size, tail_start) != static_cast<ssize_t>(tail_size))
     return std::nullopt;
-  for (size_t i = tail_size - kEndRecordSize + 1; i-- > 0;) {
+  for (size_t i = tail_size - kEndSize + 1; i-- > 0;) {
     const uint8_t* p = tail.data() + i;
-    if (std::memcmp(p, "PK\x05\x06", 4) != 0) continue;
-    if (i + kEndRecordSize + Get16(p + 20) != tail_size) continue;
-    std::array<uint8_t, kEndRecordSize> record;
-    std::memcpy(record.data(), p, kEndRecordSize);
+    if (std::memcmp(p, kEndMagic, 4) != 0) continue;
+    if (i + kEndSize + Get16(p + end::kCommentLength) != tail_size) continue;
+    std::array<uint8_t, kEndSize> record;
+    std::memcpy(record.data(), p, kEndSize);
     return std::pair{tail_start + static_cast<off_t>(i), record};
   }
   return std::nullopt;
@@ -134,7 +127,7 @@ std::optional<std::pair<off_t, std::array<uint8_t, kEndRecordSize>>> LastEndReco
 bool MarkMaximum(int fd, off_t at) {
   uint8_t flags[2];
   if (pread(fd, flags, 2, at) != 2) return false;
-  flags[0] = static_cast<uint8_t>((flags[0] & ~0x06) | 0x02);
+  flags[0] = static_cast<uint8_t>((flags[0] & ~kLevelFlags) | kMaximumFlag);
   return pwrite(fd, flags, 2, at) == 2;
 }
 
@@ -148,10 +141,10 @@ std::string PatchComment(const fs::path& path, const std::string& comment) {
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   auto& [at, record] = *end;
-  Put16(record.data() + 20, comment.size());
+  Put16(record.data() + end::kCommentLength, comment.size());
   if (lseek(fd, at, SEEK_SET) != at || !WriteAll(fd, record.data(), record.size()) ||
       !WriteAll(fd, comment.data(), comment.size()) ||
-      ftruncate(fd, at + static_cast<off_t>(kEndRecordSize + comment.size())) != 0)
+      ftruncate(fd, at + static_cast<off_t>(kEndSize + comment.size())) != 0)
     return SystemError("cannot write " + path.string());
   return {};
 }
@@ -164,24 +157,27 @@ std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>&
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   const uint8_t* record = end->second.data();
-  const uint32_t directory_size = Get32(record + 12), directory_at = Get32(record + 16);
+  const uint32_t directory_size = Get32(record + end::kDirectorySize),
+                 directory_at = Get32(record + end::kDirectoryOffset);
   // A ZIP64 directory is left with the flags libzip gave it: they only describe the data.
-  if (directory_at == 0xFFFFFFFF || directory_size == 0xFFFFFFFF) return {};
+  if (directory_at == kSaturated32 || directory_size == kSaturated32) return {};
   std::vector<uint8_t> directory(directory_size);
   if (pread(fd, directory.data(), directory.size(), directory_at) !=
       static_cast<ssize_t>(directory.size()))
     return SystemError("cannot read " + path.string());
-  for (size_t i = 0; i + 46 <= directory.size();) {
+  for (size_t i = 0; i + kCentralSize <= directory.size();) {
     const uint8_t* entry = directory.data() + i;
-    if (std::memcmp(entry, "PK\x01\x02", 4) != 0) return "central directory damaged";
-    const size_t name_size = Get16(entry + 28);
-    const size_t entry_size = 46 + name_size + Get16(entry + 30) + Get16(entry + 32);
+    if (Get32(entry) != kCentralSignature) return "central directory damaged";
+    const size_t name_size = Get16(entry + central::kNameLength);
+    const size_t entry_size = kCentralSize + name_size + Get16(entry + central::kExtraLength) +
+                              Get16(entry + central::kCommentLength);
     if (i + entry_size > directory.size()) return "central directory damaged";
-    const std::string name(reinterpret_cast<const char*>(entry + 46), name_size);
-    const uint32_t local_at = Get32(entry + 42);
-    if (Get16(entry + 10) == ZIP_CM_DEFLATE && names.count(name) && local_at != 0xFFFFFFFF &&
-        (!MarkMaximum(fd, static_cast<off_t>(directory_at + i + 8)) ||
-         !MarkMaximum(fd, static_cast<off_t>(local_at) + 6)))
+    const std::string name(reinterpret_cast<const char*>(entry + kCentralSize), name_size);
+    const uint32_t local_at = Get32(entry + central::kOffset);
+    if (Get16(entry + central::kMethod) == ZIP_CM_DEFLATE && names.count(name) &&
+        local_at != kSaturated32 &&
+        (!MarkMaximum(fd, static_cast<off_t>(directory_at + i + central::kFlags)) ||
+         !MarkMaximum(fd, static_cast<off_t>(local_at + local::kFlags))))
       return SystemError("cannot write " + path.string());
     i += entry_size;
   }
@@ -194,17 +190,38 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return SystemError("cannot create " + path.string());
-  uint8_t record[kEndRecordSize] = {'P', 'K', 5, 6};
-  Put16(record + 20, comment.size());
+  uint8_t record[kEndSize] = {};
+  Put32(record, kEndSignature);
+  Put16(record + end::kCommentLength, comment.size());
   bool ok = WriteAll(fd, record, sizeof record) && WriteAll(fd, comment.data(), comment.size());
   close(fd);
   return ok ? std::string() : SystemError("cannot write " + path.string());
 }
 
-AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
-  std::error_code ec;
+AtomicUpdate::AtomicUpdate(const fs::path& target, const std::vector<std::string>& small_names)
+    : target_(target) {
   RemoveStaleWorkFiles(target);
   work_ = WorkPathFor(target);
+  in_place_ = InPlaceUpdate::Plan(target, small_names);
+  if (in_place_ && in_place_->WriteExcerpt(work_).empty()) {
+    archive_ = Archive::Open(work_, 0);
+    if (archive_.ok()) return;
+  }
+  in_place_.reset();
+  std::error_code ec;
+  fs::remove(work_, ec);
+  Open(false);
+}
+
+AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(target) {
+  RemoveStaleWorkFiles(target);
+  work_ = WorkPathFor(target);
+  Open(start_empty);
+}
+
+void AtomicUpdate::Open(bool start_empty) {
+  const fs::path& target = target_;
+  std::error_code ec;
   if (!start_empty && fs::exists(target, ec)) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
@@ -239,6 +256,14 @@ std::string AtomicUpdate::Commit(const std::string& comment) {
   archive_.release();
   std::error_code ec;
   std::string failure;
+  if (in_place_) {
+    failure = PatchMaximumFlags(work_, maximum_names_);
+    if (failure.empty()) failure = in_place_->Apply(work_, comment, watch_steps_);
+    fs::remove(work_, ec);
+    if (!failure.empty()) return failure;
+    committed_ = true;
+    return {};
+  }
   if (empty) {
     failure = WriteEmptyArchive(work_, comment);
   } else {

@@ -1,13 +1,18 @@
 #pragma once
 // Writing an archive so that an interruption or a full disk leaves the original whole:
 // libzip works on a private link (or copy) of the archive beside it, the comment is patched
-// into the end record, the result is synced and only then renamed over the original.
+// into the end record, the result is synced and only then renamed over the original. A few
+// small members go into the original itself where that is as safe (in_place.h).
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ziplib/archive.h"
+#include "ziplib/in_place.h"
 
 namespace zipnav::ziplib {
 
@@ -16,6 +21,11 @@ class AtomicUpdate {
   // Opens target for changes through archive(): its members when it exists, or, with
   // start_empty (and when it does not exist yet), a new archive that replaces it.
   explicit AtomicUpdate(const std::filesystem::path& target, bool start_empty = false);
+  // For an update that only adds small files of these host names to an existing target or
+  // replaces its members of those names: where the archive allows, archive() then holds only
+  // the members they replace, and Commit writes the changes into the target itself
+  // (InPlaceUpdate) instead of a copy. Otherwise the same as above.
+  AtomicUpdate(const std::filesystem::path& target, const std::vector<std::string>& small_names);
   ~AtomicUpdate();  // removes the work files unless committed
   AtomicUpdate(const AtomicUpdate&) = delete;
   AtomicUpdate& operator=(const AtomicUpdate&) = delete;
@@ -26,18 +36,26 @@ class AtomicUpdate {
   // Members (by stored name) whose deflated data was made at maximum compression: their
   // flags say so once written.
   void MarkMaximumCompression(std::set<std::string> names) { maximum_names_ = std::move(names); }
+  // True when Commit writes into the target itself.
+  bool in_place() const { return in_place_ != nullptr; }
+  // Runs after each durable step of an update in place: a test's view of what a crash leaves.
+  void WatchSteps(std::function<void()> watch) { watch_steps_ = std::move(watch); }
 
   // Writes the archive with this comment (raw bytes) and puts it in place. Empty on success,
   // otherwise why it failed (the original is then untouched).
   std::string Commit(const std::string& comment);
 
  private:
+  void Open(bool start_empty);
+
   std::filesystem::path target_;
   std::filesystem::path work_;
   bool committed_ = false;
   Archive archive_;
   std::string error_;
   std::set<std::string> maximum_names_;
+  std::unique_ptr<InPlaceUpdate> in_place_;
+  std::function<void()> watch_steps_ = [] {};
 };
 
 // Work files are named with a prefix and their writer's process id in 8 hex digits, so that

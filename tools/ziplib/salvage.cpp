@@ -10,20 +10,13 @@
 #include "oldzip/oldzip.h"
 #include "ziplib/decode.h"
 #include "ziplib/structure.h"
+#include "ziplib/zip_format.h"
 
 namespace zipnav::ziplib {
 
 namespace {
 
-constexpr size_t kLocalHeaderSize = 30;
-constexpr size_t kEndRecordSize = 22;
-constexpr uint16_t kEncryptedFlag = 0x0001;
-constexpr uint16_t kDescriptorFlag = 0x0008;
-constexpr uint16_t kUtf8Flag = 0x0800;
-
-uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-uint32_t Get32(const uint8_t* p) { return Get16(p) | (static_cast<uint32_t>(Get16(p + 2)) << 16); }
-uint64_t Get64(const uint8_t* p) { return Get32(p) | (static_cast<uint64_t>(Get32(p + 4)) << 32); }
+using namespace zip;
 
 // What is read at once, and handed back after, of a member's data or of a search.
 constexpr size_t kPiece = size_t{6} << 20;
@@ -57,26 +50,6 @@ uint32_t Crc32InPieces(std::span<const uint8_t> data) {
 
 bool KnownMethod(uint16_t method) {
   return method <= 9 || method == 12 || method == 14 || method == 93 || method == 95;
-}
-
-// Sizes from the ZIP64 extra field where the header says 0xFFFFFFFF.
-void ApplyZip64(std::span<const uint8_t> extra, uint64_t& size, uint64_t& packed) {
-  size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    uint16_t id = Get16(&extra[at]);
-    uint16_t length = Get16(&extra[at + 2]);
-    if (at + 4 + length > extra.size()) return;
-    if (id == 0x0001) {
-      size_t field = at + 4;
-      if (size == 0xFFFFFFFF && field + 8 <= at + 4 + length) {
-        size = Get64(&extra[field]);
-        field += 8;
-      }
-      if (packed == 0xFFFFFFFF && field + 8 <= at + 4 + length) packed = Get64(&extra[field]);
-      return;
-    }
-    at += 4 + length;
-  }
 }
 
 // Inflates from data onwards to the end of the deflate stream: its length, the decoded size
@@ -122,10 +95,10 @@ size_t MatchDescriptor(std::span<const uint8_t> after, uint32_t crc, uint64_t pa
                        uint64_t size) {
   for (bool signature : {true, false}) {
     size_t at = signature ? 4 : 0;
-    if (signature && (after.size() < 4 || std::memcmp(after.data(), "PK\x07\x08", 4) != 0))
+    if (signature && (after.size() < 4 || std::memcmp(after.data(), kDescriptorMagic, 4) != 0))
       continue;
     if (after.size() >= at + 12 && Get32(&after[at]) == crc && Get32(&after[at + 4]) == packed &&
-        Get32(&after[at + 8]) == static_cast<uint32_t>(size) && size <= 0xFFFFFFFF)
+        Get32(&after[at + 8]) == static_cast<uint32_t>(size) && size <= UINT32_MAX)
       return at + 12;
     if (after.size() >= at + 20 && Get32(&after[at]) == crc && Get64(&after[at + 4]) == packed &&
         Get64(&after[at + 12]) == size)
@@ -137,8 +110,8 @@ size_t MatchDescriptor(std::span<const uint8_t> after, uint32_t crc, uint64_t pa
 // A stored member with a descriptor: the data ends where a signed descriptor describes it.
 bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& crc,
                    size_t& descriptor) {
-  for (size_t at = FindSignature(data, 0, "PK\x07\x08"); at != std::string::npos;
-       at = FindSignature(data, at + 1, "PK\x07\x08")) {
+  for (size_t at = FindSignature(data, 0, kDescriptorMagic); at != std::string::npos;
+       at = FindSignature(data, at + 1, kDescriptorMagic)) {
     uint32_t candidate = Crc32InPieces(data.first(at));
     size_t length = MatchDescriptor(data.subspan(at), candidate, at, at);
     if (length) {
@@ -183,25 +156,25 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
   f.offset = offset;
   next = offset + 4;
   const uint8_t* h = file.data() + offset;
-  uint16_t flags = Get16(h + 6);
+  uint16_t flags = Get16(h + local::kFlags);
   f.flags = flags;
-  f.method = Get16(h + 8);
-  f.dos_time = Get16(h + 10);
-  f.dos_date = Get16(h + 12);
-  f.crc = Get32(h + 14);
-  uint64_t packed = Get32(h + 18);
-  f.size = Get32(h + 22);
-  size_t name_length = Get16(h + 26);
-  size_t extra_length = Get16(h + 28);
-  size_t data_start = offset + kLocalHeaderSize + name_length + extra_length;
+  f.method = Get16(h + local::kMethod);
+  f.dos_time = Get16(h + local::kTime);
+  f.dos_date = Get16(h + local::kDate);
+  f.crc = Get32(h + local::kCrc);
+  uint64_t packed = Get32(h + local::kPacked);
+  f.size = Get32(h + local::kSize);
+  size_t name_length = Get16(h + local::kNameLength);
+  size_t extra_length = Get16(h + local::kExtraLength);
+  size_t data_start = offset + kLocalSize + name_length + extra_length;
   if (data_start > file.size()) {
     f.problem = "header cut short";
     return f;
   }
-  f.stored.bytes.assign(reinterpret_cast<const char*>(h + kLocalHeaderSize), name_length);
+  f.stored.bytes.assign(reinterpret_cast<const char*>(h + kLocalSize), name_length);
   f.stored.utf8 = (flags & kUtf8Flag) != 0;
   f.name = HostName(f.stored);
-  ApplyZip64(file.subspan(offset + kLocalHeaderSize + name_length, extra_length), f.size, packed);
+  ApplyZip64(file.subspan(offset + kLocalSize + name_length, extra_length), {&f.size, &packed});
   if (flags & kEncryptedFlag) {
     f.problem = "encrypted, cannot be checked";
     return f;
@@ -245,8 +218,8 @@ std::optional<std::string> FindComment(std::span<const uint8_t> file) {
   const size_t at = FindEndRecord(file);
   if (at == std::string::npos) return std::nullopt;
   // data() + offset: an empty comment at the very end starts one past the last byte.
-  return std::string(reinterpret_cast<const char*>(file.data() + at + kEndRecordSize),
-                     Get16(&file[at + 20]));
+  return std::string(reinterpret_cast<const char*>(file.data() + at + kEndSize),
+                     Get16(&file[at + end::kCommentLength]));
 }
 
 }  // namespace
@@ -264,11 +237,11 @@ size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to) {
 Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
   Salvage salvage;
   size_t at = 0;
-  while ((at = FindSignature(file, at, "PK\x03\x04")) != std::string::npos) {
-    if (at + kLocalHeaderSize > file.size()) break;
-    uint16_t version = Get16(&file[at + 4]);
-    uint16_t method = Get16(&file[at + 8]);
-    uint16_t name_length = Get16(&file[at + 26]);
+  while ((at = FindSignature(file, at, kLocalMagic)) != std::string::npos) {
+    if (at + kLocalSize > file.size()) break;
+    uint16_t version = Get16(&file[at + local::kVersion]);
+    uint16_t method = Get16(&file[at + local::kMethod]);
+    uint16_t name_length = Get16(&file[at + local::kNameLength]);
     // What cannot be a header (a chance match inside data) is passed over silently.
     if ((version & 0xFF) > 63 || !KnownMethod(method) || name_length == 0) {
       at += 4;

@@ -10,24 +10,13 @@
 #include <set>
 #include <span>
 
+#include "ziplib/zip_format.h"
+
 namespace zipnav::ziplib {
 
 namespace {
 
-constexpr size_t kLocalSize = 30;
-constexpr size_t kCentralSize = 46;
-constexpr size_t kEndSize = 22;
-constexpr uint16_t kDescriptorFlag = 0x0008;
-
-uint64_t Get(std::span<const uint8_t> b, size_t at, int width) {
-  uint64_t v = 0;
-  for (int i = width - 1; i >= 0; --i) v = (v << 8) | b[at + static_cast<size_t>(i)];
-  return v;
-}
-
-bool Has(std::span<const uint8_t> b, size_t at, size_t length) {
-  return at <= b.size() && length <= b.size() - at;
-}
+using namespace zip;
 
 struct Entry {
   std::string name;
@@ -36,32 +25,13 @@ struct Entry {
   uint64_t size = 0, packed = 0, offset = 0;
 };
 
-// Replaces 32-bit fields that say 0xFFFFFFFF by their ZIP64 values, in the order given.
-void ApplyZip64(std::span<const uint8_t> extra, std::initializer_list<uint64_t*> fields) {
-  for (size_t at = 0; Has(extra, at, 4);) {
-    size_t length = Get(extra, at + 2, 2);
-    if (!Has(extra, at + 4, length)) return;
-    if (Get(extra, at, 2) == 0x0001) {
-      size_t field = at + 4;
-      for (uint64_t* value : fields) {
-        if (*value != 0xFFFFFFFF) continue;
-        if (field + 8 > at + 4 + length) return;
-        *value = Get(extra, field, 8);
-        field += 8;
-      }
-      return;
-    }
-    at += 4 + length;
-  }
-}
-
 // Extra-field blocks (id, length, data) filling the area; fewer than four bytes left at the
 // end are alignment padding. A block running past the area is damage: what it holds (a
 // ZIP64 size among them) cannot be read.
 bool ExtraBlocksFit(std::span<const uint8_t> extra) {
   size_t at = 0;
   while (Has(extra, at, 4)) {
-    const size_t length = Get(extra, at + 2, 2);
+    const size_t length = Get16(&extra[at + 2]);
     if (!Has(extra, at + 4, length)) return false;
     at += 4 + length;
   }
@@ -70,21 +40,22 @@ bool ExtraBlocksFit(std::span<const uint8_t> extra) {
 
 std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t directory,
                        uint64_t& data_end) {
-  if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != 0x04034b50)
+  if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != kLocalSignature)
     return "local header missing";
-  size_t name_length = Get(file, e.offset + 26, 2);
-  size_t extra_length = Get(file, e.offset + 28, 2);
+  size_t name_length = Get(file, e.offset + local::kNameLength, 2);
+  size_t extra_length = Get(file, e.offset + local::kExtraLength, 2);
   uint64_t data = e.offset + kLocalSize + name_length + extra_length;
   if (!Has(file, e.offset + kLocalSize, name_length + extra_length)) return "local header cut short";
   if (std::string(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
     return "local header names another file";
-  if (Get(file, e.offset + 8, 2) != e.method) return "methods differ";
+  if (Get(file, e.offset + local::kMethod, 2) != e.method) return "methods differ";
   if (!ExtraBlocksFit(file.subspan(e.offset + kLocalSize + name_length, extra_length)))
     return "local extra field damaged";
   if (!(e.flags & kDescriptorFlag)) {
-    uint64_t packed = Get(file, e.offset + 18, 4), size = Get(file, e.offset + 22, 4);
+    uint64_t packed = Get(file, e.offset + local::kPacked, 4),
+             size = Get(file, e.offset + local::kSize, 4);
     ApplyZip64(file.subspan(e.offset + kLocalSize + name_length, extra_length), {&size, &packed});
-    if (Get(file, e.offset + 14, 4) != e.crc) return "CRCs differ";
+    if (Get(file, e.offset + local::kCrc, 4) != e.crc) return "CRCs differ";
     if (packed != e.packed || size != e.size) return "sizes differ";
   }
   if (data > directory || e.packed > directory - data) return "data runs into the directory";
@@ -94,29 +65,31 @@ std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t d
 
 Structure Check(std::span<const uint8_t> file) {
   Structure s;
-  const size_t end = FindEndRecord(file);
-  if (end == std::string::npos) {
+  const size_t end_at = FindEndRecord(file);
+  if (end_at == std::string::npos) {
     s.archive_problem = "no end record";
     return s;
   }
-  uint64_t count = Get(file, end + 10, 2), dir_size = Get(file, end + 12, 4),
-           dir_offset = Get(file, end + 16, 4);
-  uint64_t dir_limit = end;
-  bool saturated = count == 0xFFFF || dir_size == 0xFFFFFFFF || dir_offset == 0xFFFFFFFF;
-  bool has_locator = end >= 20 && Get(file, end - 20, 4) == 0x07064b50;
+  uint64_t count = Get(file, end_at + end::kCount, 2),
+           dir_size = Get(file, end_at + end::kDirectorySize, 4),
+           dir_offset = Get(file, end_at + end::kDirectoryOffset, 4);
+  uint64_t dir_limit = end_at;
+  bool saturated = count == kSaturated16 || dir_size == kSaturated32 || dir_offset == kSaturated32;
+  bool has_locator =
+      end_at >= kLocator64Size && Get(file, end_at - kLocator64Size, 4) == kLocator64Signature;
   if (saturated && !has_locator) {
     s.archive_problem = "ZIP64 locator missing";
     return s;
   }
   if (has_locator) {
-    uint64_t end64 = Get(file, end - 20 + 8, 8);
-    if (!Has(file, end64, 56) || Get(file, end64, 4) != 0x06064b50) {
+    uint64_t end64 = Get(file, end_at - kLocator64Size + locator64::kEnd64Offset, 8);
+    if (!Has(file, end64, kEnd64Size) || Get(file, end64, 4) != kEnd64Signature) {
       s.archive_problem = "ZIP64 end record missing";
       return s;
     }
-    count = Get(file, end64 + 32, 8);
-    dir_size = Get(file, end64 + 40, 8);
-    dir_offset = Get(file, end64 + 48, 8);
+    count = Get(file, end64 + end64::kCount, 8);
+    dir_size = Get(file, end64 + end64::kDirectorySize, 8);
+    dir_offset = Get(file, end64 + end64::kDirectoryOffset, 8);
     dir_limit = end64;
   }
   if (dir_offset > dir_limit || dir_size != dir_limit - dir_offset) {
@@ -126,19 +99,20 @@ Structure Check(std::span<const uint8_t> file) {
   std::vector<Entry> entries;
   size_t at = dir_offset;
   for (uint64_t i = 0; i < count; ++i) {
-    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != 0x02014b50) {
+    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != kCentralSignature) {
       s.archive_problem = "central directory damaged";
       return s;
     }
     Entry e;
-    e.flags = static_cast<uint16_t>(Get(file, at + 8, 2));
-    e.method = static_cast<uint16_t>(Get(file, at + 10, 2));
-    e.crc = static_cast<uint32_t>(Get(file, at + 16, 4));
-    e.packed = Get(file, at + 20, 4);
-    e.size = Get(file, at + 24, 4);
-    size_t name_length = Get(file, at + 28, 2), extra_length = Get(file, at + 30, 2),
-           comment_length = Get(file, at + 32, 2);
-    e.offset = Get(file, at + 42, 4);
+    e.flags = static_cast<uint16_t>(Get(file, at + central::kFlags, 2));
+    e.method = static_cast<uint16_t>(Get(file, at + central::kMethod, 2));
+    e.crc = static_cast<uint32_t>(Get(file, at + central::kCrc, 4));
+    e.packed = Get(file, at + central::kPacked, 4);
+    e.size = Get(file, at + central::kSize, 4);
+    size_t name_length = Get(file, at + central::kNameLength, 2),
+           extra_length = Get(file, at + central::kExtraLength, 2),
+           comment_length = Get(file, at + central::kCommentLength, 2);
+    e.offset = Get(file, at + central::kOffset, 4);
     size_t total = kCentralSize + name_length + extra_length + comment_length;
     if (at + total > dir_limit) {
       s.archive_problem = "central directory damaged";
@@ -186,9 +160,10 @@ bool Structure::ok() const {
 }
 
 size_t FindEndRecord(std::span<const uint8_t> file) {
-  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+  size_t lowest = file.size() > kEndSize + kMaxComment ? file.size() - kEndSize - kMaxComment : 0;
   for (size_t at = file.size() >= kEndSize ? file.size() - kEndSize + 1 : 0; at-- > lowest;)
-    if (Get(file, at, 4) == 0x06054b50 && Has(file, at + kEndSize, Get(file, at + 20, 2)))
+    if (Get(file, at, 4) == kEndSignature &&
+        Has(file, at + kEndSize, Get(file, at + end::kCommentLength, 2)))
       return at;
   return std::string::npos;
 }
