@@ -14,6 +14,8 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::ziplib {
 
 namespace fs = std::filesystem;
@@ -39,18 +41,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 void Put16(uint8_t* p, size_t v) {
@@ -101,11 +91,6 @@ bool SyncPath(const fs::path& path) {
 
 namespace {
 
-struct Closer {
-  int fd;
-  ~Closer() { close(fd); }
-};
-
 uint32_t Get16(const uint8_t* p) { return p[0] | (p[1] << 8); }
 uint32_t Get32(const uint8_t* p) { return Get16(p) | (Get16(p + 2) << 16); }
 
@@ -142,15 +127,15 @@ bool MarkMaximum(int fd, off_t at) {
 
 std::string PatchComment(const fs::path& path, const std::string& comment) {
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return SystemError("cannot open " + path.string());
-  Closer closer{fd};
+  const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!file) return SystemError("cannot open " + path.string());
+  const int fd = file.get();
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   auto& [at, record] = *end;
   Put16(record.data() + 20, comment.size());
-  if (lseek(fd, at, SEEK_SET) != at || !WriteAll(fd, record.data(), record.size()) ||
-      !WriteAll(fd, comment.data(), comment.size()) ||
+  if (lseek(fd, at, SEEK_SET) != at || !dos::WriteAll(fd, record.data(), record.size()) ||
+      !dos::WriteAll(fd, comment.data(), comment.size()) ||
       ftruncate(fd, at + static_cast<off_t>(kEndRecordSize + comment.size())) != 0)
     return SystemError("cannot write " + path.string());
   return {};
@@ -158,9 +143,9 @@ std::string PatchComment(const fs::path& path, const std::string& comment) {
 
 std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>& names) {
   if (names.empty()) return {};
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return SystemError("cannot open " + path.string());
-  Closer closer{fd};
+  const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!file) return SystemError("cannot open " + path.string());
+  const int fd = file.get();
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   const uint8_t* record = end->second.data();
@@ -192,12 +177,12 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
   // Made afresh: never written through a link or into a file someone else holds open.
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return SystemError("cannot create " + path.string());
+  dos::HostFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file) return SystemError("cannot create " + path.string());
   uint8_t record[kEndRecordSize] = {'P', 'K', 5, 6};
   Put16(record + 20, comment.size());
-  bool ok = WriteAll(fd, record, sizeof record) && WriteAll(fd, comment.data(), comment.size());
-  close(fd);
+  const bool ok = dos::WriteAll(file.get(), record, sizeof record) &&
+                  dos::WriteAll(file.get(), comment) && file.Close();
   return ok ? std::string() : SystemError("cannot write " + path.string());
 }
 
