@@ -333,8 +333,8 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
     if (IsDirectory(*header)) {
       if (!with_paths) continue;
       Opened dir = tree.Directory(parts);
-      if (!dir.fd) {
-        std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), dir.error.c_str());
+      if (!dir) {
+        std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), dir.message().c_str());
         failed = true;
       } else {
         dirs.push_back({parts, header->timestamp});
@@ -350,12 +350,12 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
     }
     mode_t mode = LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS) ? header->unix_perms : 0666;
     Opened file = tree.NewFile(parts, mode);
-    if (!file.fd) {
-      std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.error.c_str());
+    if (!file) {
+      std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.message().c_str());
       failed = true;
       continue;
     }
-    Decoded decoded = Decode(archive, *header, file.fd.get());
+    Decoded decoded = Decode(archive, *header, file->get());
     std::string problem = decoded.write_failed             ? "write error, disk full?"
                           : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
                                                            : "";
@@ -365,12 +365,12 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       failed = true;
       continue;
     }
-    SetTime(file.fd.get(), header->timestamp);
+    SetTime(file->get(), header->timestamp);
     std::printf(" Extracted %s\n", Shown(parts).c_str());
   }
   // Last, as writing into a directory changes its time.
   for (const DatedDir& dir : dirs)
-    if (Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.timestamp);
+    if (Opened opened = tree.Directory(dir.parts)) SetTime(opened->get(), dir.timestamp);
   if (archive.EndsDamaged()) {
     std::printf(" error: damaged header, the members after it cannot be read\n");
     failed = true;
@@ -433,11 +433,11 @@ int Main(int argc, char** argv) {
     }
   }
   Opened root = SafeTree::OpenRoot(*target);
-  if (!root.fd) {
-    std::printf("Cannot open the target: %s\n", root.error.c_str());
+  if (!root) {
+    std::printf("Cannot open the target: %s\n", root.message().c_str());
     return 1;
   }
-  SafeTree tree(std::move(root.fd));
+  SafeTree tree(std::move(*root));
   return Extract(*archive, tree, command == 'x');
 }
 

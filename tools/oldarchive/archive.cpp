@@ -113,8 +113,8 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
     if (member->directory) {
       if (!with_paths) continue;
       members::Opened dir = tree.Directory(parts);
-      if (!dir.fd) {
-        std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.error.c_str());
+      if (!dir) {
+        std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.message().c_str());
         ++outcome.not_unpacked;
       } else {
         dirs.push_back({parts, member->mtime});
@@ -130,12 +130,12 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       continue;
     }
     members::Opened file = tree.NewFile(parts, 0666);
-    if (!file.fd) {
-      std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.error.c_str());
+    if (!file) {
+      std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.message().c_str());
       ++outcome.not_unpacked;
       continue;
     }
-    FileSink sink(file.fd.get());
+    FileSink sink(file->get());
     std::string problem = archive.Unpack(sink);
     if (!problem.empty()) {
       tree.Remove(parts);
@@ -144,12 +144,12 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       else ++outcome.damaged;
       continue;
     }
-    SetTime(file.fd.get(), member->mtime);
+    SetTime(file->get(), member->mtime);
     std::printf(" Extracted %s\n", Joined(parts).c_str());
   }
   // Last, as writing into a directory changes its time.
   for (const DatedDir& dir : dirs)
-    if (members::Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.when);
+    if (members::Opened opened = tree.Directory(dir.parts)) SetTime(opened->get(), dir.when);
   ReportDamage(archive, outcome);
   return outcome;
 }
