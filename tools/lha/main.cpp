@@ -18,6 +18,7 @@ extern "C" {
 }
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 #include "tools/lha/crc16.h"
 #include "tools/lha/first_header.h"
 #include "tools/members/member_name.h"
@@ -215,13 +216,9 @@ Decoded Decode(Archive& archive, LHAFileHeader& header, int out) {
     if (got == 0) break;
     result.crc = UpdateCrc16(result.crc, buf.data(), got);
     result.length += got;
-    for (size_t done = 0; out >= 0 && done < got;) {
-      ssize_t wrote = write(out, buf.data() + done, got - done);
-      if (wrote <= 0) {
-        result.write_failed = true;
-        return result;
-      }
-      done += static_cast<size_t>(wrote);
+    if (out >= 0 && !dos::WriteAll(out, buf.data(), got)) {
+      result.write_failed = true;
+      return result;
     }
   }
   if (macbinary) {
@@ -356,6 +353,9 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       continue;
     }
     Decoded decoded = Decode(archive, *header, file->get());
+    SetTime(file->get(), header->timestamp);
+    // The close can be the first to hear of a full disk or a lost network file system.
+    if (!file->Close()) decoded.write_failed = true;
     std::string problem = decoded.write_failed             ? "write error, disk full?"
                           : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
                                                            : "";
@@ -365,7 +365,6 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       failed = true;
       continue;
     }
-    SetTime(file->get(), header->timestamp);
     std::printf(" Extracted %s\n", Shown(parts).c_str());
   }
   // Last, as writing into a directory changes its time.

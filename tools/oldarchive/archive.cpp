@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "members/member_name.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::oldarchive {
 
@@ -36,12 +37,7 @@ class FileSink : public Sink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   bool Write(std::span<const uint8_t> bytes) override {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t wrote = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (wrote <= 0) return false;
-      done += static_cast<size_t>(wrote);
-    }
-    return true;
+    return dos::WriteAll(fd_, bytes.data(), bytes.size());
   }
 
  private:
@@ -137,6 +133,9 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
     }
     FileSink sink(file->get());
     std::string problem = archive.Unpack(sink);
+    SetTime(file->get(), member->mtime);
+    // The close can be the first to hear of a full disk or a lost network file system.
+    if (!file->Close() && problem.empty()) problem = kWriteError;
     if (!problem.empty()) {
       tree.Remove(parts);
       std::printf(" Failed   %-24s error: %s\n", Joined(parts).c_str(), problem.c_str());
@@ -144,7 +143,6 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       else ++outcome.damaged;
       continue;
     }
-    SetTime(file->get(), member->mtime);
     std::printf(" Extracted %s\n", Joined(parts).c_str());
   }
   // Last, as writing into a directory changes its time.
