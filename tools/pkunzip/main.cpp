@@ -11,6 +11,7 @@
 #include <ctime>
 
 #include "pkunzip/safe_target.h"
+#include "platform/dos/host_file.h"
 #include "pkunzip/tester.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
@@ -193,17 +194,6 @@ bool Selected(const Member& m, const std::vector<std::string>& patterns) {
   return false;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
               const std::vector<std::string>& patterns) {
   int status = 0;
@@ -216,7 +206,7 @@ int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
       continue;
     }
     Check check = ziplib::DecodeMember(archive.zip(), m, [](const uint8_t* data, size_t size) {
-      return WriteAll(STDOUT_FILENO, data, size);
+      return dos::WriteAll(STDOUT_FILENO, data, size);
     });
     if (!check.ok()) {
       PrintLine("error: " + ziplib::ReportName(m.name) + " (" + check.text + ")");
@@ -311,7 +301,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
           return false;
         }
         progress.Add(size);
-        if (WriteAll(fd, data, size)) return true;
+        if (dos::WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
       });

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <random>
 
+#include "platform/dos/host_file.h"
 #include "tools/members/member_name.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/names.h"
@@ -28,17 +29,18 @@ constexpr const char* kTempPrefix = ".pkunzip.";
 
 std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
 
-int OpenDirectoryBelow(int parent_fd, const std::string& part, bool create, std::string& why) {
+dos::HostFile OpenDirectoryBelow(int parent_fd, const std::string& part, bool create,
+                                 std::string& why) {
   std::string name = EntryAnswering(parent_fd, part);
-  int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && create) {
+  dos::HostFile fd(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd && errno == ENOENT && create) {
     if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
       why = Errno("cannot make directory " + name);
-      return -1;
+      return fd;
     }
-    fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    fd = dos::HostFile(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
-  if (fd < 0) {
+  if (!fd) {
     why = (errno == ELOOP || errno == ENOTDIR) ? name + " is a link or not a directory"
                                               : Errno("cannot open directory " + name);
   }
@@ -47,43 +49,30 @@ int OpenDirectoryBelow(int parent_fd, const std::string& part, bool create, std:
 
 }  // namespace
 
-SafeTarget::SafeTarget(const fs::path& root) {
-  root_fd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd_ >= 0) ziplib::RemoveStaleFiles(root, kTempPrefix);
+SafeTarget::SafeTarget(const fs::path& root)
+    : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (root_) ziplib::RemoveStaleFiles(root, kTempPrefix);
 }
 
-SafeTarget::~SafeTarget() {
-  if (root_fd_ >= 0) close(root_fd_);
-}
-
-int SafeTarget::OpenParent(const fs::path& relative, std::string& why) {
-  int fd = dup(root_fd_);
-  fs::path parent = relative.parent_path();
-  for (const fs::path& part : parent) {
-    int next = OpenDirectoryBelow(fd, part.string(), true, why);
-    close(fd);
-    if (next < 0) return -1;
-    fd = next;
+dos::HostFile SafeTarget::OpenParent(const fs::path& relative, std::string& why) {
+  dos::HostFile dir(dup(root_.get()));
+  for (const fs::path& part : relative.parent_path()) {
+    dir = OpenDirectoryBelow(dir.get(), part.string(), true, why);
+    if (!dir) break;
   }
-  return fd;
+  return dir;
 }
 
 bool SafeTarget::MakeDirectories(const fs::path& relative, std::string& why) {
-  int fd = OpenParent(relative / "x", why);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+  return static_cast<bool>(OpenParent(relative / "x", why));
 }
 
 SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrite, mode_t mode,
                                          time_t mtime, const std::function<bool(int fd)>& write,
                                          std::string& why) {
-  int dir = OpenParent(relative, why);
-  if (dir < 0) return Result::kFailed;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } dir_closer{dir};
+  const dos::HostFile parent = OpenParent(relative, why);
+  if (!parent) return Result::kFailed;
+  const int dir = parent.get();
 
   std::string leaf = EntryAnswering(dir, relative.filename().string());
   struct stat existing {};
@@ -99,18 +88,18 @@ SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrit
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%08x.%08x", static_cast<unsigned>(getpid()), random());
   std::string temp = std::string(kTempPrefix) + suffix;
-  int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode & 0777);
-  if (fd < 0) {
+  dos::HostFile file(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode & 0777));
+  if (!file) {
     why = Errno("cannot create " + leaf);
     return Result::kFailed;
   }
-  bool written = write(fd);
+  bool written = write(file.get());
   if (written) {
     timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    futimens(fd, times);
+    futimens(file.get(), times);
   }
-  if (close(fd) != 0 && written) {
+  if (!file.Close() && written) {
     written = false;
     why = Errno("cannot write " + leaf);
   }

@@ -11,16 +11,15 @@
 #include <functional>
 #include <string>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::pkunzip {
 
 class SafeTarget {
  public:
   explicit SafeTarget(const std::filesystem::path& root);
-  ~SafeTarget();
-  SafeTarget(const SafeTarget&) = delete;
-  SafeTarget& operator=(const SafeTarget&) = delete;
 
-  bool ok() const { return root_fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(root_); }
 
   enum class Result { kWritten, kExists, kFailed };
   // Fills a file through write(fd) -> false on failure, then puts it in place at the relative
@@ -30,11 +29,11 @@ class SafeTarget {
   bool MakeDirectories(const std::filesystem::path& relative, std::string& why);
 
  private:
-  // The directory holding the last part of relative, opened (created when missing); -1 on
+  // The directory holding the last part of relative, opened (created when missing); none on
   // failure.
-  int OpenParent(const std::filesystem::path& relative, std::string& why);
+  dos::HostFile OpenParent(const std::filesystem::path& relative, std::string& why);
 
-  int root_fd_ = -1;
+  dos::HostFile root_;
 };
 
 }  // namespace zipnav::pkunzip
