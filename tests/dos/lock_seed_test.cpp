@@ -4,6 +4,8 @@
 
 #include "platform/dos/seed.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 
 namespace zipnav::dos::test {
 namespace {
@@ -89,6 +91,27 @@ TEST_F(DosSeedTest, MissingDataFileIsReported) {
   std::string error;
   EXPECT_FALSE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error));
   EXPECT_NE(error.find("ZIPNAV.GRP"), std::string::npos) << error;
+}
+
+// zipnav-seed on a full disk: it says so, and leaves neither a cut-short data file (which
+// would pass for the user's own from then on) nor a temporary.
+TEST_F(DosSeedTest, FullDiskLeavesNoPartOfADataFile) {
+  data_.Write("ZIPNAV.GRP", std::string(20'000, 'g'));
+  zipnav::test::SmallDisk disk(c_.path());
+  disk.Fill(0);
+  std::string command = "env";
+  for (const std::string& setting : disk.Env()) command += " " + zipnav::test::ShellQuote(setting);
+  for (const fs::path& arg :
+       {fs::path(ZIPNAV_BIN_DIR) / "zipnav-seed", c_.path(), tools_.path(), data_.path()})
+    command += " " + zipnav::test::ShellQuote(arg.string());
+  const zipnav::test::ShellRun run = zipnav::test::RunShell(command);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("cannot copy"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No space left"), std::string::npos) << run.out;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(c_.path() / "DOS"))
+    if (!fs::is_symlink(entry.symlink_status())) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{});
 }
 
 TEST_F(DosSeedTest, InstallLayout) {

@@ -1,6 +1,12 @@
 #include "platform/dos/seed.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
 #include <system_error>
+
+#include "platform/dos/host_file.h"
 
 namespace zipnav::dos {
 
@@ -44,6 +50,20 @@ bool PlaceLink(const fs::path& at, const fs::path& target, std::string* error) {
   return true;
 }
 
+// Put in place whole, with the mode of its source: a copy cut short would stand as the
+// user's own file from then on.
+Result<void> CopyDataFile(const fs::path& from, const fs::path& to) {
+  const HostFile source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!source || fstat(source.get(), &st) != 0) return HostFailure("cannot copy " + from.string());
+  const Result<void> copied = ReplaceFile(to, [&](int fd) {
+    return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd);
+  });
+  if (!copied)
+    return Failure{"cannot copy " + from.string() + ": " + std::strerror(copied.code()), copied.code()};
+  return {};
+}
+
 }  // namespace
 
 bool SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir, const fs::path& data_dir,
@@ -59,8 +79,10 @@ bool SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir, const fs::pa
   for (const char* name : kDataFiles) {
     const fs::path to = dos / name;
     if (fs::exists(fs::symlink_status(to, ec))) continue;
-    fs::copy_file(data_dir / name, to, fs::copy_options::skip_existing, ec);
-    if (ec) return Fail(error, "cannot copy " + (data_dir / name).string(), ec);
+    if (const Result<void> copied = CopyDataFile(data_dir / name, to); !copied) {
+      if (error) *error = copied.message();
+      return false;
+    }
   }
   return true;
 }
