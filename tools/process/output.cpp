@@ -1,9 +1,5 @@
 #include "tools/process/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +7,7 @@
 #include <sstream>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::process {
 
@@ -188,18 +185,7 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
   for (const auto& [name, file] : fresh)
     if (file && !written[name]) text += Entry(*file);
 
-  std::string temporary = list.string() + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = "cannot write beside " + list.string();
-    return false;
-  }
-  bool ok = static_cast<size_t>(write(fd, text.data(), text.size())) == text.size();
-  ok = fsync(fd) == 0 && ok;
-  ok = fchmod(fd, 0644) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temporary.c_str(), list.c_str()) != 0) {
-    unlink(temporary.c_str());
+  if (!dos::ReplaceFile(list, text)) {
     *error = "cannot write " + list.string();
     return false;
   }
