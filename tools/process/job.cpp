@@ -20,6 +20,7 @@
 #include "archive/work_files.h"
 #include "diz/id_line.h"
 #include "platform/dos/dos.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/seed.h"
 
 namespace zipnav::process {
@@ -256,11 +257,7 @@ std::string Stamp(Workspace& work, const std::string& archive, const std::string
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   const fs::path host = work.Host(kWorkFile);
-  {
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return "The description could not be written - not stamped";
-  }
+  if (!dos::ReplaceFile(host, text)) return "The description could not be written - not stamped";
   if (work.Run(SaveDescriptionLine("pkzip", archive)) != 0) return "PKZIP failed - not stamped";
   stamped = true;
   return {};
