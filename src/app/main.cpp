@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/program.h"
@@ -59,12 +58,12 @@ std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine
 
 int main(int argc, char** argv) {
   using namespace zipnav;
-  auto machine = dos::Machine::FromEnvironment();
-  if (const std::string* error = std::get_if<std::string>(&machine)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+  if (!machine) {
+    std::fprintf(stderr, "%s\n", machine.message().c_str());
     return 1;
   }
-  if (const auto error = SeedDefaultDriveC(std::get<dos::Machine>(machine))) {
+  if (const auto error = SeedDefaultDriveC(*machine)) {
     std::fprintf(stderr, "%s\n", error->c_str());
     return 1;
   }
@@ -72,7 +71,7 @@ int main(int argc, char** argv) {
   Terminal terminal(screen);
   TerminalKeyboard keyboard(terminal);
   const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal);
-  Platform platform{std::get<dos::Machine>(machine), screen, keyboard, *speaker, terminal};
+  Platform platform{*machine, screen, keyboard, *speaker, terminal};
   if (const char* echo = std::getenv("ZIPNAV_KEYECHO"); echo && (std::string(echo) == "1" || std::string(echo) == "text"))
     return EchoKeys(platform, std::string(echo) == "text" ? KeyMode::kText : KeyMode::kCommand);
   return RunProgram(platform, std::vector<std::string>(argv + 1, argv + argc));

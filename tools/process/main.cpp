@@ -91,8 +91,8 @@ Setup FindSetup() {
   setup.has_arc = fs::exists(setup.tools_dir / "arc", ec);
   std::optional<dos::Machine> user;
   if (std::getenv("ZIPNAV_DRIVES")) {
-    auto machine = dos::Machine::FromEnvironment();
-    if (auto* found = std::get_if<dos::Machine>(&machine)) user.emplace(std::move(*found));
+    dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+    if (machine) user.emplace(std::move(*machine));
   } else if (const std::optional<fs::path> drive_c = dos::DefaultDriveC()) {
     dos::Config config;
     config.drives['C'] = *drive_c;

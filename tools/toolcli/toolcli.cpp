@@ -47,12 +47,12 @@ bool AsksForUsage(const std::vector<std::string>& args) {
 }
 
 std::optional<dos::Machine> OpenMachine(std::string_view tool) {
-  auto machine = dos::Machine::FromEnvironment();
-  if (auto* fault = std::get_if<std::string>(&machine)) {
-    std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), fault->c_str());
+  dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+  if (!machine) {
+    std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), machine.message().c_str());
     return std::nullopt;
   }
-  return std::move(std::get<dos::Machine>(machine));
+  return std::move(*machine);
 }
 
 bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host) {

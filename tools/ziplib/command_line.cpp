@@ -32,12 +32,12 @@ std::optional<dos::Machine> LoadMachine(const char* tool) {
   // libzip turns every member's DOS time into a time_t with mktime, and with TZ unset glibc
   // looks at /etc/localtime again on each call; named, the same zone is read once.
   if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
-  auto machine = dos::Machine::FromEnvironment();
-  if (auto* why = std::get_if<std::string>(&machine)) {
-    PrintLine(std::string(tool) + ": " + *why);
+  dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+  if (!machine) {
+    PrintLine(std::string(tool) + ": " + machine.message());
     return std::nullopt;
   }
-  return std::move(std::get<dos::Machine>(machine));
+  return std::move(*machine);
 }
 
 }  // namespace zipnav::ziplib

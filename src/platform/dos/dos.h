@@ -12,8 +12,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "platform/dos/result.h"
 
 namespace zipnav::dos {
 
@@ -127,7 +128,7 @@ class Machine {
   // DOS: the root of C). Without ZIPNAV_DRIVES the default drive C directory is created
   // (seeding it is seed.h's job). On a bad configuration, the one line that names the fault,
   // for the caller to print before it ends with a non-zero code.
-  static std::variant<Machine, std::string> FromEnvironment();
+  static Result<Machine> FromEnvironment();
   explicit Machine(Config config);
   Machine(Machine&&) = default;
   Machine& operator=(Machine&&) = default;

@@ -129,17 +129,19 @@ std::vector<std::pair<std::string, std::string>> StateVariables(const Config& co
 
 bool InheritedMachineState() { return Env(kCurrentDrive) != nullptr; }
 
-std::variant<Machine, std::string> Machine::FromEnvironment() {
+Result<Machine> Machine::FromEnvironment() {
   Config config;
   if (const char* drives = Env(kDrives)) {
-    if (auto error = ParseDrives(drives, config.drives)) return *error;
+    if (auto error = ParseDrives(drives, config.drives)) return Failure{*error};
   } else {
     auto drive_c = DefaultDriveC();
-    if (!drive_c) return std::string("neither XDG_DATA_HOME nor HOME is set: no place for drive C:; set ") + kDrives;
+    if (!drive_c)
+      return Failure{std::string("neither XDG_DATA_HOME nor HOME is set: no place for drive C:; set ") +
+                     kDrives};
     std::error_code ec;
     fs::create_directories(*drive_c, ec);
     if (ec || !fs::is_directory(*drive_c))
-      return "cannot make drive C: at " + drive_c->string() + ": " + ec.message();
+      return Failure{"cannot make drive C: at " + drive_c->string() + ": " + ec.message()};
     config.drives['C'] = *drive_c;
     config.drives['Z'] = "/";
   }
@@ -148,13 +150,13 @@ std::variant<Machine, std::string> Machine::FromEnvironment() {
   if (const char* version = Env(kVersion)) {
     auto parsed = ParseVersion(version);
     if (!parsed)
-      return std::string(kVersion) + ": \"" + version + "\" is not a DOS version such as 6.22";
+      return Failure{std::string(kVersion) + ": \"" + version + "\" is not a DOS version such as 6.22"};
     config.version = *parsed;
   }
 
   Machine machine(config);
   if (Env(kCurrentDrive)) {
-    if (auto error = ApplyParentState(machine, config)) return *error;
+    if (auto error = ApplyParentState(machine, config)) return Failure{*error};
     return Machine(std::move(config));
   }
   std::error_code ec;
