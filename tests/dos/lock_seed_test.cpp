@@ -15,25 +15,27 @@ TEST(DosLock, OneInstancePerDriveC) {
   Machine first(DrivesConfig({{'C', c.path()}}));
   Machine second(DrivesConfig({{'C', c.path()}, {'D', other.path()}}));
   Machine elsewhere(DrivesConfig({{'C', other.path()}}));
-  std::string error;
   {
-    auto lock = first.LockDriveC(&error);
-    ASSERT_TRUE(lock) << error;
-    EXPECT_FALSE(second.LockDriveC(&error));
-    EXPECT_NE(error.find("already running"), std::string::npos) << error;
-    EXPECT_NE(error.find(c.path().string()), std::string::npos) << error;
-    EXPECT_TRUE(elsewhere.LockDriveC(&error)) << error;
+    auto lock = first.LockDriveC();
+    ASSERT_TRUE(lock) << lock.message();
+    auto refused = second.LockDriveC();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find("already running"), std::string::npos) << refused.message();
+    EXPECT_NE(refused.message().find(c.path().string()), std::string::npos) << refused.message();
+    auto other = elsewhere.LockDriveC();
+    EXPECT_TRUE(other) << other.message();
   }
-  EXPECT_TRUE(second.LockDriveC(&error)) << error;  // released with the first
+  auto again = second.LockDriveC();
+  EXPECT_TRUE(again) << again.message();  // released with the first
 }
 
 TEST(DosLock, UnwritableDriveC) {
   TempDir c;
   fs::create_symlink(c.path() / "elsewhere", c.path() / "ZIPNAV.LCK");
   Machine machine(DrivesConfig({{'C', c.path()}}));
-  std::string error;
-  EXPECT_FALSE(machine.LockDriveC(&error));  // a planted link is not followed
-  EXPECT_NE(error.find("ZIPNAV.LCK"), std::string::npos) << error;
+  auto refused = machine.LockDriveC();
+  ASSERT_FALSE(refused);  // a planted link is not followed
+  EXPECT_NE(refused.message().find("ZIPNAV.LCK"), std::string::npos) << refused.message();
   EXPECT_FALSE(fs::exists(c.path() / "elsewhere"));
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
 
 namespace zipnav::dos {
@@ -67,13 +68,10 @@ struct Config {
 // Holds the one-instance lock of a drive C while it lives.
 class InstanceLock {
  public:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  InstanceLock& operator=(InstanceLock&&) = delete;
-  ~InstanceLock();
+  explicit InstanceLock(HostFile file) : file_(std::move(file)) {}
 
  private:
-  int fd_;
+  HostFile file_;
 };
 
 // Directories as read for one operation. Searches given the same Snapshot read each
@@ -207,9 +205,9 @@ class Machine {
   Status Exec(std::string_view program, std::string_view params, int* exit_code = nullptr,
               ChildWatch* watch = nullptr);
 
-  // Takes the one-instance lock of drive C; nullopt and the line to show when another
-  // instance holds it or the lock cannot be made.
-  std::optional<InstanceLock> LockDriveC(std::string* error) const;
+  // Takes the one-instance lock of drive C; the line to show when another instance holds it
+  // or the lock cannot be made.
+  Result<InstanceLock> LockDriveC() const;
 
  private:
   struct DosPath {
