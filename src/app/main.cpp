@@ -48,9 +48,9 @@ std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine
   if (ec) return "zipnav: cannot find its own binary: " + ec.message();
   const std::optional<std::filesystem::path> data_dir = dos::InstalledDataDirOf(program);
   if (!data_dir) return std::nullopt;
-  std::string error;
-  if (!dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir, &error))
-    return "zipnav: cannot set up drive C: " + error;
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir);
+  if (!seeded) return "zipnav: cannot set up drive C: " + seeded.message();
   return std::nullopt;
 }
 

@@ -54,8 +54,8 @@ class DosSeedTest : public ::testing::Test {
 };
 
 TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
-  std::string error;
-  ASSERT_TRUE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error)) << error;
+  const Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   const std::pair<const char*, const char*> links[] = {
       {"DOS/PKZIP.EXE", "pkzip"}, {"DOS/PKUNZIP.EXE", "pkunzip"}, {"DOS/PKZIPFIX.EXE", "pkzipfix"},
       {"DOS/LHA.EXE", "lha"},     {"DOS/MOVE.EXE", "move"},       {"DOS/DELTREE.EXE", "deltree"},
@@ -74,13 +74,14 @@ TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
 }
 
 TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
-  std::string error;
-  ASSERT_TRUE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error)) << error;
+  Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   std::ofstream(c_.path() / "DOS/ZIPNAV.SYS") << "my own id line\n";
   fs::remove(c_.path() / "DOS/LHA.EXE");
   std::ofstream(c_.path() / "DOS/LHA.EXE") << "my own lha";
   TempDir new_tools;
-  ASSERT_TRUE(SeedDriveC(c_.path(), new_tools.path(), data_.path(), &error)) << error;
+  seeded = SeedDriveC(c_.path(), new_tools.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   EXPECT_EQ(Contents(c_.path() / "DOS/ZIPNAV.SYS"), "my own id line\n");
   EXPECT_EQ(Contents(c_.path() / "DOS/LHA.EXE"), "my own lha");
   EXPECT_EQ(fs::read_symlink(c_.path() / "DOS/PKZIP.EXE"), new_tools.path() / "pkzip");
@@ -90,9 +91,9 @@ TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
 
 TEST_F(DosSeedTest, MissingDataFileIsReported) {
   fs::remove(data_.path() / "ZIPNAV.GRP");
-  std::string error;
-  EXPECT_FALSE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error));
-  EXPECT_NE(error.find("ZIPNAV.GRP"), std::string::npos) << error;
+  const Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_FALSE(seeded);
+  EXPECT_NE(seeded.message().find("ZIPNAV.GRP"), std::string::npos) << seeded.message();
 }
 
 // zipnav-seed on a full disk: it says so, and leaves neither a cut-short data file (which

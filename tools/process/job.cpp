@@ -359,9 +359,10 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     return fail(may_change ? "The folder cannot be written to - left as it was"
                            : "No work folder could be made: " + std::string(std::strerror(errno)));
   Workspace work(base, folder);
-  std::string seed_error;
-  if (!dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, &seed_error))
-    return fail(seed_error);
+  if (const dos::Result<void> seeded =
+          dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir);
+      !seeded)
+    return fail(seeded.message());
   std::error_code ec;
   if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", work.drive_c() / "DOS" / "ARJ.EXE", ec);
   if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", work.drive_c() / "DOS" / "ARC.EXE", ec);
