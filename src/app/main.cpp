@@ -40,18 +40,18 @@ int EchoKeys(zipnav::Platform& platform, zipnav::KeyMode mode) {
 // The default drive C is the program's own: every start points its tool links at this
 // installation (so a moved install keeps working) and copies in missing data files. A drive
 // C the user maps is theirs; a binary outside an installed layout has nothing to seed from.
-std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine) {
+zipnav::dos::Result<void> SeedDefaultDriveC(const zipnav::dos::Machine& machine) {
   namespace dos = zipnav::dos;
-  if (std::getenv("ZIPNAV_DRIVES")) return std::nullopt;
+  if (std::getenv("ZIPNAV_DRIVES")) return {};
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "zipnav: cannot find its own binary: " + ec.message();
+  if (ec) return dos::Failure{"zipnav: cannot find its own binary: " + ec.message()};
   const std::optional<std::filesystem::path> data_dir = dos::InstalledDataDirOf(program);
-  if (!data_dir) return std::nullopt;
+  if (!data_dir) return {};
   const dos::Result<void> seeded =
       dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir);
-  if (!seeded) return "zipnav: cannot set up drive C: " + seeded.message();
-  return std::nullopt;
+  if (!seeded) return dos::Failure{"zipnav: cannot set up drive C: " + seeded.message()};
+  return {};
 }
 
 }  // namespace
@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s\n", machine.message().c_str());
     return 1;
   }
-  if (const auto error = SeedDefaultDriveC(*machine)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  if (const dos::Result<void> seeded = SeedDefaultDriveC(*machine); !seeded) {
+    std::fprintf(stderr, "%s\n", seeded.message().c_str());
     return 1;
   }
   Screen screen;
