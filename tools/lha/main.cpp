@@ -319,14 +319,14 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
   while (LHAFileHeader* header = archive.Next()) {
     auto parts_or_why = HostParts(RawName(*header), header->os_type == LHA_OS_TYPE_UNIX);
     std::string refusal;
-    if (auto* why = std::get_if<std::string>(&parts_or_why)) refusal = *why;
+    if (!parts_or_why) refusal = parts_or_why.message();
     else if (header->symlink_target) refusal = "a link";
     if (!refusal.empty()) {
       std::printf(" Refused  %-24s %s\n", ShownRaw(*header).c_str(), refusal.c_str());
       failed = true;
       continue;
     }
-    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    std::vector<std::string> parts = std::move(*parts_or_why);
     if (IsDirectory(*header)) {
       if (!with_paths) continue;
       Opened dir = tree.Directory(parts);

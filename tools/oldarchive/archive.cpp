@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <variant>
 #include <vector>
 
 #include "members/member_name.h"
@@ -100,12 +99,13 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
   std::vector<DatedDir> dirs;
   while (const Member* member = archive.Next()) {
     auto parts_or_why = members::HostParts(member->raw_name, KeepsUtf8(*member));
-    if (auto* why = std::get_if<std::string>(&parts_or_why)) {
-      std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(), why->c_str());
+    if (!parts_or_why) {
+      std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(),
+                  parts_or_why.message().c_str());
       ++outcome.not_unpacked;
       continue;
     }
-    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    std::vector<std::string> parts = std::move(*parts_or_why);
     if (member->directory) {
       if (!with_paths) continue;
       members::Opened dir = tree.Directory(parts);

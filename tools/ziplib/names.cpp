@@ -40,10 +40,10 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 SafePath SafeMemberPath(std::string_view host_name) {
-  auto parts = members::MemberParts(host_name);
-  if (auto* why = std::get_if<std::string>(&parts)) return {{}, *why};
+  const dos::Result<std::vector<std::string>> parts = members::MemberParts(host_name);
+  if (!parts) return {{}, parts.message()};
   std::filesystem::path out;
-  for (const std::string& part : std::get<std::vector<std::string>>(parts)) out /= part;
+  for (const std::string& part : *parts) out /= part;
   return {out, {}};
 }
 
