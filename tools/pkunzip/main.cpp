@@ -269,9 +269,9 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       status = std::max(status, 1);
       continue;
     }
-    ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
-    if (safe.path.empty()) {
-      PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
+    const dos::Result<fs::path> safe = ziplib::SafeMemberPath(m->name);
+    if (!safe) {
+      PrintLine("  Refused: " + shown + " (" + safe.message() + ")");
       status = std::max(status, 1);
       continue;
     }
@@ -282,7 +282,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     }
     std::string why;
     if (m->directory) {
-      if (!out.MakeDirectories(safe.path, why)) {
+      if (!out.MakeDirectories(*safe, why)) {
         PrintLine("  Failed: " + shown + " (" + why + ")");
         status = std::max(status, 1);
       }
@@ -293,7 +293,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     uint64_t written = 0;
     bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
-    auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
+    auto result = out.WriteFile(*safe, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
         written += size;
         if (written > limit) {
