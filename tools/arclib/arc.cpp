@@ -1,5 +1,7 @@
 #include "arclib/arc.h"
 
+#include <cerrno>
+
 #include "arclib/decode.h"
 #include "lha/crc16.h"
 
@@ -35,18 +37,12 @@ ArcArchive::~ArcArchive() {
   if (file_) std::fclose(file_);
 }
 
-std::unique_ptr<ArcArchive> ArcArchive::Open(const std::filesystem::path& path, std::string* why) {
+dos::Result<std::unique_ptr<ArcArchive>> ArcArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArcArchive>(new ArcArchive);
   archive->file_ = std::fopen(path.c_str(), "rb");
-  if (!archive->file_) {
-    *why = "cannot open the archive";
-    return nullptr;
-  }
+  if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
   const int first = std::fgetc(archive->file_);
-  if (first != kMark) {
-    *why = "not an ARC archive";
-    return nullptr;
-  }
+  if (first != kMark) return dos::Failure{"not an ARC archive"};
   std::rewind(archive->file_);
   return archive;
 }

@@ -9,13 +9,14 @@
 #include <string>
 
 #include "oldarchive/archive.h"
+#include "platform/dos/result.h"
 
 namespace zipnav::arc {
 
 class ArcArchive : public oldarchive::Archive {
  public:
-  // nullptr with *why set when the file cannot be read or does not start as an ARC archive.
-  static std::unique_ptr<ArcArchive> Open(const std::filesystem::path& path, std::string* why);
+  // Why not when the file cannot be read or does not start as an ARC archive.
+  static dos::Result<std::unique_ptr<ArcArchive>> Open(const std::filesystem::path& path);
   ~ArcArchive() override;
 
   const oldarchive::Member* Next() override;

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+
 #include "arjlib/decode.h"
 
 namespace zipnav::arj {
@@ -111,23 +113,15 @@ bool ArjArchive::ReadHeader(Header& header) {
   return true;
 }
 
-std::unique_ptr<ArjArchive> ArjArchive::Open(const std::filesystem::path& path, std::string* why) {
+dos::Result<std::unique_ptr<ArjArchive>> ArjArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArjArchive>(new ArjArchive);
   archive->file_ = std::fopen(path.c_str(), "rb");
-  if (!archive->file_) {
-    *why = "cannot open the archive";
-    return nullptr;
-  }
+  if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
   Header main;
-  if (!archive->ReadHeader(main) || main.end) {
-    *why = "not an ARJ archive";
-    return nullptr;
-  }
+  if (!archive->ReadHeader(main) || main.end) return dos::Failure{"not an ARJ archive"};
   const uint8_t flags = static_cast<uint8_t>(main.basic[4]);
-  if (flags & kVolumeFlag) {
-    *why = "multi-volume archive: its volumes cannot be extracted one by one";
-    return nullptr;
-  }
+  if (flags & kVolumeFlag)
+    return dos::Failure{"multi-volume archive: its volumes cannot be extracted one by one"};
   size_t at = static_cast<uint8_t>(main.basic[0]);
   CString(main.basic, at);
   if (at != std::string::npos) archive->comment_ = CString(main.basic, at);
