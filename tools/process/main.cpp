@@ -260,9 +260,9 @@ int main(int argc, char** argv) {
   bar.Clear();
   if (stopped) return stopped;
   for (const auto& [list, update] : lists) {
-    std::string error;
-    if (!UpdateFilesBbs(list, update.files, update.gone, &error)) {
-      std::fprintf(stderr, "zipnav-process: %s\n", error.c_str());
+    if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone);
+        !updated) {
+      std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
       any_failed = true;
     }
   }

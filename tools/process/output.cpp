@@ -148,8 +148,9 @@ std::string Entry(const ListedFile& file) {
 
 }  // namespace
 
-bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
-                    const std::vector<std::string>& gone, std::string* error) {
+dos::Result<void> UpdateFilesBbs(const std::filesystem::path& list,
+                                 const std::vector<ListedFile>& files,
+                                 const std::vector<std::string>& gone) {
   // The old list as a header (lines before the first entry) and entries by upper-case name.
   std::string header;
   std::vector<std::pair<std::string, std::string>> entries;
@@ -185,11 +186,8 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
   for (const auto& [name, file] : fresh)
     if (file && !written[name]) text += Entry(*file);
 
-  if (!dos::ReplaceFile(list, text)) {
-    *error = "cannot write " + list.string();
-    return false;
-  }
-  return true;
+  if (!dos::ReplaceFile(list, text)) return dos::Failure{"cannot write " + list.string()};
+  return {};
 }
 
 }  // namespace zipnav::process
