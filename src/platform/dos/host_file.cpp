@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +14,6 @@
 namespace zipnav::dos {
 
 namespace fs = std::filesystem;
-
-Failure HostFailure(const std::string& what) {
-  const int code = errno;
-  return {what + ": " + std::strerror(code), code};
-}
 
 HostFile::~HostFile() {
   if (fd_ >= 0) ::close(fd_);
