@@ -280,10 +280,9 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       status = std::max(status, 1);
       continue;
     }
-    std::string why;
     if (m->directory) {
-      if (!out.MakeDirectories(*safe, why)) {
-        PrintLine("  Failed: " + shown + " (" + why + ")");
+      if (const dos::Result<void> made = out.MakeDirectories(*safe); !made) {
+        PrintLine("  Failed: " + shown + " (" + made.message() + ")");
         status = std::max(status, 1);
       }
       continue;
@@ -293,7 +292,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     uint64_t written = 0;
     bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
-    auto result = out.WriteFile(*safe, overwrite, mode, m->mtime, [&](int fd) {
+    const auto placed = out.WriteFile(*safe, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
         written += size;
         if (written > limit) {
@@ -306,27 +305,20 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
         return false;
       });
       return check.ok();
-    }, why);
-    if (!write_error.empty()) why = write_error;
+    });
     progress.Clear();
-    switch (result) {
-      case SafeTarget::Result::kWritten:
-        PrintLine("  Extracting: " + shown);
-        break;
-      case SafeTarget::Result::kExists:
-        PrintLine("  Exists, not overwritten: " + shown);
-        break;
-      case SafeTarget::Result::kFailed:
-        if (too_large) {
-          PrintLine(TooLarge(shown, limit));
-          status = kTooLarge;
-          break;
-        }
-        status = std::max(status, 1);
-        if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
-        else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
-        else PrintLine("  Failed: " + shown + " (" + why + ")");
-        break;
+    if (placed) {
+      const bool made = *placed == SafeTarget::Placed::kWritten;
+      PrintLine((made ? "  Extracting: " : "  Exists, not overwritten: ") + shown);
+    } else if (too_large) {
+      PrintLine(TooLarge(shown, limit));
+      status = kTooLarge;
+    } else {
+      status = std::max(status, 1);
+      const std::string why = write_error.empty() ? placed.message() : write_error;
+      if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
+      else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
+      else PrintLine("  Failed: " + shown + " (" + why + ")");
     }
   }
   return status;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
 #include "platform/dos/host_file.h"
@@ -27,24 +28,18 @@ namespace {
 // random part, so that the next extraction into the target removes what a killed one left.
 constexpr const char* kTempPrefix = ".pkunzip.";
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-dos::HostFile OpenDirectoryBelow(int parent_fd, const std::string& part, bool create,
-                                 std::string& why) {
+dos::Result<dos::HostFile> OpenDirectoryBelow(int parent_fd, const std::string& part, bool create) {
   std::string name = EntryAnswering(parent_fd, part);
   dos::HostFile fd(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   if (!fd && errno == ENOENT && create) {
-    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
-      why = Errno("cannot make directory " + name);
-      return fd;
-    }
+    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+      return dos::HostFailure("cannot make directory " + name);
     fd = dos::HostFile(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
-  if (!fd) {
-    why = (errno == ELOOP || errno == ENOTDIR) ? name + " is a link or not a directory"
-                                              : Errno("cannot open directory " + name);
-  }
-  return fd;
+  if (fd) return fd;
+  if (errno == ELOOP || errno == ENOTDIR)
+    return dos::Failure{name + " is a link or not a directory", errno};
+  return dos::HostFailure("cannot open directory " + name);
 }
 
 }  // namespace
@@ -54,34 +49,34 @@ SafeTarget::SafeTarget(const fs::path& root)
   if (root_) ziplib::RemoveStaleFiles(root, kTempPrefix);
 }
 
-dos::HostFile SafeTarget::OpenParent(const fs::path& relative, std::string& why) {
-  dos::HostFile dir(dup(root_.get()));
+dos::Result<dos::HostFile> SafeTarget::OpenParent(const fs::path& relative) {
+  dos::Result<dos::HostFile> dir = dos::HostFile(dup(root_.get()));
+  if (!*dir) return dos::HostFailure("cannot open the target");
   for (const fs::path& part : relative.parent_path()) {
-    dir = OpenDirectoryBelow(dir.get(), part.string(), true, why);
+    dir = OpenDirectoryBelow(dir->get(), part.string(), true);
     if (!dir) break;
   }
   return dir;
 }
 
-bool SafeTarget::MakeDirectories(const fs::path& relative, std::string& why) {
-  return static_cast<bool>(OpenParent(relative / "x", why));
+dos::Result<void> SafeTarget::MakeDirectories(const fs::path& relative) {
+  const dos::Result<dos::HostFile> dir = OpenParent(relative / "x");
+  if (!dir) return dir.failure();
+  return {};
 }
 
-SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrite, mode_t mode,
-                                         time_t mtime, const std::function<bool(int fd)>& write,
-                                         std::string& why) {
-  const dos::HostFile parent = OpenParent(relative, why);
-  if (!parent) return Result::kFailed;
-  const int dir = parent.get();
+dos::Result<SafeTarget::Placed> SafeTarget::WriteFile(const fs::path& relative, bool overwrite,
+                                                      mode_t mode, time_t mtime,
+                                                      const std::function<bool(int fd)>& write) {
+  const dos::Result<dos::HostFile> parent = OpenParent(relative);
+  if (!parent) return parent.failure();
+  const int dir = parent->get();
 
   std::string leaf = EntryAnswering(dir, relative.filename().string());
   struct stat existing {};
   if (fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      why = "a directory of that name exists";
-      return Result::kFailed;
-    }
-    if (!overwrite) return Result::kExists;
+    if (S_ISDIR(existing.st_mode)) return dos::Failure{"a directory of that name exists"};
+    if (!overwrite) return Placed::kExists;
   }
 
   std::random_device random;
@@ -90,30 +85,23 @@ SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrit
   std::string temp = std::string(kTempPrefix) + suffix;
   dos::HostFile file(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            mode & 0777));
-  if (!file) {
-    why = Errno("cannot create " + leaf);
-    return Result::kFailed;
-  }
-  bool written = write(file.get());
-  if (written) {
+  if (!file) return dos::HostFailure("cannot create " + leaf);
+  std::optional<dos::Failure> failure;
+  if (!write(file.get())) {
+    failure = dos::Failure{"write failed"};
+  } else {
     timespec times[2] = {{mtime, 0}, {mtime, 0}};
     futimens(file.get(), times);
   }
-  if (!file.Close() && written) {
-    written = false;
-    why = Errno("cannot write " + leaf);
-  }
+  if (!file.Close() && !failure) failure = dos::HostFailure("cannot write " + leaf);
   // rename replaces a link at the name itself, never what it points to.
-  if (written && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) {
-    written = false;
-    why = Errno("cannot put " + leaf + " in place");
-  }
-  if (!written) {
+  if (!failure && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
+    failure = dos::HostFailure("cannot put " + leaf + " in place");
+  if (failure) {
     unlinkat(dir, temp.c_str(), 0);
-    if (why.empty()) why = "write failed";
-    return Result::kFailed;
+    return *failure;
   }
-  return Result::kWritten;
+  return Placed::kWritten;
 }
 
 }  // namespace zipnav::pkunzip

@@ -21,17 +21,16 @@ class SafeTarget {
 
   bool ok() const { return static_cast<bool>(root_); }
 
-  enum class Result { kWritten, kExists, kFailed };
+  enum class Placed { kWritten, kExists };
   // Fills a file through write(fd) -> false on failure, then puts it in place at the relative
-  // path (replacing a file there only with overwrite). why says what failed.
-  Result WriteFile(const std::filesystem::path& relative, bool overwrite, mode_t mode, time_t mtime,
-                   const std::function<bool(int fd)>& write, std::string& why);
-  bool MakeDirectories(const std::filesystem::path& relative, std::string& why);
+  // path (replacing a file there only with overwrite); or says what failed.
+  dos::Result<Placed> WriteFile(const std::filesystem::path& relative, bool overwrite, mode_t mode,
+                                time_t mtime, const std::function<bool(int fd)>& write);
+  dos::Result<void> MakeDirectories(const std::filesystem::path& relative);
 
  private:
-  // The directory holding the last part of relative, opened (created when missing); none on
-  // failure.
-  dos::HostFile OpenParent(const std::filesystem::path& relative, std::string& why);
+  // The directory holding the last part of relative, opened (created when missing).
+  dos::Result<dos::HostFile> OpenParent(const std::filesystem::path& relative);
 
   dos::HostFile root_;
 };
