@@ -98,19 +98,20 @@ const oldarchive::Member* ArcArchive::Next() {
   return &member_;
 }
 
-std::string ArcArchive::Unpack(oldarchive::Sink& sink) {
+dos::Result<void> ArcArchive::Unpack(oldarchive::Sink& sink) {
   if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
-    return "cannot read the member";
+    return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
   const oldarchive::Result result = Decode(method_, source, window);
-  if (result == oldarchive::Result::kWriteFailed) return std::string(oldarchive::kWriteError);
+  if (result == oldarchive::Result::kWriteFailed)
+    return dos::Failure{std::string(oldarchive::kWriteError)};
   if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return "data damaged or cut short";
-  if (crc.Crc() != member_.crc) return "CRC error";
-  return "";
+    return dos::Failure{"data damaged or cut short"};
+  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
+  return {};
 }
 
 }  // namespace zipnav::arc

@@ -20,7 +20,7 @@ class ArcArchive : public oldarchive::Archive {
   ~ArcArchive() override;
 
   const oldarchive::Member* Next() override;
-  std::string Unpack(oldarchive::Sink& sink) override;
+  dos::Result<void> Unpack(oldarchive::Sink& sink) override;
   std::string Damage() const override { return damage_; }
 
  private:

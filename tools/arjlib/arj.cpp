@@ -176,16 +176,17 @@ const oldarchive::Member* ArjArchive::Next() {
   }
 }
 
-std::string ArjArchive::Unpack(oldarchive::Sink& sink) {
+dos::Result<void> ArjArchive::Unpack(oldarchive::Sink& sink) {
   if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
-    return "cannot read the member";
+    return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
   oldarchive::Result result;
   if (method_ == 0) {
-    if (member_.packed_size != member_.original_size) return "stored size does not match";
+    if (member_.packed_size != member_.original_size)
+      return dos::Failure{"stored size does not match"};
     uint8_t buf[16384];
     while (size_t got = source.Read(buf, sizeof buf))
       for (size_t i = 0; i < got; ++i) window.Put(buf[i]);
@@ -193,11 +194,12 @@ std::string ArjArchive::Unpack(oldarchive::Sink& sink) {
   } else {
     result = Decode(method_, source, window);
   }
-  if (result == oldarchive::Result::kWriteFailed) return std::string(oldarchive::kWriteError);
+  if (result == oldarchive::Result::kWriteFailed)
+    return dos::Failure{std::string(oldarchive::kWriteError)};
   if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return "data damaged or cut short";
-  if (crc.Crc() != member_.crc) return "CRC error";
-  return "";
+    return dos::Failure{"data damaged or cut short"};
+  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
+  return {};
 }
 
 }  // namespace zipnav::arj

@@ -21,7 +21,7 @@ class ArjArchive : public oldarchive::Archive {
   ~ArjArchive() override;
 
   const oldarchive::Member* Next() override;
-  std::string Unpack(oldarchive::Sink& sink) override;
+  dos::Result<void> Unpack(oldarchive::Sink& sink) override;
   std::string Damage() const override { return damage_; }
 
   // The archive's own name and comment from the main header.

@@ -75,7 +75,11 @@ Outcome Test(Archive& archive) {
   while (const Member* member = archive.Next()) {
     if (member->directory) continue;
     ++outcome.members;
-    std::string verdict = member->refusal.empty() ? archive.Unpack(sink) : member->refusal;
+    std::string verdict = member->refusal;
+    if (verdict.empty()) {
+      const dos::Result<void> unpacked = archive.Unpack(sink);
+      if (!unpacked) verdict = unpacked.message();
+    }
     if (!member->refusal.empty()) ++outcome.not_unpacked;
     else if (!verdict.empty()) ++outcome.damaged;
     std::printf(" Testing  %-24s %s\n", ShownName(*member).c_str(),
@@ -132,7 +136,8 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       continue;
     }
     FileSink sink(file->get());
-    std::string problem = archive.Unpack(sink);
+    const dos::Result<void> unpacked = archive.Unpack(sink);
+    std::string problem = unpacked ? std::string() : unpacked.message();
     SetTime(file->get(), member->mtime);
     // The close can be the first to hear of a full disk or a lost network file system.
     if (!file->Close() && problem.empty()) problem = kWriteError;
