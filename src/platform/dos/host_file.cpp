@@ -93,7 +93,8 @@ Result<void> ReplaceFile(const fs::path& target, const FillFile& fill) {
   const mode_t mode = plain_file ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   const fs::path dir = target.parent_path();
   std::string temp = (dir / ".zipnav-XXXXXX").string();
-  HostFile fd(::mkstemp(temp.data()));
+  // mkstemp's own, and closed on exec: a tool started meanwhile must not hold it open.
+  HostFile fd(::mkostemp(temp.data(), O_CLOEXEC));
   if (!fd) return HostFailure("cannot create a file beside " + target.string());
   const bool written = ::fchmod(fd.get(), mode) == 0 && fill(fd.get()) && ::fsync(fd.get()) == 0;
   const int write_error = errno;
