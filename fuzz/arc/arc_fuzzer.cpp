@@ -5,8 +5,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zipnav::fuzz::MemoryFile file(data, size);
-  std::string why;
-  if (auto archive = zipnav::arc::ArcArchive::Open(file.Path(), &why))
-    zipnav::fuzz::UnpackAll(*archive);
+  if (auto archive = zipnav::arc::ArcArchive::Open(file.Path())) zipnav::fuzz::UnpackAll(**archive);
   return 0;
 }

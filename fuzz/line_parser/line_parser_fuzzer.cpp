@@ -17,11 +17,11 @@ bool Clean(std::string_view word) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   auto parsed = zipnav::command::ParseLine(line);
-  if (auto* message = std::get_if<std::string>(&parsed)) {
-    if (*message != "Syntax error") std::abort();
+  if (!parsed) {
+    if (parsed.message() != "Syntax error") std::abort();
     return 0;
   }
-  const auto& p = std::get<zipnav::command::ParsedLine>(parsed);
+  const auto& p = *parsed;
   size_t total = p.input.size() + p.output.size();
   for (const auto& word : p.words) {
     if (word.empty() || !Clean(word) || line.find(word) == std::string_view::npos) std::abort();

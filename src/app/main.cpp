@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <variant>
 #include <vector>
 
 #include "app/program.h"
@@ -42,19 +41,19 @@ int EchoKeys(zipnav::Platform& platform, zipnav::KeyMode mode) {
 // The default drive C is the program's own: every start points its tool links at this
 // installation (so a moved install keeps working) and copies in missing data files. A drive
 // C the user maps is theirs; a binary outside an installed layout has nothing to seed from.
-std::optional<std::string> SeedDefaultDriveC(const zipnav::dos::Machine& machine,
-                                             const zipnav::HostSettings& settings) {
+zipnav::dos::Result<void> SeedDefaultDriveC(const zipnav::dos::Machine& machine,
+                                            const zipnav::HostSettings& settings) {
   namespace dos = zipnav::dos;
-  if (settings.drives_mapped) return std::nullopt;
+  if (settings.drives_mapped) return {};
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "zipnav: cannot find its own binary: " + ec.message();
+  if (ec) return dos::Failure{"zipnav: cannot find its own binary: " + ec.message()};
   const std::optional<std::filesystem::path> data_dir = dos::InstalledDataDirOf(program);
-  if (!data_dir) return std::nullopt;
-  std::string error;
-  if (!dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir, &error))
-    return "zipnav: cannot set up drive C: " + error;
-  return std::nullopt;
+  if (!data_dir) return {};
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(machine.config().drives.at('C'), dos::ToolsDirOf(program), *data_dir);
+  if (!seeded) return dos::Failure{"zipnav: cannot set up drive C: " + seeded.message()};
+  return {};
 }
 
 }  // namespace
@@ -63,13 +62,13 @@ int main(int argc, char** argv) {
   using namespace zipnav;
   // The one place the host's settings are read; everything below is handed them.
   const HostSettings settings = ReadHostSettings([](const char* name) { return std::getenv(name); });
-  auto machine = dos::Machine::FromEnvironment();
-  if (const std::string* error = std::get_if<std::string>(&machine)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+  if (!machine) {
+    std::fprintf(stderr, "%s\n", machine.message().c_str());
     return 1;
   }
-  if (const auto error = SeedDefaultDriveC(std::get<dos::Machine>(machine), settings)) {
-    std::fprintf(stderr, "%s\n", error->c_str());
+  if (const dos::Result<void> seeded = SeedDefaultDriveC(*machine, settings); !seeded) {
+    std::fprintf(stderr, "%s\n", seeded.message().c_str());
     return 1;
   }
   Screen screen;
@@ -77,7 +76,7 @@ int main(int argc, char** argv) {
                     {settings.colour_mode, settings.mouse, settings.default_cursor_style});
   TerminalKeyboard keyboard(terminal, settings.escape_delay_ms);
   const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal, settings.sound);
-  Platform platform{std::get<dos::Machine>(machine), screen, keyboard, *speaker, terminal};
+  Platform platform{*machine, screen, keyboard, *speaker, terminal};
   if (settings.key_echo) {
     try {
       return EchoKeys(platform, *settings.key_echo);

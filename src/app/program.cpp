@@ -81,10 +81,9 @@ void StartUp(Context& context, std::string_view first_arg) {
     EndProgram(0);
   }
 
-  std::string lock_error;
-  std::optional<dos::InstanceLock> lock = platform.dos.LockDriveC(&lock_error);
+  dos::Result<dos::InstanceLock> lock = platform.dos.LockDriveC();
   if (!lock) {
-    platform.console.WriteLine(lock_error);
+    platform.console.WriteLine(lock.message());
     EndProgram(1);
   }
   context.run.instance_lock.emplace(std::move(*lock));

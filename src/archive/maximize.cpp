@@ -150,57 +150,59 @@ std::vector<std::string> MemberKeys(const std::vector<ListedMember>& members) {
   return keys;
 }
 
-// Why the archive must stay as it is before anything is unpacked, or nothing.
-std::string CheckArchive(Context& context, const std::string& archive, const RepackSteps& steps,
-                         std::vector<ListedMember>& members) {
+// Fails with why the archive must stay as it is, before anything is unpacked.
+dos::Result<void> CheckArchive(Context& context, const std::string& archive,
+                               const RepackSteps& steps, std::vector<ListedMember>& members) {
   dos::Machine& dos = context.platform.dos;
   const std::string folder = DirectoryOf(archive);
   uint8_t attr = 0;
   if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    return "The archive is read-only - left as it was";
+    return dos::Failure{"The archive is read-only - left as it was"};
   const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
   if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
-    return "The folder cannot be written to - left as it was";
+    return dos::Failure{"The folder cannot be written to - left as it was"};
   // Reading the archive is the unpacking row's first part, shown and stoppable there.
   const Step shown{kDoneCol, 12, kStepAttr, true};
   bool stopped = false;
   const std::vector<std::string> report = Captured(context, steps.test, folder, shown, stopped);
-  if (stopped) return kStopped;
+  if (stopped) return dos::Failure{kStopped};
   // Damaged members would stay in the copy; F2 is the way to mend it.
-  if (ReportHasErrors(report)) return "The archive is damaged (see F2) - left as it was";
+  if (ReportHasErrors(report))
+    return dos::Failure{"The archive is damaged (see F2) - left as it was"};
   if (std::string doubt = Doubt(report, "The archive"); !doubt.empty())
-    return doubt + " - left as it was";
+    return dos::Failure{doubt + " - left as it was"};
   members = ListedMembers(Captured(context, steps.list, folder, shown, stopped));
-  if (stopped) return kStopped;
-  if (members.empty()) return "The archive could not be listed - left as it was";
+  if (stopped) return dos::Failure{kStopped};
+  if (members.empty()) return dos::Failure{"The archive could not be listed - left as it was"};
   // Extracted into a DOS directory, twins become one file and the repack would lose one.
-  if (HasCaseTwins(members)) return "Names differ only in case - left as it was";
+  if (HasCaseTwins(members)) return dos::Failure{"Names differ only in case - left as it was"};
   return {};
 }
 
 // Packs the copy from c:\zipnav.tmp (the current directory of C) and checks it against the
-// archive's own member list. Gives why it must not replace the archive, or nothing.
-std::string PackCopy(Context& context, const std::string& archive, const RepackSteps& steps,
-                     const std::vector<ListedMember>& members) {
+// archive's own member list; fails with why it must not replace the archive.
+dos::Result<void> PackCopy(Context& context, const std::string& archive, const RepackSteps& steps,
+                           const std::vector<ListedMember>& members) {
   dos::Machine& dos = context.platform.dos;
-  if (!MakePackingCopy(dos, archive)) return "No room on drive C for the repacked copy - left as it was";
+  if (!MakePackingCopy(dos, archive))
+    return dos::Failure{"No room on drive C for the repacked copy - left as it was"};
   const Step shown{kDoneCol, 13, kStepAttr, true};
   switch (RunLine(context, steps.repack, shown)) {
-    case Ran::kStopped: return kStopped;
-    case Ran::kFailed: return "The repacked copy could not be made - left as it was";
+    case Ran::kStopped: return dos::Failure{kStopped};
+    case Ran::kFailed: return dos::Failure{"The repacked copy could not be made - left as it was"};
     case Ran::kOk: break;
   }
   bool stopped = false;
   const std::vector<std::string> report =
       Captured(context, RepackStep{steps.test_copy}, "", shown, stopped);
-  if (stopped) return kStopped;
+  if (stopped) return dos::Failure{kStopped};
   if (std::string doubt = Doubt(report, "The repacked copy"); !doubt.empty())
-    return doubt + " - left as it was";
+    return dos::Failure{doubt + " - left as it was"};
   const std::vector<ListedMember> repacked =
       ListedMembers(Captured(context, RepackStep{steps.list_copy}, "", shown, stopped));
-  if (stopped) return kStopped;
+  if (stopped) return dos::Failure{kStopped};
   if (TestedMembers(report).size() != repacked.size() || MemberKeys(repacked) != MemberKeys(members))
-    return "The repacked copy differs from the archive - left as it was";
+    return dos::Failure{"The repacked copy differs from the archive - left as it was"};
   return {};
 }
 
@@ -219,8 +221,8 @@ void Repack(Context& context, const std::string& archive) {
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
   std::vector<ListedMember> members;
-  if (std::string problem = CheckArchive(context, archive, steps, members); !problem.empty()) {
-    ShowRefusal(ui, archive, problem);
+  if (const dos::Result<void> checked = CheckArchive(context, archive, steps, members); !checked) {
+    ShowRefusal(ui, archive, checked.message());
     return;
   }
   ClearTempDir(ui, context.start.dir, context.paths.deltree);
@@ -247,7 +249,8 @@ void Repack(Context& context, const std::string& archive) {
   if (unpacked == Ran::kStopped) problem = kStopped;
   else if (!TempDirHoldsSomething(dos)) problem = "Nothing could be extracted - left as it was";
   else if (unpacked != Ran::kOk) problem = "Not every member could be extracted - left as it was";
-  else problem = PackCopy(context, archive, steps, members);
+  else if (const dos::Result<void> packed = PackCopy(context, archive, steps, members); !packed)
+    problem = packed.message();
   dos.ChangeDir(saved_dir);
   if (problem.empty() &&
       (RunStep(context, steps.replace, folder) != Ran::kOk || FileExists(dos, kPackingCopy)))

@@ -70,24 +70,24 @@ void AppendToReport(const dos::Machine& dos, const std::string& line) {
 }
 
 // Runs the repair and puts its result in the archive's place, the damaged original kept
-// beside it. Gives why the archive was left as it was, or nothing when it was replaced.
-std::string Repair(Context& context, const std::string& archive) {
+// beside it. Fails with why the archive was left as it was.
+dos::Result<void> Repair(Context& context, const std::string& archive) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   dos::Machine& dos = platform.dos;
   const std::string repair = RepairLine(context.paths.pkzipfix, archive);
   const std::string replace = ReplaceLine(context.paths.move, archive);
   if (repair.size() > kMaxCommandLine || replace.size() > kMaxCommandLine)
-    return "Command line too long - not repaired";
+    return dos::Failure{"Command line too long - not repaired"};
   uint8_t attr = 0;
   if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    return "The archive is read-only - not repaired";
+    return dos::Failure{"The archive is read-only - not repaired"};
   const std::optional<std::filesystem::path> folder =
       dos.Resolve(archive.substr(0, archive.find_last_of('\\') + 1) + ".");
   if (!folder || access(folder->c_str(), W_OK | X_OK) != 0)
-    return "The folder cannot be written to - not repaired";
+    return dos::Failure{"The folder cannot be written to - not repaired"};
   const std::string backup = BackupName(dos, archive);
-  if (backup.empty()) return "No free name for the damaged original - not repaired";
+  if (backup.empty()) return dos::Failure{"No free name for the damaged original - not repaired"};
 
   platform.screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
@@ -97,9 +97,10 @@ std::string Repair(Context& context, const std::string& archive) {
   ClosePopup(ui);
   if (stopped) {
     if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
-    return "Stopped - not repaired";
+    return dos::Failure{"Stopped - not repaired"};
   }
-  if (!FileExists(dos, kRepairedArchive)) return "Nothing could be recovered - left as it was";
+  if (!FileExists(dos, kRepairedArchive))
+    return dos::Failure{"Nothing could be recovered - left as it was"};
   std::string problem;
   if (dos.Rename(archive, backup) != dos::Status::kOk) {
     problem = "The damaged original cannot be kept - not replaced";
@@ -113,9 +114,9 @@ std::string Repair(Context& context, const std::string& archive) {
   }
   // Nothing of a repair that did not take is left on drive C.
   if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
-  if (problem.empty())
-    AppendToReport(dos, "The damaged original is kept as " + dos.FullPath(backup).value_or(backup));
-  return problem;
+  if (!problem.empty()) return dos::Failure{problem};
+  AppendToReport(dos, "The damaged original is kept as " + dos.FullPath(backup).value_or(backup));
+  return {};
 }
 
 // Members that could not be checked: not clean, but nothing the repair can mend.
@@ -153,8 +154,8 @@ void HandleDamaged(Context& context, const std::string& archive) {
   if (view) ViewReport(context);
 
   if (Ask(context, 16, "ZIP Test Failure", " Attempt to fix the ZIP (y/n) ?", 55)) {
-    const std::string problem = Repair(context, archive);
-    if (!problem.empty()) ShowRefusal(ui, archive, problem);
+    const dos::Result<void> repaired = Repair(context, archive);
+    if (!repaired) ShowRefusal(ui, archive, repaired.message());
     KeyClick(platform.speaker);
     if (Ask(context, 15, "Fix Complete", "  View ZIP FIX Report (y/n) ?", 54)) {
       screen.SetCursorShape(CursorShape::Hidden);
@@ -162,7 +163,7 @@ void HandleDamaged(Context& context, const std::string& archive) {
     }
     AttentionTone(platform.speaker);
     ShowCenteredMessage(ui, 12, "Test/Fix Complete",
-                        problem.empty() ? "  All Done...Good Luck!!" : "  ZIP Left As It Was!!", 2);
+                        repaired ? "  All Done...Good Luck!!" : "  ZIP Left As It Was!!", 2);
     screen.SetCursorShape(CursorShape::Hidden);
     platform.keyboard.ReadKey();
     ClosePopup(ui);

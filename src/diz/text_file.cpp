@@ -1,13 +1,9 @@
 #include "diz/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
+
+#include "platform/dos/host_file.h"
 
 namespace zipnav {
 
@@ -32,42 +28,13 @@ std::string ReadOwnFile(Context& context, std::string_view dos_path) {
 }
 
 void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
-  const std::optional<dos::fs::path> host = context.platform.dos.ResolveForCreate(dos_path);
-  if (!host) EndWithIoError(context, kIoWriteFault, dos_path);
-  std::ofstream out(*host, std::ios::binary | std::ios::trunc);
-  out.write(contents.data(), static_cast<std::streamsize>(contents.size()));
-  out.close();
-  if (!out) EndWithIoError(context, kIoWriteFault, dos_path);
+  dos::Machine& dos = context.platform.dos;
+  uint8_t attr = 0;
+  const bool read_only = dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly);
+  const std::optional<dos::fs::path> host = dos.ResolveForCreate(dos_path);
+  if (read_only || !host || !dos::ReplaceFile(*host, contents))
+    EndWithIoError(context, kIoWriteFault, dos_path);
 }
-
-namespace {
-
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// Writes the temporary file beside target and renames it over target.
-bool ReplaceHostFile(const dos::fs::path& target, std::string_view contents) {
-  struct stat st {};
-  const mode_t mode = stat(target.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-  std::string temp = (target.parent_path() / ".zipnav-XXXXXX").string();
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) return false;
-  const bool written = fchmod(fd, mode) == 0 && WriteAll(fd, contents) && fsync(fd) == 0;
-  if (close(fd) != 0 || !written || std::rename(temp.c_str(), target.c_str()) != 0) {
-    unlink(temp.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
   dos::Machine& dos = context.platform.dos;
@@ -78,7 +45,7 @@ bool ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_vie
   std::error_code error;
   // Through a link, the file it names is the one replaced; the link stays.
   if (host && dos::fs::is_symlink(*host, error)) host = dos::fs::canonical(*host, error);
-  return host && !error && ReplaceHostFile(*host, contents);
+  return host && !error && dos::ReplaceFile(*host, contents).ok();
 }
 
 }  // namespace zipnav

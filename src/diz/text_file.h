@@ -19,7 +19,8 @@ inline constexpr int kIoReadFault = 100, kIoWriteFault = 101;
 
 // The whole file at a DOS path; ends the program when it cannot be read.
 std::string ReadOwnFile(Context& context, std::string_view dos_path);
-// Creates or empties the file at a DOS path and writes contents; ends the program on a failure.
+// Puts contents whole in the file at a DOS path, made when missing; ends the program on a
+// failure.
 void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents);
 // Replaces an existing file whole: the contents go to a temporary file beside it that is then
 // renamed over it, so the old file stays as it was until the new one is complete. A

@@ -12,10 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
 #include "program/command_lines.h"
 #include "program/runner.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav {
 
@@ -23,21 +23,6 @@ namespace {
 
 // Each pass removes one host entry; a directory holds few names that fold to one.
 constexpr int kMostSpellings = 64;
-
-bool CopyAll(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    ssize_t got = read(from, buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return got == 0;
-    for (ssize_t done = 0; done < got;) {
-      ssize_t wrote = write(to, buffer.data() + done, static_cast<size_t>(got - done));
-      if (wrote < 0 && errno == EINTR) continue;
-      if (wrote <= 0) return false;
-      done += wrote;
-    }
-  }
-}
 
 // pkzip writes beside the archive it updates under "." + its name + ".pk" + its process id in
 // 8 hex digits (and libzip's own suffix after a dot): true when that writer no longer runs.
@@ -90,18 +75,16 @@ bool MakePackingCopy(dos::Machine& dos, std::string_view archive) {
   const std::optional<std::filesystem::path> source = dos.Resolve(archive);
   const std::optional<std::filesystem::path> target = dos.ResolveForCreate(kPackingCopy);
   if (!source || !target) return false;
-  const int in = open(source->c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return false;
+  const dos::HostFile in(open(source->c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  const int out = fstat(in, &st) == 0
-                      ? open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                             st.st_mode & 0777)
-                      : -1;
-  bool ok = out >= 0 && CopyAll(in, out);
-  if (out >= 0 && close(out) != 0) ok = false;
-  close(in);
-  if (!ok && out >= 0) unlink(target->c_str());
-  return ok;
+  if (!in || fstat(in.get(), &st) != 0) return false;
+  dos::HostFile out(open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                         st.st_mode & 0777));
+  if (!out) return false;
+  const bool copied = dos::CopyAll(in.get(), out.get());
+  if (out.Close() && copied) return true;
+  unlink(target->c_str());
+  return false;
 }
 
 }  // namespace zipnav

@@ -1,8 +1,5 @@
 #include "toolkit/browser.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -10,6 +7,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/dos/host_file.h"
 #include "platform/dos/printer.h"
 #include "platform/keyboard/keys.h"
 #include "toolkit/frame.h"
@@ -611,23 +609,12 @@ void Browser::WriteBlock() {
     note_.clear();
   }
   // Written beside the target and renamed over it, so a failure leaves the old file whole.
-  const fs::path temp = host->parent_path() / ("." + host->filename().string() + ".zipnav-tmp");
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  bool ok = fd >= 0;
-  if (ok) {
-    ok = CopyRange(*block_begin_, *block_end_, [fd](std::span<const uint8_t> bytes) {
-      while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n <= 0) return false;
-        bytes = bytes.subspan(static_cast<size_t>(n));
-      }
-      return true;
+  const dos::Result<void> written = dos::ReplaceFile(*host, [this](int fd) {
+    return CopyRange(*block_begin_, *block_end_, [fd](std::span<const uint8_t> bytes) {
+      return dos::WriteAll(fd, bytes.data(), bytes.size());
     });
-    ok = ::close(fd) == 0 && ok;
-    if (ok) fs::rename(temp, *host, ec);
-    ok = ok && !ec;
-    if (!ok) fs::remove(temp, ec);
-  }
+  });
+  const bool ok = written.ok();
   if (!ok && !file_.failed()) {
     Note("Error writing " + *name);
     ErrorBeep(platform_.speaker);

@@ -364,6 +364,28 @@ TEST_F(Viewer, WrittenBlockHoldsExactlyTheMarkedLines) {
   EXPECT_EQ(ReadAll(h.drive_c() / "LAST.TXT"), "last");
 }
 
+// Neither a link planted beside the target nor a link at the target itself carries the block
+// into another file.
+TEST_F(Viewer, WrittenBlockNeverGoesThroughALink) {
+  Write("TEXT.TXT", "one\ntwo\n");
+  test::TempDir elsewhere;
+  const fs::path victim = elsewhere.Write("VICTIM", "someone else's");
+  fs::create_symlink(victim, h.drive_c() / ".OUT.TXT.zipnav-tmp");
+  fs::create_symlink(victim, h.drive_c() / "LINKED.TXT");
+  Press({key::Ctrl('K'), key::Ctrl('B'), key::Ctrl('K'), key::Ctrl('K'), key::Ctrl('K'), key::Ctrl('W')});
+  Answer("C:\\OUT.TXT");
+  Press({key::Ctrl('K'), key::Ctrl('W')});
+  Answer("C:\\LINKED.TXT");
+  h.keyboard.Type("y");
+  Press({key::kEsc});
+  EXPECT_TRUE(Run("C:\\TEXT.TXT"));
+  EXPECT_EQ(ReadAll(victim), "someone else's");
+  EXPECT_EQ(ReadAll(h.drive_c() / "OUT.TXT"), "one\n");
+  EXPECT_EQ(ReadAll(h.drive_c() / "LINKED.TXT"), "one\n");
+  EXPECT_FALSE(fs::is_symlink(h.drive_c() / "LINKED.TXT"));
+  EXPECT_FALSE(Beeped());
+}
+
 TEST_F(Viewer, BlockIsShownMovedToAndHidden) {
   Write("BIG.TXT", NumberedFile(200));
   const uint8_t block = ColourSet0().Colour(ColourSet::kSelected);

@@ -31,9 +31,9 @@ class ToolSession {
  public:
   explicit ToolSession(dos::Config config = BbsConfig()) : session_(std::move(config), {}) {
     fs::create_directories(bbs());
-    std::string error;
-    EXPECT_TRUE(dos::SeedDriveC(c(), ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data", &error))
-        << error;
+    const dos::Result<void> seeded =
+        dos::SeedDriveC(c(), ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data");
+    EXPECT_TRUE(seeded) << seeded.message();
   }
 
   fs::path c() const { return session_.h.drive_c(); }

@@ -46,8 +46,8 @@ TEST(DosEnvironment, BadConfigurationsNameTheFault) {
   for (const auto& c : cases) {
     ScopedEnv env(Clean(c.env));
     auto made = Machine::FromEnvironment();
-    ASSERT_TRUE(std::holds_alternative<std::string>(made)) << c.names;
-    const std::string& line = std::get<std::string>(made);
+    ASSERT_FALSE(made) << c.names;
+    const std::string& line = made.message();
     EXPECT_NE(line.find(c.names), std::string::npos) << line;
     EXPECT_EQ(line.find('\n'), std::string::npos) << line;
   }
@@ -62,8 +62,8 @@ TEST(DosEnvironment, DriveMapAndSettings) {
                        {"ZIPNAV_DOSVER", "5.0"}}));
   InDirectory outside("/");
   auto made = Machine::FromEnvironment();
-  ASSERT_TRUE(std::holds_alternative<Machine>(made)) << std::get<std::string>(made);
-  const Machine& machine = std::get<Machine>(made);
+  ASSERT_TRUE(made) << made.message();
+  const Machine& machine = *made;
   EXPECT_EQ(machine.config().drives, (std::map<char, fs::path>{{'C', c.path()}, {'D', e.path()}}));
   EXPECT_EQ(machine.GetEnv("PATH"), "C:\\TOOLS;D:");
   EXPECT_EQ(machine.GetEnv("comspec"), "C:\\SHELL.COM");
@@ -78,8 +78,8 @@ TEST(DosEnvironment, RelativeDriveIsMadeAbsoluteForChildren) {
   InDirectory inside(top.path());
   ScopedEnv env(Clean({{"ZIPNAV_DRIVES", "C=drive_c/./"}}));
   auto made = Machine::FromEnvironment();
-  ASSERT_TRUE(std::holds_alternative<Machine>(made)) << std::get<std::string>(made);
-  const fs::path root = std::get<Machine>(made).config().drives.at('C');
+  ASSERT_TRUE(made) << made.message();
+  const fs::path root = made->config().drives.at('C');
   EXPECT_TRUE(root.is_absolute());
   EXPECT_TRUE(fs::equivalent(root, top.path() / "drive_c"));
 }
@@ -89,8 +89,8 @@ TEST(DosEnvironment, Defaults) {
   ScopedEnv env(Clean({{"HOME", home.path().string()}, {"XDG_DATA_HOME", std::nullopt}}));
   InDirectory outside(home.path());
   auto made = Machine::FromEnvironment();
-  ASSERT_TRUE(std::holds_alternative<Machine>(made)) << std::get<std::string>(made);
-  const Machine& machine = std::get<Machine>(made);
+  ASSERT_TRUE(made) << made.message();
+  const Machine& machine = *made;
   const fs::path drive_c = home.path() / ".local/share/zipnav/drive_c";
   EXPECT_TRUE(fs::is_directory(drive_c));
   EXPECT_EQ(machine.config().drives, (std::map<char, fs::path>{{'C', drive_c}, {'Z', "/"}}));
@@ -119,8 +119,8 @@ TEST(DosEnvironment, StartDirectoryIsTheWorkingDirectoryThroughTheLongestPrefix)
   for (const auto& [dir, expected] : cases) {
     InDirectory inside(dir);
     auto made = Machine::FromEnvironment();
-    ASSERT_TRUE(std::holds_alternative<Machine>(made));
-    EXPECT_EQ(std::get<Machine>(made).CurrentDir(), expected) << dir;
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->CurrentDir(), expected) << dir;
   }
 }
 

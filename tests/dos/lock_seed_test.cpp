@@ -4,6 +4,8 @@
 
 #include "platform/dos/seed.h"
 #include "tests/dos/dos_fixture.h"
+#include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 
 namespace zipnav::dos::test {
 namespace {
@@ -13,25 +15,27 @@ TEST(DosLock, OneInstancePerDriveC) {
   Machine first(DrivesConfig({{'C', c.path()}}));
   Machine second(DrivesConfig({{'C', c.path()}, {'D', other.path()}}));
   Machine elsewhere(DrivesConfig({{'C', other.path()}}));
-  std::string error;
   {
-    auto lock = first.LockDriveC(&error);
-    ASSERT_TRUE(lock) << error;
-    EXPECT_FALSE(second.LockDriveC(&error));
-    EXPECT_NE(error.find("already running"), std::string::npos) << error;
-    EXPECT_NE(error.find(c.path().string()), std::string::npos) << error;
-    EXPECT_TRUE(elsewhere.LockDriveC(&error)) << error;
+    auto lock = first.LockDriveC();
+    ASSERT_TRUE(lock) << lock.message();
+    auto refused = second.LockDriveC();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.message().find("already running"), std::string::npos) << refused.message();
+    EXPECT_NE(refused.message().find(c.path().string()), std::string::npos) << refused.message();
+    auto other = elsewhere.LockDriveC();
+    EXPECT_TRUE(other) << other.message();
   }
-  EXPECT_TRUE(second.LockDriveC(&error)) << error;  // released with the first
+  auto again = second.LockDriveC();
+  EXPECT_TRUE(again) << again.message();  // released with the first
 }
 
 TEST(DosLock, UnwritableDriveC) {
   TempDir c;
   fs::create_symlink(c.path() / "elsewhere", c.path() / "ZIPNAV.LCK");
   Machine machine(DrivesConfig({{'C', c.path()}}));
-  std::string error;
-  EXPECT_FALSE(machine.LockDriveC(&error));  // a planted link is not followed
-  EXPECT_NE(error.find("ZIPNAV.LCK"), std::string::npos) << error;
+  auto refused = machine.LockDriveC();
+  ASSERT_FALSE(refused);  // a planted link is not followed
+  EXPECT_NE(refused.message().find("ZIPNAV.LCK"), std::string::npos) << refused.message();
   EXPECT_FALSE(fs::exists(c.path() / "elsewhere"));
 }
 
@@ -50,8 +54,8 @@ class DosSeedTest : public ::testing::Test {
 };
 
 TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
-  std::string error;
-  ASSERT_TRUE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error)) << error;
+  const Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   const std::pair<const char*, const char*> links[] = {
       {"DOS/PKZIP.EXE", "pkzip"}, {"DOS/PKUNZIP.EXE", "pkunzip"}, {"DOS/PKZIPFIX.EXE", "pkzipfix"},
       {"DOS/LHA.EXE", "lha"},     {"DOS/MOVE.EXE", "move"},       {"DOS/DELTREE.EXE", "deltree"},
@@ -70,13 +74,14 @@ TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
 }
 
 TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
-  std::string error;
-  ASSERT_TRUE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error)) << error;
+  Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   std::ofstream(c_.path() / "DOS/ZIPNAV.SYS") << "my own id line\n";
   fs::remove(c_.path() / "DOS/LHA.EXE");
   std::ofstream(c_.path() / "DOS/LHA.EXE") << "my own lha";
   TempDir new_tools;
-  ASSERT_TRUE(SeedDriveC(c_.path(), new_tools.path(), data_.path(), &error)) << error;
+  seeded = SeedDriveC(c_.path(), new_tools.path(), data_.path());
+  ASSERT_TRUE(seeded) << seeded.message();
   EXPECT_EQ(Contents(c_.path() / "DOS/ZIPNAV.SYS"), "my own id line\n");
   EXPECT_EQ(Contents(c_.path() / "DOS/LHA.EXE"), "my own lha");
   EXPECT_EQ(fs::read_symlink(c_.path() / "DOS/PKZIP.EXE"), new_tools.path() / "pkzip");
@@ -86,9 +91,30 @@ TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
 
 TEST_F(DosSeedTest, MissingDataFileIsReported) {
   fs::remove(data_.path() / "ZIPNAV.GRP");
-  std::string error;
-  EXPECT_FALSE(SeedDriveC(c_.path(), tools_.path(), data_.path(), &error));
-  EXPECT_NE(error.find("ZIPNAV.GRP"), std::string::npos) << error;
+  const Result<void> seeded = SeedDriveC(c_.path(), tools_.path(), data_.path());
+  ASSERT_FALSE(seeded);
+  EXPECT_NE(seeded.message().find("ZIPNAV.GRP"), std::string::npos) << seeded.message();
+}
+
+// zipnav-seed on a full disk: it says so, and leaves neither a cut-short data file (which
+// would pass for the user's own from then on) nor a temporary.
+TEST_F(DosSeedTest, FullDiskLeavesNoPartOfADataFile) {
+  data_.Write("ZIPNAV.GRP", std::string(20'000, 'g'));
+  zipnav::test::SmallDisk disk(c_.path());
+  disk.Fill(0);
+  std::string command = "env";
+  for (const std::string& setting : disk.Env()) command += " " + zipnav::test::ShellQuote(setting);
+  for (const fs::path& arg :
+       {fs::path(ZIPNAV_BIN_DIR) / "zipnav-seed", c_.path(), tools_.path(), data_.path()})
+    command += " " + zipnav::test::ShellQuote(arg.string());
+  const zipnav::test::ShellRun run = zipnav::test::RunShell(command);
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("cannot copy"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("No space left"), std::string::npos) << run.out;
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(c_.path() / "DOS"))
+    if (!fs::is_symlink(entry.symlink_status())) files.push_back(entry.path().filename());
+  EXPECT_EQ(files, std::vector<std::string>{});
 }
 
 TEST_F(DosSeedTest, InstallLayout) {

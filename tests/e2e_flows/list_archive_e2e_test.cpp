@@ -18,10 +18,9 @@ namespace fs = std::filesystem;
 
 TEST(ListArchiveE2e, TheListingShowsWholeAndStaysInTheWorkFile) {
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+  ASSERT_TRUE(seeded) << seeded.message();
   const fs::path files = drive.path() / "FILES";
   fs::create_directories(files);
   const std::string make_zip =

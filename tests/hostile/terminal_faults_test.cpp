@@ -27,10 +27,9 @@ namespace fs = std::filesystem;
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR,
-                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    const dos::Result<void> seeded =
+        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+    ASSERT_TRUE(seeded) << seeded.message();
     drive_.Write("FILES/SRC/README.TXT", "read me first\r\n");
     drive_.Write("FILES/SRC/FILE_ID.DIZ", "a description\r\n");
     ASSERT_EQ(std::system(("cd '" + (drive_.path() / "FILES" / "SRC").string() +

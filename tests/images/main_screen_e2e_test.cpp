@@ -21,10 +21,9 @@ struct Expected {
 TEST(MainScreenInTerminal, BoxesShadowsAndColours) {
   ASSERT_TRUE(std::filesystem::exists(BinPath("zipnav"))) << "build the zipnav target first";
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+  ASSERT_TRUE(seeded) << seeded.message();
   PtyTerminal term(Options{{BinPath("zipnav"), "-n"},
                            {{"ZIPNAV_DRIVES", "C=" + drive.path().string()},
                             {"ZIPNAV_SOUND", "off"},

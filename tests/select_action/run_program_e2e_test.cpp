@@ -12,10 +12,9 @@ namespace {
 
 TEST(RunProgram, OutputStaysUntilOneKeyBringsTheScreenBack) {
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+  ASSERT_TRUE(seeded) << seeded.message();
   const test::fs::path program = drive.Write("BBS/HELLO.EXE", "#!/bin/sh\necho Hello from the door\n");
   test::fs::permissions(program, test::fs::perms::owner_all);
 

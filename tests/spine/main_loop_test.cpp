@@ -162,7 +162,7 @@ TEST(MainLoop, AConsoleThatEndsEndsTheRunThroughItsWayOut) {
   Platform platform{h.dos, h.screen, closed, h.speaker, h.console};
   EXPECT_EQ(RunProgram(platform, {"-n"}), 1);
   EXPECT_FALSE(s.h.console.full_screen) << "the terminal is given back";
-  EXPECT_TRUE(h.dos.LockDriveC(nullptr)) << "drive C is free again";
+  EXPECT_TRUE(h.dos.LockDriveC().ok()) << "drive C is free again";
 }
 
 }  // namespace

@@ -177,9 +177,12 @@ namespace {
 
 TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {
   Session s;
-  std::string error;
-  std::optional<dos::InstanceLock> first = s.h.dos->LockDriveC(&error);
-  ASSERT_TRUE(first) << error;
+  std::optional<dos::InstanceLock> first;
+  {
+    dos::Result<dos::InstanceLock> lock = s.h.dos->LockDriveC();
+    ASSERT_TRUE(lock) << lock.message();
+    first.emplace(std::move(*lock));
+  }
   EXPECT_EQ(s.Run(), 1);
   ASSERT_EQ(s.h.console.lines.size(), 1u);
   EXPECT_NE(s.h.console.lines[0].find("already running"), std::string::npos);

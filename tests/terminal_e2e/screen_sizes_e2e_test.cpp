@@ -22,10 +22,9 @@ namespace fs = std::filesystem;
 class ScreenSizes : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR,
-                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    const dos::Result<void> seeded =
+        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+    ASSERT_TRUE(seeded) << seeded.message();
     const fs::path files = drive_.path() / "FILES";
     drive_.Write("FILES/FILE_ID.DIZ", "A good archive.\r\n");
     drive_.Write("FILES/README.TXT", "Read me.\r\n");

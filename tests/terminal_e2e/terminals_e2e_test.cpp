@@ -182,9 +182,9 @@ TEST(KeysInATextField, EightBitMetaLettersAreTypedAsCharacters) {
 class Multiplexed : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    const dos::Result<void> seeded =
+        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+    ASSERT_TRUE(seeded) << seeded.message();
     drive_.Write("FILES/FIRST.ZIP", "not really a zip");
     drive_.Write("FILES/SECOND.ZIP", "nor this");
     drive_.Write("FILES/THIRD.ZIP", "nor this");

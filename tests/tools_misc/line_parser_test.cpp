@@ -43,16 +43,16 @@ TEST(LineParser, ReadsTheProgramsLines) {
   };
   for (const LineCase& c : cases) {
     auto parsed = ParseLine(c.line);
-    ASSERT_TRUE(std::holds_alternative<ParsedLine>(parsed)) << c.line;
-    EXPECT_EQ(std::get<ParsedLine>(parsed), c.expected) << c.line;
+    ASSERT_TRUE(parsed) << c.line;
+    EXPECT_EQ(*parsed, c.expected) << c.line;
   }
 }
 
 TEST(LineParser, RefusesARedirectionWithoutATarget) {
   for (const char* line : {"prog >", "prog > ", "prog <", "prog >>", "prog > < in", "prog >> >x"}) {
     auto parsed = ParseLine(line);
-    ASSERT_TRUE(std::holds_alternative<std::string>(parsed)) << line;
-    EXPECT_EQ(std::get<std::string>(parsed), "Syntax error") << line;
+    ASSERT_FALSE(parsed) << line;
+    EXPECT_EQ(parsed.message(), "Syntax error") << line;
   }
 }
 

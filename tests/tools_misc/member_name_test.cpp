@@ -34,22 +34,22 @@ TEST(MemberName, SplitsStoredNamesIntoHostParts) {
   };
   for (const Case& c : cases) {
     auto parts = HostParts(c.raw, c.utf8);
-    ASSERT_TRUE(std::holds_alternative<Parts>(parts)) << c.raw;
-    EXPECT_EQ(std::get<Parts>(parts), c.expected) << c.raw;
+    ASSERT_TRUE(parts) << c.raw;
+    EXPECT_EQ(*parts, c.expected) << c.raw;
   }
 }
 
 TEST(MemberName, RefusesNamesThatLeaveTheTarget) {
   for (const char* raw : {"../EVIL", "a/../../EVIL", "..\\EVIL", "a\\..", "..", "/etc/passwd",
                           "\\EVIL", "C:\\EVIL", "C:EVIL", "", "/", "./"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(raw, false))) << raw;
-    EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(raw, true))) << raw;
+    EXPECT_FALSE(HostParts(raw, false)) << raw;
+    EXPECT_FALSE(HostParts(raw, true)) << raw;
   }
 }
 
 TEST(MemberName, RefusesANulInAName) {
-  EXPECT_TRUE(std::holds_alternative<std::string>(HostParts(std::string("a\0b", 3), true)));
-  EXPECT_TRUE(std::holds_alternative<std::string>(MemberParts(std::string("a/\0", 3))));
+  EXPECT_FALSE(HostParts(std::string("a\0b", 3), true));
+  EXPECT_FALSE(MemberParts(std::string("a/\0", 3)));
 }
 
 TEST(MemberName, ChecksUtf8) {

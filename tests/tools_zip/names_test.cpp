@@ -30,9 +30,9 @@ TEST(SafeMemberPath, RefusesEveryWayOutOfTheTarget) {
       {"...", "..."},  // a legal if odd name
   };
   for (const auto& c : cases) {
-    SafePath safe = SafeMemberPath(c.name);
-    EXPECT_EQ(safe.path.string(), c.path) << c.name;
-    EXPECT_EQ(safe.refusal.empty(), *c.path != '\0') << c.name;
+    const dos::Result<std::filesystem::path> safe = SafeMemberPath(c.name);
+    EXPECT_EQ(safe ? safe->string() : "", c.path) << c.name;
+    EXPECT_EQ(safe.ok(), *c.path != '\0') << c.name;
   }
 }
 

@@ -81,21 +81,21 @@ int Main(int argc, char** argv) {
     std::printf("Archive not found: %s\n", args[1].c_str());
     return 1;
   }
-  std::string why;
-  auto archive = ArcArchive::Open(*path, &why);
-  if (!archive) {
-    std::printf("%s: %s\n", args[1].c_str(), why.c_str());
+  dos::Result<std::unique_ptr<ArcArchive>> opened = ArcArchive::Open(*path);
+  if (!opened) {
+    std::printf("%s: %s\n", args[1].c_str(), opened.message().c_str());
     return 1;
   }
-  if (command == 'l' || command == 'v') return List(*archive, command == 'v');
-  if (command == 't') return ExitFor(oldarchive::Test(*archive));
+  ArcArchive& archive = **opened;
+  if (command == 'l' || command == 'v') return List(archive, command == 'v');
+  if (command == 't') return ExitFor(oldarchive::Test(archive));
 
   std::optional<fs::path> target = dos->Resolve(dos->CurrentDir());
-  auto sizes = ArcArchive::Open(*path, &why);
+  dos::Result<std::unique_ptr<ArcArchive>> sizes = ArcArchive::Open(*path);
   std::optional<members::SafeTree> tree =
-      target && sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
+      target && sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
   if (!tree) return 1;
-  return ExitFor(oldarchive::Extract(*archive, *tree, false));
+  return ExitFor(oldarchive::Extract(archive, *tree, false));
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "arclib/arc.h"
 
+#include <cerrno>
+
 #include "arclib/decode.h"
 #include "lha/crc16.h"
 
@@ -35,18 +37,12 @@ ArcArchive::~ArcArchive() {
   if (file_) std::fclose(file_);
 }
 
-std::unique_ptr<ArcArchive> ArcArchive::Open(const std::filesystem::path& path, std::string* why) {
+dos::Result<std::unique_ptr<ArcArchive>> ArcArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArcArchive>(new ArcArchive);
   archive->file_ = std::fopen(path.c_str(), "rb");
-  if (!archive->file_) {
-    *why = "cannot open the archive";
-    return nullptr;
-  }
+  if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
   const int first = std::fgetc(archive->file_);
-  if (first != kMark) {
-    *why = "not an ARC archive";
-    return nullptr;
-  }
+  if (first != kMark) return dos::Failure{"not an ARC archive"};
   std::rewind(archive->file_);
   return archive;
 }
@@ -102,19 +98,20 @@ const oldarchive::Member* ArcArchive::Next() {
   return &member_;
 }
 
-std::string ArcArchive::Unpack(oldarchive::Sink& sink) {
+dos::Result<void> ArcArchive::Unpack(oldarchive::Sink& sink) {
   if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
-    return "cannot read the member";
+    return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
   const oldarchive::Result result = Decode(method_, source, window);
-  if (result == oldarchive::Result::kWriteFailed) return std::string(oldarchive::kWriteError);
+  if (result == oldarchive::Result::kWriteFailed)
+    return dos::Failure{std::string(oldarchive::kWriteError)};
   if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return "data damaged or cut short";
-  if (crc.Crc() != member_.crc) return "CRC error";
-  return "";
+    return dos::Failure{"data damaged or cut short"};
+  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
+  return {};
 }
 
 }  // namespace zipnav::arc

@@ -9,17 +9,18 @@
 #include <string>
 
 #include "oldarchive/archive.h"
+#include "platform/dos/result.h"
 
 namespace zipnav::arc {
 
 class ArcArchive : public oldarchive::Archive {
  public:
-  // nullptr with *why set when the file cannot be read or does not start as an ARC archive.
-  static std::unique_ptr<ArcArchive> Open(const std::filesystem::path& path, std::string* why);
+  // Why not when the file cannot be read or does not start as an ARC archive.
+  static dos::Result<std::unique_ptr<ArcArchive>> Open(const std::filesystem::path& path);
   ~ArcArchive() override;
 
   const oldarchive::Member* Next() override;
-  std::string Unpack(oldarchive::Sink& sink) override;
+  dos::Result<void> Unpack(oldarchive::Sink& sink) override;
   std::string Damage() const override { return damage_; }
 
  private:

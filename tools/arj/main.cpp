@@ -95,14 +95,14 @@ int Main(int argc, char** argv) {
     std::printf("Can't find %s\n", operands[1].c_str());
     return kCannotOpen;
   }
-  std::string why;
-  auto archive = ArjArchive::Open(*path, &why);
-  if (!archive) {
-    std::printf("%s: %s\n", operands[1].c_str(), why.c_str());
-    return why == "cannot open the archive" ? kCannotOpen : kFatal;
+  dos::Result<std::unique_ptr<ArjArchive>> opened = ArjArchive::Open(*path);
+  if (!opened) {
+    std::printf("%s: %s\n", operands[1].c_str(), opened.message().c_str());
+    return opened.code() != 0 ? kCannotOpen : kFatal;
   }
-  if (command == 'l' || command == 'v') return List(*archive);
-  if (command == 't') return ExitFor(oldarchive::Test(*archive));
+  ArjArchive& archive = **opened;
+  if (command == 'l' || command == 'v') return List(archive);
+  if (command == 't') return ExitFor(oldarchive::Test(archive));
 
   std::optional<fs::path> target = operands.size() == 3 ? tools::FindTarget(*dos, operands[2])
                                                         : dos->Resolve(dos->CurrentDir());
@@ -110,10 +110,10 @@ int Main(int argc, char** argv) {
     std::printf("Target directory not found: %s\n", operands.size() == 3 ? operands[2].c_str() : ".");
     return kUserError;
   }
-  auto sizes = ArjArchive::Open(*path, &why);
-  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, *sizes) : std::nullopt;
+  dos::Result<std::unique_ptr<ArjArchive>> sizes = ArjArchive::Open(*path);
+  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
   if (!tree) return kDiskFull;
-  return ExitFor(oldarchive::Extract(*archive, *tree, command == 'x'));
+  return ExitFor(oldarchive::Extract(archive, *tree, command == 'x'));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <cerrno>
+
 #include "arjlib/decode.h"
 
 namespace zipnav::arj {
@@ -111,23 +113,15 @@ bool ArjArchive::ReadHeader(Header& header) {
   return true;
 }
 
-std::unique_ptr<ArjArchive> ArjArchive::Open(const std::filesystem::path& path, std::string* why) {
+dos::Result<std::unique_ptr<ArjArchive>> ArjArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArjArchive>(new ArjArchive);
   archive->file_ = std::fopen(path.c_str(), "rb");
-  if (!archive->file_) {
-    *why = "cannot open the archive";
-    return nullptr;
-  }
+  if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
   Header main;
-  if (!archive->ReadHeader(main) || main.end) {
-    *why = "not an ARJ archive";
-    return nullptr;
-  }
+  if (!archive->ReadHeader(main) || main.end) return dos::Failure{"not an ARJ archive"};
   const uint8_t flags = static_cast<uint8_t>(main.basic[4]);
-  if (flags & kVolumeFlag) {
-    *why = "multi-volume archive: its volumes cannot be extracted one by one";
-    return nullptr;
-  }
+  if (flags & kVolumeFlag)
+    return dos::Failure{"multi-volume archive: its volumes cannot be extracted one by one"};
   size_t at = static_cast<uint8_t>(main.basic[0]);
   CString(main.basic, at);
   if (at != std::string::npos) archive->comment_ = CString(main.basic, at);
@@ -182,16 +176,17 @@ const oldarchive::Member* ArjArchive::Next() {
   }
 }
 
-std::string ArjArchive::Unpack(oldarchive::Sink& sink) {
+dos::Result<void> ArjArchive::Unpack(oldarchive::Sink& sink) {
   if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
-    return "cannot read the member";
+    return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
   oldarchive::Result result;
   if (method_ == 0) {
-    if (member_.packed_size != member_.original_size) return "stored size does not match";
+    if (member_.packed_size != member_.original_size)
+      return dos::Failure{"stored size does not match"};
     uint8_t buf[16384];
     while (size_t got = source.Read(buf, sizeof buf))
       for (size_t i = 0; i < got; ++i) window.Put(buf[i]);
@@ -199,11 +194,12 @@ std::string ArjArchive::Unpack(oldarchive::Sink& sink) {
   } else {
     result = Decode(method_, source, window);
   }
-  if (result == oldarchive::Result::kWriteFailed) return std::string(oldarchive::kWriteError);
+  if (result == oldarchive::Result::kWriteFailed)
+    return dos::Failure{std::string(oldarchive::kWriteError)};
   if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return "data damaged or cut short";
-  if (crc.Crc() != member_.crc) return "CRC error";
-  return "";
+    return dos::Failure{"data damaged or cut short"};
+  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
+  return {};
 }
 
 }  // namespace zipnav::arj

@@ -9,17 +9,19 @@
 #include <string>
 
 #include "oldarchive/archive.h"
+#include "platform/dos/result.h"
 
 namespace zipnav::arj {
 
 class ArjArchive : public oldarchive::Archive {
  public:
-  // nullptr with *why set when the file cannot be read or is no single-volume ARJ archive.
-  static std::unique_ptr<ArjArchive> Open(const std::filesystem::path& path, std::string* why);
+  // Why not when the file cannot be read (the only failure with the host's errno as its
+  // code) or is no single-volume ARJ archive.
+  static dos::Result<std::unique_ptr<ArjArchive>> Open(const std::filesystem::path& path);
   ~ArjArchive() override;
 
   const oldarchive::Member* Next() override;
-  std::string Unpack(oldarchive::Sink& sink) override;
+  dos::Result<void> Unpack(oldarchive::Sink& sink) override;
   std::string Damage() const override { return damage_; }
 
   // The archive's own name and comment from the main header.

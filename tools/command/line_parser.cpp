@@ -9,7 +9,7 @@ bool IsRedirect(char c) { return c == '<' || c == '>'; }
 
 }  // namespace
 
-std::variant<ParsedLine, std::string> ParseLine(std::string_view line) {
+dos::Result<ParsedLine> ParseLine(std::string_view line) {
   ParsedLine parsed;
   size_t i = 0;
   auto read_word = [&] {
@@ -26,7 +26,7 @@ std::variant<ParsedLine, std::string> ParseLine(std::string_view line) {
       i += append ? 2 : 1;
       while (i < line.size() && IsBlank(line[i])) ++i;
       std::string target = read_word();
-      if (target.empty()) return std::string("Syntax error");
+      if (target.empty()) return dos::Failure{"Syntax error"};
       if (c == '<') {
         parsed.input = std::move(target);
       } else {

@@ -4,8 +4,9 @@
 // tested by tables and fuzzed.
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "platform/dos/result.h"
 
 namespace zipnav::command {
 
@@ -19,6 +20,6 @@ struct ParsedLine {
 
 // The parsed line, or the interpreter's message for a line it refuses ("Syntax error").
 // Of several redirections of one direction the last counts, as in DOS.
-std::variant<ParsedLine, std::string> ParseLine(std::string_view line);
+dos::Result<ParsedLine> ParseLine(std::string_view line);
 
 }  // namespace zipnav::command

@@ -145,12 +145,12 @@ bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool app
 }
 
 int RunLine(dos::Machine& dos, std::string_view line) {
-  auto parsed_or_error = ParseLine(line);
-  if (auto* error = std::get_if<std::string>(&parsed_or_error)) {
-    Say(*error);
+  const dos::Result<ParsedLine> parsed_or_error = ParseLine(line);
+  if (!parsed_or_error) {
+    Say(parsed_or_error.message());
     return 1;
   }
-  const ParsedLine& parsed = std::get<ParsedLine>(parsed_or_error);
+  const ParsedLine& parsed = *parsed_or_error;
   if (parsed.words.empty()) return 0;
   const std::string& first = parsed.words.front();
   std::vector<std::string> args(parsed.words.begin() + 1, parsed.words.end());

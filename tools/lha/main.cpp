@@ -17,6 +17,7 @@ extern "C" {
 }
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 #include "tools/lha/crc16.h"
 #include "tools/lha/first_header.h"
 #include "tools/members/member_name.h"
@@ -214,13 +215,9 @@ Decoded Decode(Archive& archive, LHAFileHeader& header, int out) {
     if (got == 0) break;
     result.crc = UpdateCrc16(result.crc, buf.data(), got);
     result.length += got;
-    for (size_t done = 0; out >= 0 && done < got;) {
-      ssize_t wrote = write(out, buf.data() + done, got - done);
-      if (wrote <= 0) {
-        result.write_failed = true;
-        return result;
-      }
-      done += static_cast<size_t>(wrote);
+    if (out >= 0 && !dos::WriteAll(out, buf.data(), got)) {
+      result.write_failed = true;
+      return result;
     }
   }
   if (macbinary) {
@@ -321,19 +318,19 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
   while (LHAFileHeader* header = archive.Next()) {
     auto parts_or_why = HostParts(RawName(*header), header->os_type == LHA_OS_TYPE_UNIX);
     std::string refusal;
-    if (auto* why = std::get_if<std::string>(&parts_or_why)) refusal = *why;
+    if (!parts_or_why) refusal = parts_or_why.message();
     else if (header->symlink_target) refusal = "a link";
     if (!refusal.empty()) {
       std::printf(" Refused  %-24s %s\n", ShownRaw(*header).c_str(), refusal.c_str());
       failed = true;
       continue;
     }
-    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    std::vector<std::string> parts = std::move(*parts_or_why);
     if (IsDirectory(*header)) {
       if (!with_paths) continue;
       Opened dir = tree.Directory(parts);
-      if (!dir.fd) {
-        std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), dir.error.c_str());
+      if (!dir) {
+        std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), dir.message().c_str());
         failed = true;
       } else {
         dirs.push_back({parts, header->timestamp});
@@ -349,12 +346,15 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
     }
     mode_t mode = LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS) ? header->unix_perms : 0666;
     Opened file = tree.NewFile(parts, mode);
-    if (!file.fd) {
-      std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.error.c_str());
+    if (!file) {
+      std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.message().c_str());
       failed = true;
       continue;
     }
-    Decoded decoded = Decode(archive, *header, file.fd.get());
+    Decoded decoded = Decode(archive, *header, file->get());
+    SetTime(file->get(), header->timestamp);
+    // The close can be the first to hear of a full disk or a lost network file system.
+    if (!file->Close()) decoded.write_failed = true;
     std::string problem = decoded.write_failed             ? "write error, disk full?"
                           : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
                                                            : "";
@@ -364,12 +364,11 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       failed = true;
       continue;
     }
-    SetTime(file.fd.get(), header->timestamp);
     std::printf(" Extracted %s\n", Shown(parts).c_str());
   }
   // Last, as writing into a directory changes its time.
   for (const DatedDir& dir : dirs)
-    if (Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.timestamp);
+    if (Opened opened = tree.Directory(dir.parts)) SetTime(opened->get(), dir.timestamp);
   if (archive.EndsDamaged()) {
     std::printf(" error: damaged header, the members after it cannot be read\n");
     failed = true;
@@ -423,11 +422,11 @@ int Main(int argc, char** argv) {
     }
   }
   Opened root = SafeTree::OpenRoot(*target);
-  if (!root.fd) {
-    std::printf("Cannot open the target: %s\n", root.error.c_str());
+  if (!root) {
+    std::printf("Cannot open the target: %s\n", root.message().c_str());
     return 1;
   }
-  SafeTree tree(std::move(root.fd));
+  SafeTree tree(std::move(*root));
   return Extract(*archive, tree, command == 'x');
 }
 

@@ -46,11 +46,11 @@ std::string HostText(std::string_view stored, bool utf8) {
   return utf8 && IsValidUtf8(stored) ? Visible(stored) : Cp437ToUtf8(stored);
 }
 
-std::variant<std::vector<std::string>, std::string> MemberParts(std::string_view host_name) {
-  if (host_name.empty()) return std::string("empty name");
-  if (host_name.front() == '/' || host_name.front() == '\\') return std::string("absolute name");
+dos::Result<std::vector<std::string>> MemberParts(std::string_view host_name) {
+  if (host_name.empty()) return dos::Failure{"empty name"};
+  if (host_name.front() == '/' || host_name.front() == '\\') return dos::Failure{"absolute name"};
   // "C:NAME" and "C:\NAME" name a drive; a ":" anywhere else is only a character.
-  if (host_name.size() >= 2 && host_name[1] == ':') return std::string("drive or device in name");
+  if (host_name.size() >= 2 && host_name[1] == ':') return dos::Failure{"drive or device in name"};
   std::vector<std::string> parts;
   size_t start = 0;
   for (size_t i = 0; i <= host_name.size(); ++i) {
@@ -58,17 +58,17 @@ std::variant<std::vector<std::string>, std::string> MemberParts(std::string_view
     std::string_view part = host_name.substr(start, i - start);
     start = i + 1;
     if (part.empty() || part == ".") continue;
-    if (part == "..") return std::string("\"..\" in name");
-    if (part.find('\0') != std::string_view::npos) return std::string("NUL in name");
+    if (part == "..") return dos::Failure{"\"..\" in name"};
+    if (part.find('\0') != std::string_view::npos) return dos::Failure{"NUL in name"};
     parts.push_back(Visible(part));
   }
-  if (parts.empty()) return std::string("empty name");
+  if (parts.empty()) return dos::Failure{"empty name"};
   return parts;
 }
 
-std::variant<std::vector<std::string>, std::string> HostParts(std::string_view raw,
+dos::Result<std::vector<std::string>> HostParts(std::string_view raw,
                                                               bool utf8_names) {
-  if (raw.find('\0') != std::string_view::npos) return std::string("NUL in name");
+  if (raw.find('\0') != std::string_view::npos) return dos::Failure{"NUL in name"};
   return MemberParts(HostText(raw, utf8_names));
 }
 

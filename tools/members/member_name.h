@@ -6,8 +6,9 @@
 // position, "?", "*") are kept, and the DOS layer shows such names by their aliases.
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "platform/dos/result.h"
 
 namespace zipnav::members {
 
@@ -23,11 +24,10 @@ std::string HostText(std::string_view stored, bool utf8);
 
 // The host parts of a host-form name (directories, then the file), or why it is refused.
 // Both "/" and "\" separate parts (DOS archivers wrote either).
-std::variant<std::vector<std::string>, std::string> MemberParts(std::string_view host_name);
+dos::Result<std::vector<std::string>> MemberParts(std::string_view host_name);
 
 // MemberParts of stored bytes, decoded by HostText.
-std::variant<std::vector<std::string>, std::string> HostParts(std::string_view raw,
-                                                              bool utf8_names);
+dos::Result<std::vector<std::string>> HostParts(std::string_view raw, bool utf8_names);
 
 // The entry of the directory dir_fd that name answers to as DOS sees it: name itself when
 // present, else one equal ignoring ASCII case, else name. Extracting writes into that entry,

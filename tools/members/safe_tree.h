@@ -10,31 +10,18 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::members {
 
-class Fd {
- public:
-  explicit Fd(int fd = -1) : fd_(fd) {}
-  ~Fd();
-  Fd(Fd&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  Fd& operator=(Fd&& other) noexcept;
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-struct Opened {
-  Fd fd;
-  std::string error;  // empty on success
-};
+// An opened part of the tree, or why it could not be opened.
+using Opened = dos::Result<dos::HostFile>;
 
 class SafeTree {
  public:
   // The root itself is the target the user named, so a link there is followed.
   static Opened OpenRoot(const std::filesystem::path& root);
-  explicit SafeTree(Fd root) : root_(std::move(root)) {}
+  explicit SafeTree(dos::HostFile root) : root_(std::move(root)) {}
 
   // The directory the parts name below the root, each made where missing.
   Opened Directory(std::span<const std::string> parts);
@@ -44,7 +31,7 @@ class SafeTree {
   void Remove(const std::vector<std::string>& parts);
 
  private:
-  Fd root_;
+  dos::HostFile root_;
 };
 
 }  // namespace zipnav::members

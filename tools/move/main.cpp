@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 
@@ -35,35 +36,22 @@ bool Exists(const fs::path& path) {
 
 // Copies a file's bytes, mode and times into a new file, synced to disk.
 bool CopyFile(const fs::path& from, const fs::path& to, std::error_code& ec) {
-  int in = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const dos::HostFile in(open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (in < 0 || fstat(in, &st) != 0) {
+  if (!in || fstat(in.get(), &st) != 0) {
     ec.assign(errno, std::generic_category());
-    if (in >= 0) close(in);
     return false;
   }
-  int out = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777);
-  bool ok = out >= 0;
-  std::vector<char> buf(1 << 16);
-  while (ok) {
-    ssize_t got = read(in, buf.data(), buf.size());
-    if (got <= 0) {
-      ok = got == 0;
-      break;
-    }
-    for (ssize_t done = 0; ok && done < got;) {
-      ssize_t wrote = write(out, buf.data() + done, static_cast<size_t>(got - done));
-      ok = wrote > 0;
-      done += wrote;
-    }
-  }
-  if (ok) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ok = futimens(out, times) == 0 && fsync(out) == 0;
-  }
+  dos::HostFile out(
+      open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, st.st_mode & 0777));
+  const struct timespec times[2] = {st.st_atim, st.st_mtim};
+  bool ok = out && dos::CopyAll(in.get(), out.get()) && futimens(out.get(), times) == 0 &&
+            fsync(out.get()) == 0;
   if (!ok) ec.assign(errno ? errno : EIO, std::generic_category());
-  if (out >= 0) close(out);
-  close(in);
+  if (out && !out.Close() && ok) {
+    ok = false;
+    ec.assign(errno, std::generic_category());
+  }
   return ok;
 }
 

@@ -5,10 +5,10 @@
 
 #include <cstdio>
 #include <ctime>
-#include <variant>
 #include <vector>
 
 #include "members/member_name.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::oldarchive {
 
@@ -36,12 +36,7 @@ class FileSink : public Sink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   bool Write(std::span<const uint8_t> bytes) override {
-    for (size_t done = 0; done < bytes.size();) {
-      ssize_t wrote = write(fd_, bytes.data() + done, bytes.size() - done);
-      if (wrote <= 0) return false;
-      done += static_cast<size_t>(wrote);
-    }
-    return true;
+    return dos::WriteAll(fd_, bytes.data(), bytes.size());
   }
 
  private:
@@ -80,7 +75,11 @@ Outcome Test(Archive& archive) {
   while (const Member* member = archive.Next()) {
     if (member->directory) continue;
     ++outcome.members;
-    std::string verdict = member->refusal.empty() ? archive.Unpack(sink) : member->refusal;
+    std::string verdict = member->refusal;
+    if (verdict.empty()) {
+      const dos::Result<void> unpacked = archive.Unpack(sink);
+      if (!unpacked) verdict = unpacked.message();
+    }
     if (!member->refusal.empty()) ++outcome.not_unpacked;
     else if (!verdict.empty()) ++outcome.damaged;
     std::printf(" Testing  %-24s %s\n", ShownName(*member).c_str(),
@@ -104,17 +103,18 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
   std::vector<DatedDir> dirs;
   while (const Member* member = archive.Next()) {
     auto parts_or_why = members::HostParts(member->raw_name, KeepsUtf8(*member));
-    if (auto* why = std::get_if<std::string>(&parts_or_why)) {
-      std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(), why->c_str());
+    if (!parts_or_why) {
+      std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(),
+                  parts_or_why.message().c_str());
       ++outcome.not_unpacked;
       continue;
     }
-    std::vector<std::string> parts = std::get<std::vector<std::string>>(parts_or_why);
+    std::vector<std::string> parts = std::move(*parts_or_why);
     if (member->directory) {
       if (!with_paths) continue;
       members::Opened dir = tree.Directory(parts);
-      if (!dir.fd) {
-        std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.error.c_str());
+      if (!dir) {
+        std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), dir.message().c_str());
         ++outcome.not_unpacked;
       } else {
         dirs.push_back({parts, member->mtime});
@@ -130,13 +130,17 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       continue;
     }
     members::Opened file = tree.NewFile(parts, 0666);
-    if (!file.fd) {
-      std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.error.c_str());
+    if (!file) {
+      std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.message().c_str());
       ++outcome.not_unpacked;
       continue;
     }
-    FileSink sink(file.fd.get());
-    std::string problem = archive.Unpack(sink);
+    FileSink sink(file->get());
+    const dos::Result<void> unpacked = archive.Unpack(sink);
+    std::string problem = unpacked ? std::string() : unpacked.message();
+    SetTime(file->get(), member->mtime);
+    // The close can be the first to hear of a full disk or a lost network file system.
+    if (!file->Close() && problem.empty()) problem = kWriteError;
     if (!problem.empty()) {
       tree.Remove(parts);
       std::printf(" Failed   %-24s error: %s\n", Joined(parts).c_str(), problem.c_str());
@@ -144,12 +148,11 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       else ++outcome.damaged;
       continue;
     }
-    SetTime(file.fd.get(), member->mtime);
     std::printf(" Extracted %s\n", Joined(parts).c_str());
   }
   // Last, as writing into a directory changes its time.
   for (const DatedDir& dir : dirs)
-    if (members::Opened opened = tree.Directory(dir.parts); opened.fd) SetTime(opened.fd.get(), dir.when);
+    if (members::Opened opened = tree.Directory(dir.parts)) SetTime(opened->get(), dir.when);
   ReportDamage(archive, outcome);
   return outcome;
 }

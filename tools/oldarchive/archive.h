@@ -8,6 +8,7 @@
 
 #include "members/safe_tree.h"
 #include "oldarchive/stream.h"
+#include "platform/dos/result.h"
 
 namespace zipnav::oldarchive {
 
@@ -31,9 +32,9 @@ class Archive {
   virtual ~Archive() = default;
   // The next member, or nullptr at the end of the archive (or at damage, see Damage).
   virtual const Member* Next() = 0;
-  // Decodes the current member into sink and checks its CRC: "" when whole, otherwise what
-  // is wrong. Once per member, after Next.
-  virtual std::string Unpack(Sink& sink) = 0;
+  // Decodes the current member into sink and checks its CRC; fails with what is wrong
+  // (kWriteError when the sink refused). Once per member, after Next.
+  virtual dos::Result<void> Unpack(Sink& sink) = 0;
   // After Next gave nullptr: "" at a proper end, otherwise why the members after it cannot
   // be read.
   virtual std::string Damage() const = 0;

@@ -20,11 +20,11 @@ std::optional<members::SafeTree> OpenTarget(const fs::path& target, Archive& siz
     }
   }
   members::Opened root = members::SafeTree::OpenRoot(target);
-  if (!root.fd) {
-    std::printf("Cannot open the target: %s\n", root.error.c_str());
+  if (!root) {
+    std::printf("Cannot open the target: %s\n", root.message().c_str());
     return std::nullopt;
   }
-  return members::SafeTree(std::move(root.fd));
+  return members::SafeTree(std::move(*root));
 }
 
 }  // namespace zipnav::oldarchive

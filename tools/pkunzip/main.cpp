@@ -9,6 +9,7 @@
 #include <ctime>
 
 #include "pkunzip/safe_target.h"
+#include "platform/dos/host_file.h"
 #include "pkunzip/tester.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
@@ -188,17 +189,6 @@ bool Selected(const Member& m, const std::vector<std::string>& patterns) {
   return false;
 }
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t n = write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
               const std::vector<std::string>& patterns) {
   int status = 0;
@@ -211,7 +201,7 @@ int ToConsole(const Archive& archive, const std::vector<std::string>& problems,
       continue;
     }
     Check check = ziplib::DecodeMember(archive.zip(), m, [](const uint8_t* data, size_t size) {
-      return WriteAll(STDOUT_FILENO, data, size);
+      return dos::WriteAll(STDOUT_FILENO, data, size);
     });
     if (!check.ok()) {
       PrintLine("error: " + ziplib::ReportName(m.name) + " (" + check.text + ")");
@@ -268,9 +258,9 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       status = std::max(status, 1);
       continue;
     }
-    ziplib::SafePath safe = ziplib::SafeMemberPath(m->name);
-    if (safe.path.empty()) {
-      PrintLine("  Refused: " + shown + " (" + safe.refusal + ")");
+    const dos::Result<fs::path> safe = ziplib::SafeMemberPath(m->name);
+    if (!safe) {
+      PrintLine("  Refused: " + shown + " (" + safe.message() + ")");
       status = std::max(status, 1);
       continue;
     }
@@ -279,10 +269,9 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       status = std::max(status, 1);
       continue;
     }
-    std::string why;
     if (m->directory) {
-      if (!out.MakeDirectories(safe.path, why)) {
-        PrintLine("  Failed: " + shown + " (" + why + ")");
+      if (const dos::Result<void> made = out.MakeDirectories(*safe); !made) {
+        PrintLine("  Failed: " + shown + " (" + made.message() + ")");
         status = std::max(status, 1);
       }
       continue;
@@ -292,7 +281,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     uint64_t written = 0;
     bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
-    auto result = out.WriteFile(safe.path, overwrite, mode, m->mtime, [&](int fd) {
+    const auto placed = out.WriteFile(*safe, overwrite, mode, m->mtime, [&](int fd) {
       check = ziplib::DecodeMember(archive.zip(), *m, [&](const uint8_t* data, size_t size) {
         written += size;
         if (written > limit) {
@@ -300,32 +289,25 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
           return false;
         }
         progress.Add(size);
-        if (WriteAll(fd, data, size)) return true;
+        if (dos::WriteAll(fd, data, size)) return true;
         write_error = std::strerror(errno);
         return false;
       });
       return check.ok();
-    }, why);
-    if (!write_error.empty()) why = write_error;
+    });
     progress.Clear();
-    switch (result) {
-      case SafeTarget::Result::kWritten:
-        PrintLine("  Extracting: " + shown);
-        break;
-      case SafeTarget::Result::kExists:
-        PrintLine("  Exists, not overwritten: " + shown);
-        break;
-      case SafeTarget::Result::kFailed:
-        if (too_large) {
-          PrintLine(TooLarge(shown, limit));
-          status = kTooLarge;
-          break;
-        }
-        status = std::max(status, 1);
-        if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
-        else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
-        else PrintLine("  Failed: " + shown + " (" + why + ")");
-        break;
+    if (placed) {
+      const bool made = *placed == SafeTarget::Placed::kWritten;
+      PrintLine((made ? "  Extracting: " : "  Exists, not overwritten: ") + shown);
+    } else if (too_large) {
+      PrintLine(TooLarge(shown, limit));
+      status = kTooLarge;
+    } else {
+      status = std::max(status, 1);
+      const std::string why = write_error.empty() ? placed.message() : write_error;
+      if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
+      else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");
+      else PrintLine("  Failed: " + shown + " (" + why + ")");
     }
   }
   return status;

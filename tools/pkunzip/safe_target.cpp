@@ -8,8 +8,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <random>
 
+#include "platform/dos/host_file.h"
 #include "tools/members/member_name.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/names.h"
@@ -26,105 +28,80 @@ namespace {
 // random part, so that the next extraction into the target removes what a killed one left.
 constexpr const char* kTempPrefix = ".pkunzip.";
 
-std::string Errno(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-int OpenDirectoryBelow(int parent_fd, const std::string& part, bool create, std::string& why) {
+dos::Result<dos::HostFile> OpenDirectoryBelow(int parent_fd, const std::string& part, bool create) {
   std::string name = EntryAnswering(parent_fd, part);
-  int fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0 && errno == ENOENT && create) {
-    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST) {
-      why = Errno("cannot make directory " + name);
-      return -1;
-    }
-    fd = openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  dos::HostFile fd(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd && errno == ENOENT && create) {
+    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
+      return dos::HostFailure("cannot make directory " + name);
+    fd = dos::HostFile(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
-  if (fd < 0) {
-    why = (errno == ELOOP || errno == ENOTDIR) ? name + " is a link or not a directory"
-                                              : Errno("cannot open directory " + name);
-  }
-  return fd;
+  if (fd) return fd;
+  if (errno == ELOOP || errno == ENOTDIR)
+    return dos::Failure{name + " is a link or not a directory", errno};
+  return dos::HostFailure("cannot open directory " + name);
 }
 
 }  // namespace
 
-SafeTarget::SafeTarget(const fs::path& root) {
-  root_fd_ = open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (root_fd_ >= 0) ziplib::RemoveStaleFiles(root, kTempPrefix);
+SafeTarget::SafeTarget(const fs::path& root)
+    : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+  if (root_) ziplib::RemoveStaleFiles(root, kTempPrefix);
 }
 
-SafeTarget::~SafeTarget() {
-  if (root_fd_ >= 0) close(root_fd_);
-}
-
-int SafeTarget::OpenParent(const fs::path& relative, std::string& why) {
-  int fd = dup(root_fd_);
-  fs::path parent = relative.parent_path();
-  for (const fs::path& part : parent) {
-    int next = OpenDirectoryBelow(fd, part.string(), true, why);
-    close(fd);
-    if (next < 0) return -1;
-    fd = next;
+dos::Result<dos::HostFile> SafeTarget::OpenParent(const fs::path& relative) {
+  dos::Result<dos::HostFile> dir = dos::HostFile(dup(root_.get()));
+  if (!*dir) return dos::HostFailure("cannot open the target");
+  for (const fs::path& part : relative.parent_path()) {
+    dir = OpenDirectoryBelow(dir->get(), part.string(), true);
+    if (!dir) break;
   }
-  return fd;
+  return dir;
 }
 
-bool SafeTarget::MakeDirectories(const fs::path& relative, std::string& why) {
-  int fd = OpenParent(relative / "x", why);
-  if (fd < 0) return false;
-  close(fd);
-  return true;
+dos::Result<void> SafeTarget::MakeDirectories(const fs::path& relative) {
+  const dos::Result<dos::HostFile> dir = OpenParent(relative / "x");
+  if (!dir) return dir.failure();
+  return {};
 }
 
-SafeTarget::Result SafeTarget::WriteFile(const fs::path& relative, bool overwrite, mode_t mode,
-                                         time_t mtime, const std::function<bool(int fd)>& write,
-                                         std::string& why) {
-  int dir = OpenParent(relative, why);
-  if (dir < 0) return Result::kFailed;
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } dir_closer{dir};
+dos::Result<SafeTarget::Placed> SafeTarget::WriteFile(const fs::path& relative, bool overwrite,
+                                                      mode_t mode, time_t mtime,
+                                                      const std::function<bool(int fd)>& write) {
+  const dos::Result<dos::HostFile> parent = OpenParent(relative);
+  if (!parent) return parent.failure();
+  const int dir = parent->get();
 
   std::string leaf = EntryAnswering(dir, relative.filename().string());
   struct stat existing {};
   if (fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(existing.st_mode)) {
-      why = "a directory of that name exists";
-      return Result::kFailed;
-    }
-    if (!overwrite) return Result::kExists;
+    if (S_ISDIR(existing.st_mode)) return dos::Failure{"a directory of that name exists"};
+    if (!overwrite) return Placed::kExists;
   }
 
   std::random_device random;
   char suffix[24];
   std::snprintf(suffix, sizeof suffix, "%08x.%08x", static_cast<unsigned>(getpid()), random());
   std::string temp = std::string(kTempPrefix) + suffix;
-  int fd = openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                  mode & 0777);
-  if (fd < 0) {
-    why = Errno("cannot create " + leaf);
-    return Result::kFailed;
-  }
-  bool written = write(fd);
-  if (written) {
+  dos::HostFile file(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           mode & 0777));
+  if (!file) return dos::HostFailure("cannot create " + leaf);
+  std::optional<dos::Failure> failure;
+  if (!write(file.get())) {
+    failure = dos::Failure{"write failed"};
+  } else {
     timespec times[2] = {{mtime, 0}, {mtime, 0}};
-    futimens(fd, times);
+    futimens(file.get(), times);
   }
-  if (close(fd) != 0 && written) {
-    written = false;
-    why = Errno("cannot write " + leaf);
-  }
+  if (!file.Close() && !failure) failure = dos::HostFailure("cannot write " + leaf);
   // rename replaces a link at the name itself, never what it points to.
-  if (written && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0) {
-    written = false;
-    why = Errno("cannot put " + leaf + " in place");
-  }
-  if (!written) {
+  if (!failure && renameat(dir, temp.c_str(), dir, leaf.c_str()) != 0)
+    failure = dos::HostFailure("cannot put " + leaf + " in place");
+  if (failure) {
     unlinkat(dir, temp.c_str(), 0);
-    if (why.empty()) why = "write failed";
-    return Result::kFailed;
+    return *failure;
   }
-  return Result::kWritten;
+  return Placed::kWritten;
 }
 
 }  // namespace zipnav::pkunzip

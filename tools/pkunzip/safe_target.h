@@ -11,30 +11,28 @@
 #include <functional>
 #include <string>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::pkunzip {
 
 class SafeTarget {
  public:
   explicit SafeTarget(const std::filesystem::path& root);
-  ~SafeTarget();
-  SafeTarget(const SafeTarget&) = delete;
-  SafeTarget& operator=(const SafeTarget&) = delete;
 
-  bool ok() const { return root_fd_ >= 0; }
+  bool ok() const { return static_cast<bool>(root_); }
 
-  enum class Result { kWritten, kExists, kFailed };
+  enum class Placed { kWritten, kExists };
   // Fills a file through write(fd) -> false on failure, then puts it in place at the relative
-  // path (replacing a file there only with overwrite). why says what failed.
-  Result WriteFile(const std::filesystem::path& relative, bool overwrite, mode_t mode, time_t mtime,
-                   const std::function<bool(int fd)>& write, std::string& why);
-  bool MakeDirectories(const std::filesystem::path& relative, std::string& why);
+  // path (replacing a file there only with overwrite); or says what failed.
+  dos::Result<Placed> WriteFile(const std::filesystem::path& relative, bool overwrite, mode_t mode,
+                                time_t mtime, const std::function<bool(int fd)>& write);
+  dos::Result<void> MakeDirectories(const std::filesystem::path& relative);
 
  private:
-  // The directory holding the last part of relative, opened (created when missing); -1 on
-  // failure.
-  int OpenParent(const std::filesystem::path& relative, std::string& why);
+  // The directory holding the last part of relative, opened (created when missing).
+  dos::Result<dos::HostFile> OpenParent(const std::filesystem::path& relative);
 
-  int root_fd_ = -1;
+  dos::HostFile root_;
 };
 
 }  // namespace zipnav::pkunzip

@@ -14,6 +14,7 @@
 #include <system_error>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/seed.h"
 #include "program/command_lines.h"
 #include "program/reports.h"
@@ -167,15 +168,15 @@ std::string Doubt(const Verdict& verdict, const std::string& whose) {
 }
 
 // The copy rebuilt at maximum compression, as F4 does, taking the work copy's place when
-// it holds exactly the same members and is smaller. Gives why not, or nothing.
-std::string Maximize(Workspace& work, const std::string& archive, bool& smaller) {
+// it holds exactly the same members and is smaller; or why not.
+dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& smaller) {
   smaller = false;
   if (std::string doubt = Doubt(TestZip(work, archive), "The archive"); !doubt.empty())
-    return doubt + " - not maximized";
+    return dos::Failure{doubt + " - not maximized"};
   const std::vector<ListedMember> members = List(work, archive);
-  if (members.empty()) return "The archive could not be listed - not maximized";
-  if (HasCaseTwins(members)) return "Names differ only in case - not maximized";
-  if (!EnterTempDir(work)) return "C:\\ZIPNAV.TMP cannot be used - not maximized";
+  if (members.empty()) return dos::Failure{"The archive could not be listed - not maximized"};
+  if (HasCaseTwins(members)) return dos::Failure{"Names differ only in case - not maximized"};
+  if (!EnterTempDir(work)) return dos::Failure{"C:\\ZIPNAV.TMP cannot be used - not maximized"};
   const int unpacked = work.Run(UnpackLine("pkunzip", archive));
   std::string problem;
   if (!TempDirHoldsSomething(work.drive_c() / "ZIPNAV.TMP"))
@@ -186,43 +187,45 @@ std::string Maximize(Workspace& work, const std::string& archive, bool& smaller)
            work.Run(RepackLine("pkzip", kPackingCopy)) != 0)
     problem = "The repacked copy could not be made - not maximized";
   LeaveTempDir(work);
-  if (!problem.empty()) return problem;
+  if (!problem.empty()) return dos::Failure{problem};
   const Verdict copy = TestZip(work, kPackingCopy);
   if (std::string doubt = Doubt(copy, "The repacked copy"); !doubt.empty())
-    return doubt + " - not maximized";
+    return dos::Failure{doubt + " - not maximized"};
   const std::vector<ListedMember> repacked = List(work, kPackingCopy);
   // The same members in any order: names, CRCs and sizes.
   if (TestedMembers(copy.report).size() != repacked.size() ||
       !std::is_permutation(members.begin(), members.end(), repacked.begin(), repacked.end()))
-    return "The repacked copy differs from the archive - not maximized";
+    return dos::Failure{"The repacked copy differs from the archive - not maximized"};
   const fs::path old_host = work.Host(archive), new_host = work.Host(kPackingCopy);
   std::error_code ec;
   if (fs::file_size(new_host, ec) < fs::file_size(old_host, ec)) {
     fs::rename(new_host, old_host, ec);
-    if (ec) return "The repacked copy could not take the archive's place - not maximized";
+    if (ec)
+      return dos::Failure{"The repacked copy could not take the archive's place - not maximized"};
     smaller = true;
   }
   return {};
 }
 
 // The archive unpacked by its own tool and packed again as a ZIP, as Enter does: the ZIP
-// must test whole. Gives why not, or nothing; the ZIP is then at zip.
-std::string Convert(Workspace& work, const std::string& type, const std::string& archive,
-                    const std::string& zip) {
-  if (!EnterTempDir(work)) return "C:\\ZIPNAV.TMP cannot be used - not converted";
+// must test whole, the ZIP then at zip; or why not.
+dos::Result<void> Convert(Workspace& work, const std::string& type, const std::string& archive,
+                          const std::string& zip) {
+  if (!EnterTempDir(work)) return dos::Failure{"C:\\ZIPNAV.TMP cannot be used - not converted"};
   const int extracted = work.Run(ConversionUnpackLine(type == "lzh" ? "lha" : type, archive));
   int packed = -1;
   if (extracted == 0 && EraseEveryCase(work.dos(), kPackingCopy))
     packed = work.Run(PackConversionLine("pkzip"));
   LeaveTempDir(work);
   // A member the tool could not extract would be missing from a ZIP that tests whole.
-  if (extracted != 0) return "Not every member could be extracted - not converted";
-  if (packed != 0) return "The ZIP could not be made - not converted";
+  if (extracted != 0) return dos::Failure{"Not every member could be extracted - not converted"};
+  if (packed != 0) return dos::Failure{"The ZIP could not be made - not converted"};
   if (!Doubt(TestZip(work, kPackingCopy), "The ZIP").empty())
-    return "The ZIP does not test whole - not converted";
+    return dos::Failure{"The ZIP does not test whole - not converted"};
   std::error_code ec;
   fs::rename(work.Host(kPackingCopy), work.Host(zip), ec);
-  return ec ? "The ZIP could not be kept - not converted" : "";
+  if (ec) return dos::Failure{"The ZIP could not be kept - not converted"};
+  return {};
 }
 
 // The description's lines without their line ends, trailing blank lines dropped.
@@ -239,38 +242,39 @@ std::vector<std::string> DescriptionLines(const std::string& text) {
 }
 
 // The ID line put on the row after the text and the description saved, as F7 and F9 do.
-// Gives why not, or nothing; already set when the description ends with the line.
-std::string Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
-                  bool& stamped) {
+// Or why not; already set when the description ends with the line.
+dos::Result<void> Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
+                        bool& stamped) {
   stamped = false;
   std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""));
   if (!lines.empty() && lines.back() == id_line) return {};
-  if (lines.size() >= kDescriptionRows) return "No room for the ID line - not stamped";
+  if (lines.size() >= kDescriptionRows)
+    return dos::Failure{"No room for the ID line - not stamped"};
   lines.push_back(id_line);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   const fs::path host = work.Host(kWorkFile);
-  {
-    std::ofstream out(host, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) return "The description could not be written - not stamped";
-  }
-  if (work.Run(SaveDescriptionLine("pkzip", archive)) != 0) return "PKZIP failed - not stamped";
+  if (!dos::ReplaceFile(host, text))
+    return dos::Failure{"The description could not be written - not stamped"};
+  if (work.Run(SaveDescriptionLine("pkzip", archive)) != 0)
+    return dos::Failure{"PKZIP failed - not stamped"};
   stamped = true;
   return {};
 }
 
 // The group's information file and comment, as Alt+T adds them.
-std::string AddAd(Workspace& work, const Setup& setup, const std::string& archive) {
-  if (setup.ad_info.empty()) return "C:\\VEXOR.NFO does not exist! - no ad added";
-  if (setup.ad_comment.empty()) return "C:\\VEXOR.COM does not exist! - no ad added";
+dos::Result<void> AddAd(Workspace& work, const Setup& setup, const std::string& archive) {
+  if (setup.ad_info.empty()) return dos::Failure{"C:\\VEXOR.NFO does not exist! - no ad added"};
+  if (setup.ad_comment.empty()) return dos::Failure{"C:\\VEXOR.COM does not exist! - no ad added"};
   std::error_code ec;
   fs::copy_file(setup.ad_info, work.Host(kInfoFile), fs::copy_options::overwrite_existing, ec);
   fs::copy_file(setup.ad_comment, work.Host(kCommentFile), fs::copy_options::overwrite_existing, ec);
-  if (ec) return "The ad files could not be copied - no ad added";
+  if (ec) return dos::Failure{"The ad files could not be copied - no ad added"};
   // No comment on an archive that did not take the information file: nothing half done.
-  if (work.Run(AddInfoFileLine("pkzip", archive)) != 0) return "PKZIP failed - VEXOR.NFO not added";
-  if (work.Run(SetCommentLine("pkzip", archive)) != 0) return "PKZIP failed - comment not set";
+  if (work.Run(AddInfoFileLine("pkzip", archive)) != 0)
+    return dos::Failure{"PKZIP failed - VEXOR.NFO not added"};
+  if (work.Run(SetCommentLine("pkzip", archive)) != 0)
+    return dos::Failure{"PKZIP failed - comment not set"};
   return {};
 }
 
@@ -351,9 +355,10 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     return fail(may_change ? "The folder cannot be written to - left as it was"
                            : "No work folder could be made: " + std::string(std::strerror(errno)));
   Workspace work(base, folder);
-  std::string seed_error;
-  if (!dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, &seed_error))
-    return fail(seed_error);
+  if (const dos::Result<void> seeded =
+          dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir);
+      !seeded)
+    return fail(seeded.message());
   std::error_code ec;
   if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", work.drive_c() / "DOS" / "ARJ.EXE", ec);
   if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", work.drive_c() / "DOS" / "ARC.EXE", ec);
@@ -406,7 +411,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
       return fail(zip.filename().string() + " already exists - not converted");
     const std::string zip_copy = std::string(kWorkDir) + "\\ARCHIVE.ZIP";
-    if (std::string problem = Convert(work, type, copy, zip_copy); !problem.empty()) return fail(problem);
+    if (const dos::Result<void> done = Convert(work, type, copy, zip_copy); !done)
+      return fail(done.message());
     copy = zip_copy;
     type = "zip";
     outcome.result_path = zip.string();
@@ -414,7 +420,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   }
   if (type == "zip" && options.maximize) {
     bool smaller = false;
-    if (std::string problem = Maximize(work, copy, smaller); !problem.empty()) return fail(problem);
+    if (const dos::Result<void> done = Maximize(work, copy, smaller); !done)
+      return fail(done.message());
     changed |= smaller;
     outcome.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
   }
@@ -423,12 +430,13 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     const std::string id_line = IdLineFromText(id_file);
     bool stamped = false;
     if (id_line.empty()) return fail("No ID line in ZIPNAV.SYS - not stamped");
-    if (std::string problem = Stamp(work, copy, id_line, stamped); !problem.empty()) return fail(problem);
+    if (const dos::Result<void> done = Stamp(work, copy, id_line, stamped); !done)
+      return fail(done.message());
     changed |= stamped;
     outcome.actions.push_back(stamped ? "stamped" : "already stamped");
   }
   if (type == "zip" && options.ad) {
-    if (std::string problem = AddAd(work, setup, copy); !problem.empty()) return fail(problem);
+    if (const dos::Result<void> done = AddAd(work, setup, copy); !done) return fail(done.message());
     changed = true;
     outcome.actions.push_back("ad added");
   }

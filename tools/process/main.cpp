@@ -91,8 +91,8 @@ Setup FindSetup() {
   setup.has_arc = fs::exists(setup.tools_dir / "arc", ec);
   std::optional<dos::Machine> user;
   if (std::getenv("ZIPNAV_DRIVES")) {
-    auto machine = dos::Machine::FromEnvironment();
-    if (auto* found = std::get_if<dos::Machine>(&machine)) user.emplace(std::move(*found));
+    dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+    if (machine) user.emplace(std::move(*machine));
   } else if (const std::optional<fs::path> drive_c = dos::DefaultDriveC()) {
     dos::Config config;
     config.drives['C'] = *drive_c;
@@ -260,9 +260,9 @@ int main(int argc, char** argv) {
   bar.Clear();
   if (stopped) return stopped;
   for (const auto& [list, update] : lists) {
-    std::string error;
-    if (!UpdateFilesBbs(list, update.files, update.gone, &error)) {
-      std::fprintf(stderr, "zipnav-process: %s\n", error.c_str());
+    if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone);
+        !updated) {
+      std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
       any_failed = true;
     }
   }

@@ -1,9 +1,5 @@
 #include "tools/process/output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -11,6 +7,7 @@
 #include <sstream>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {
@@ -152,8 +149,9 @@ std::string Entry(const ListedFile& file) {
 
 }  // namespace
 
-bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
-                    const std::vector<std::string>& gone, std::string* error) {
+dos::Result<void> UpdateFilesBbs(const std::filesystem::path& list,
+                                 const std::vector<ListedFile>& files,
+                                 const std::vector<std::string>& gone) {
   // The old list as a header (lines before the first entry) and entries by upper-case name.
   std::string header;
   std::vector<std::pair<std::string, std::string>> entries;
@@ -189,22 +187,8 @@ bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedF
   for (const auto& [name, file] : fresh)
     if (file && !written[name]) text += Entry(*file);
 
-  std::string temporary = list.string() + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    *error = "cannot write beside " + list.string();
-    return false;
-  }
-  bool ok = static_cast<size_t>(write(fd, text.data(), text.size())) == text.size();
-  ok = fsync(fd) == 0 && ok;
-  ok = fchmod(fd, 0644) == 0 && ok;
-  ok = close(fd) == 0 && ok;
-  if (!ok || rename(temporary.c_str(), list.c_str()) != 0) {
-    unlink(temporary.c_str());
-    *error = "cannot write " + list.string();
-    return false;
-  }
-  return true;
+  if (!dos::ReplaceFile(list, text)) return dos::Failure{"cannot write " + list.string()};
+  return {};
 }
 
 }  // namespace zipnav::process

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/result.h"
 #include "tools/process/job.h"
 
 namespace zipnav::process {
@@ -28,8 +29,8 @@ struct ListedFile {
 
 // Writes list or brings it up to date: entries of the files given replace theirs, those of
 // the names gone are dropped, the others stay. Written beside it and renamed into place.
-// False and *error on a failure.
-bool UpdateFilesBbs(const std::filesystem::path& list, const std::vector<ListedFile>& files,
-                    const std::vector<std::string>& gone, std::string* error);
+dos::Result<void> UpdateFilesBbs(const std::filesystem::path& list,
+                                 const std::vector<ListedFile>& files,
+                                 const std::vector<std::string>& gone);
 
 }  // namespace zipnav::process

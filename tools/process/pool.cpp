@@ -15,6 +15,8 @@
 #include <map>
 #include <string>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::process {
 
 namespace {
@@ -72,16 +74,6 @@ Outcome Decode(const std::string& in) {
   return o;
 }
 
-bool WriteAll(int fd, const std::string& data) {
-  for (size_t done = 0; done < data.size();) {
-    const ssize_t wrote = write(fd, data.data() + done, data.size() - done);
-    if (wrote < 0 && errno == EINTR) continue;
-    if (wrote <= 0) return false;
-    done += static_cast<size_t>(wrote);
-  }
-  return true;
-}
-
 // A worker: takes the next index until none is left, sends "index size\n" and the outcome.
 [[noreturn]] void Work(const std::vector<std::filesystem::path>& archives, const Options& options,
                        const Setup& setup, std::atomic<size_t>& next, int out) {
@@ -93,7 +85,7 @@ bool WriteAll(int fd, const std::string& data) {
     const size_t index = next.fetch_add(1);
     if (index >= archives.size()) break;
     const std::string body = Encode(ProcessArchive(archives[index], options, setup));
-    if (!WriteAll(out, std::to_string(index) + ' ' + std::to_string(body.size()) + '\n' + body)) break;
+    if (!dos::WriteAll(out, std::to_string(index) + ' ' + std::to_string(body.size()) + '\n' + body)) break;
   }
   _exit(0);
 }

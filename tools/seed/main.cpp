@@ -8,9 +8,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: zipnav-seed DRIVE_C TOOLS_DIR DATA_DIR\n");
     return 2;
   }
-  std::string error;
-  if (!zipnav::dos::SeedDriveC(argv[1], argv[2], argv[3], &error)) {
-    std::fprintf(stderr, "zipnav-seed: %s\n", error.c_str());
+  const zipnav::dos::Result<void> seeded = zipnav::dos::SeedDriveC(argv[1], argv[2], argv[3]);
+  if (!seeded) {
+    std::fprintf(stderr, "zipnav-seed: %s\n", seeded.message().c_str());
     return 1;
   }
   return 0;

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::tools {
 
 namespace {
@@ -44,19 +46,10 @@ void Report(int fd, const std::string& text) {
   sigemptyset(&pipe_signal);
   sigaddset(&pipe_signal, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_signal, &old);
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (errno == EPIPE) {
-        const timespec now{};
-        sigtimedwait(&pipe_signal, nullptr, &now);
-        stop_requested = 1;
-      }
-      break;
-    }
-    done += static_cast<size_t>(n);
+  if (!dos::WriteAll(fd, text) && errno == EPIPE) {
+    const timespec now{};
+    sigtimedwait(&pipe_signal, nullptr, &now);
+    stop_requested = 1;
   }
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }

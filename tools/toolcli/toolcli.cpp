@@ -74,12 +74,12 @@ std::optional<dos::Machine> OpenMachine(std::string_view tool) {
   // libzip turns every member's DOS time into a time_t with mktime, and with TZ unset glibc
   // looks at /etc/localtime again on each call; named, the same zone is read once.
   if (!std::getenv("TZ")) setenv("TZ", ":/etc/localtime", 0);
-  auto machine = dos::Machine::FromEnvironment();
-  if (auto* fault = std::get_if<std::string>(&machine)) {
-    std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), fault->c_str());
+  dos::Result<dos::Machine> machine = dos::Machine::FromEnvironment();
+  if (!machine) {
+    std::printf("%.*s: %s\n", static_cast<int>(tool.size()), tool.data(), machine.message().c_str());
     return std::nullopt;
   }
-  return std::move(std::get<dos::Machine>(machine));
+  return std::move(*machine);
 }
 
 bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host) {

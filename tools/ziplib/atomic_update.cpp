@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ziplib/zip_format.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::ziplib {
 
@@ -40,18 +41,6 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   struct stat sa {}, sb {};
   return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
          sa.st_ino == sb.st_ino;
-}
-
-bool WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
 }
 
 }  // namespace
@@ -97,10 +86,6 @@ bool SyncPath(const fs::path& path) {
 
 namespace {
 
-struct Closer {
-  int fd;
-  ~Closer() { close(fd); }
-};
 
 // The end record libzip just wrote, whose comment runs exactly to the end of the file, and
 // where it starts; nullopt when there is none.
@@ -135,15 +120,15 @@ bool MarkMaximum(int fd, off_t at) {
 
 std::string PatchComment(const fs::path& path, const std::string& comment) {
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return SystemError("cannot open " + path.string());
-  Closer closer{fd};
+  const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!file) return SystemError("cannot open " + path.string());
+  const int fd = file.get();
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   auto& [at, record] = *end;
   Put16(record.data() + end::kCommentLength, comment.size());
-  if (lseek(fd, at, SEEK_SET) != at || !WriteAll(fd, record.data(), record.size()) ||
-      !WriteAll(fd, comment.data(), comment.size()) ||
+  if (lseek(fd, at, SEEK_SET) != at || !dos::WriteAll(fd, record.data(), record.size()) ||
+      !dos::WriteAll(fd, comment.data(), comment.size()) ||
       ftruncate(fd, at + static_cast<off_t>(kEndSize + comment.size())) != 0)
     return SystemError("cannot write " + path.string());
   return {};
@@ -151,9 +136,9 @@ std::string PatchComment(const fs::path& path, const std::string& comment) {
 
 std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>& names) {
   if (names.empty()) return {};
-  int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return SystemError("cannot open " + path.string());
-  Closer closer{fd};
+  const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!file) return SystemError("cannot open " + path.string());
+  const int fd = file.get();
   auto end = LastEndRecord(fd);
   if (!end) return "no end record";
   const uint8_t* record = end->second.data();
@@ -188,13 +173,13 @@ std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) 
   if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
   // Made afresh: never written through a link or into a file someone else holds open.
   if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return SystemError("cannot create " + path.string());
+  dos::HostFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!file) return SystemError("cannot create " + path.string());
   uint8_t record[kEndSize] = {};
   Put32(record, kEndSignature);
   Put16(record + end::kCommentLength, comment.size());
-  bool ok = WriteAll(fd, record, sizeof record) && WriteAll(fd, comment.data(), comment.size());
-  close(fd);
+  const bool ok = dos::WriteAll(file.get(), record, sizeof record) &&
+                  dos::WriteAll(file.get(), comment) && file.Close();
   return ok ? std::string() : SystemError("cannot write " + path.string());
 }
 

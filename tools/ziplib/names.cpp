@@ -39,12 +39,12 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-SafePath SafeMemberPath(std::string_view host_name) {
-  auto parts = members::MemberParts(host_name);
-  if (auto* why = std::get_if<std::string>(&parts)) return {{}, *why};
+dos::Result<std::filesystem::path> SafeMemberPath(std::string_view host_name) {
+  const dos::Result<std::vector<std::string>> parts = members::MemberParts(host_name);
+  if (!parts) return parts.failure();
   std::filesystem::path out;
-  for (const std::string& part : std::get<std::vector<std::string>>(parts)) out /= part;
-  return {out, {}};
+  for (const std::string& part : *parts) out /= part;
+  return out;
 }
 
 }  // namespace zipnav::ziplib

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/result.h"
+
 namespace zipnav::ziplib {
 
 struct StoredName {
@@ -27,10 +29,6 @@ bool SameNameIgnoringCase(std::string_view a, std::string_view b);
 
 // The relative host path a member name extracts to, or the reason it is refused, by the
 // rule every extracting tool shares (members::MemberParts).
-struct SafePath {
-  std::filesystem::path path;  // empty when refused
-  std::string refusal;
-};
-SafePath SafeMemberPath(std::string_view host_name);
+dos::Result<std::filesystem::path> SafeMemberPath(std::string_view host_name);
 
 }  // namespace zipnav::ziplib

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "ziplib/salvage.h"
 
 namespace zipnav::ziplib {
@@ -97,17 +98,6 @@ constexpr size_t kPackChunk = 1 << 18;
 // Two chunks and zlib's deflate state (about 256 KiB at memLevel 8 with a 32 KiB window).
 static_assert(2 * kPackChunk + (uint64_t{512} << 10) <= kStreamPackBytes);
 
-bool WriteAll(int fd, const uint8_t* data, size_t size) {
-  while (size > 0) {
-    ssize_t put = write(fd, data, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    data += put;
-    size -= static_cast<size_t>(put);
-  }
-  return true;
-}
-
 int TemporaryFile(const std::filesystem::path& dir) {
   int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
   if (fd >= 0) return fd;
@@ -160,7 +150,7 @@ Packed PackFileStreamed(const std::filesystem::path& path, int zlib_level,
       if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) ok = false;
       size_t produced = out.size() - z.avail_out;
       packed.packed_size += produced;
-      if (produced && !WriteAll(packed.fd, out.data(), produced)) ok = false;
+      if (produced && !dos::WriteAll(packed.fd, out.data(), produced)) ok = false;
     } while (ok && z.avail_out == 0);
   }
   deflateEnd(&z);

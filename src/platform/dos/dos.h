@@ -12,8 +12,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
+
+#include "platform/dos/host_file.h"
+#include "platform/dos/result.h"
 
 namespace zipnav::dos {
 
@@ -66,13 +68,10 @@ struct Config {
 // Holds the one-instance lock of a drive C while it lives.
 class InstanceLock {
  public:
-  explicit InstanceLock(int fd) : fd_(fd) {}
-  InstanceLock(InstanceLock&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-  InstanceLock& operator=(InstanceLock&&) = delete;
-  ~InstanceLock();
+  explicit InstanceLock(HostFile file) : file_(std::move(file)) {}
 
  private:
-  int fd_;
+  HostFile file_;
 };
 
 // Directories as read for one operation. Searches given the same Snapshot read each
@@ -150,7 +149,7 @@ class Machine {
   // DOS: the root of C). Without ZIPNAV_DRIVES the default drive C directory is created
   // (seeding it is seed.h's job). On a bad configuration, the one line that names the fault,
   // for the caller to print before it ends with a non-zero code.
-  static std::variant<Machine, std::string> FromEnvironment();
+  static Result<Machine> FromEnvironment();
   explicit Machine(Config config);
   Machine(Machine&&) = default;
   Machine& operator=(Machine&&) = default;
@@ -234,9 +233,9 @@ class Machine {
   Status Start(std::string_view program, std::string_view params,
                std::unique_ptr<Child>& child);
 
-  // Takes the one-instance lock of drive C; nullopt and the line to show when another
-  // instance holds it or the lock cannot be made.
-  std::optional<InstanceLock> LockDriveC(std::string* error) const;
+  // Takes the one-instance lock of drive C; the line to show when another instance holds it
+  // or the lock cannot be made.
+  Result<InstanceLock> LockDriveC() const;
 
  private:
   struct DosPath {

@@ -41,20 +41,21 @@ std::optional<char> DriveLetter(std::string_view item) {
   return letter;
 }
 
-std::optional<std::string> ParseDrives(std::string_view text, std::map<char, fs::path>& drives) {
+Result<void> ParseDrives(std::string_view text, std::map<char, fs::path>& drives) {
   for (std::string_view item : SplitList(text)) {
     auto letter = DriveLetter(item);
     if (!letter || item.size() == 2)
-      return std::string(kDrives) + ": \"" + std::string(item) + "\" is not LETTER=DIRECTORY";
+      return Failure{std::string(kDrives) + ": \"" + std::string(item) +
+                     "\" is not LETTER=DIRECTORY"};
     std::error_code ec;
     fs::path dir = fs::absolute(fs::path(item.substr(2)), ec).lexically_normal();
     if (ec || !fs::is_directory(dir, ec))
-      return std::string(kDrives) + ": drive " + *letter + ": " + std::string(item.substr(2)) +
-             " is not a directory";
+      return Failure{std::string(kDrives) + ": drive " + *letter + ": " +
+                     std::string(item.substr(2)) + " is not a directory"};
     drives[*letter] = dir;  // a later entry wins
   }
-  if (!drives.count('C')) return std::string(kDrives) + " maps no drive C:";
-  return std::nullopt;
+  if (!drives.count('C')) return Failure{std::string(kDrives) + " maps no drive C:"};
+  return {};
 }
 
 std::optional<uint16_t> ParseVersion(std::string_view text) {
@@ -72,21 +73,23 @@ std::optional<uint16_t> ParseVersion(std::string_view text) {
 }
 
 // The current drive and directories a parent passed on.
-std::optional<std::string> ApplyParentState(Machine& machine, Config& config) {
+Result<void> ApplyParentState(Machine& machine, Config& config) {
   std::string_view drive = Env(kCurrentDrive);
   if (drive.size() != 1 || !machine.DriveExists(drive[0]))
-    return std::string(kCurrentDrive) + ": \"" + std::string(drive) + "\" is not a mapped drive";
+    return Failure{std::string(kCurrentDrive) + ": \"" + std::string(drive) +
+                   "\" is not a mapped drive"};
   const char* dirs = Env(kCurrentDirs);
   for (std::string_view item : SplitList(dirs ? dirs : "")) {
     auto letter = DriveLetter(item);
     std::string dir(item.substr(std::min<size_t>(2, item.size())));
     auto full = letter ? machine.FullPath(std::string{*letter, ':'} + dir) : std::nullopt;
     if (!full || dir.empty() || dir[0] != '\\' || full->substr(2) != dir)
-      return std::string(kCurrentDirs) + ": \"" + std::string(item) + "\" is not LETTER=\\DIRECTORY";
+      return Failure{std::string(kCurrentDirs) + ": \"" + std::string(item) +
+                     "\" is not LETTER=\\DIRECTORY"};
     config.current_dirs[*letter] = dir;
   }
   config.current_drive = static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -129,17 +132,19 @@ std::vector<std::pair<std::string, std::string>> StateVariables(const Config& co
 
 bool InheritedMachineState() { return Env(kCurrentDrive) != nullptr; }
 
-std::variant<Machine, std::string> Machine::FromEnvironment() {
+Result<Machine> Machine::FromEnvironment() {
   Config config;
   if (const char* drives = Env(kDrives)) {
-    if (auto error = ParseDrives(drives, config.drives)) return *error;
+    if (Result<void> parsed = ParseDrives(drives, config.drives); !parsed) return parsed.failure();
   } else {
     auto drive_c = DefaultDriveC();
-    if (!drive_c) return std::string("neither XDG_DATA_HOME nor HOME is set: no place for drive C:; set ") + kDrives;
+    if (!drive_c)
+      return Failure{std::string("neither XDG_DATA_HOME nor HOME is set: no place for drive C:; set ") +
+                     kDrives};
     std::error_code ec;
     fs::create_directories(*drive_c, ec);
     if (ec || !fs::is_directory(*drive_c))
-      return "cannot make drive C: at " + drive_c->string() + ": " + ec.message();
+      return Failure{"cannot make drive C: at " + drive_c->string() + ": " + ec.message()};
     config.drives['C'] = *drive_c;
     config.drives['Z'] = "/";
   }
@@ -148,13 +153,14 @@ std::variant<Machine, std::string> Machine::FromEnvironment() {
   if (const char* version = Env(kVersion)) {
     auto parsed = ParseVersion(version);
     if (!parsed)
-      return std::string(kVersion) + ": \"" + version + "\" is not a DOS version such as 6.22";
+      return Failure{std::string(kVersion) + ": \"" + version + "\" is not a DOS version such as 6.22"};
     config.version = *parsed;
   }
 
   Machine machine(config);
   if (Env(kCurrentDrive)) {
-    if (auto error = ApplyParentState(machine, config)) return *error;
+    if (Result<void> applied = ApplyParentState(machine, config); !applied)
+      return applied.failure();
     return Machine(std::move(config));
   }
   std::error_code ec;

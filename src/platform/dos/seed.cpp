@@ -1,6 +1,12 @@
 #include "platform/dos/seed.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstring>
 #include <system_error>
+
+#include "platform/dos/host_file.h"
 
 namespace zipnav::dos {
 
@@ -18,51 +24,66 @@ constexpr Link kToolLinks[] = {{"PKZIP.EXE", "pkzip"},       {"PKUNZIP.EXE", "pk
                                {"ARJ.EXE", "arj"},           {"ARC.EXE", "arc"}};
 constexpr const char* kDataFiles[] = {"ZIPNAV.GRP", "ZIPNAV.SYS"};
 
-bool Fail(std::string* error, const std::string& what, const std::error_code& ec) {
-  if (error) *error = what + ": " + ec.message();
-  return false;
+Failure Fail(const std::string& what, const std::error_code& ec) {
+  return {what + ": " + ec.message(), ec.value()};
 }
 
 // A link at `at` to `target`, put in place in one step so no moment lacks it.
-bool PlaceLink(const fs::path& at, const fs::path& target, std::string* error) {
+Result<void> PlaceLink(const fs::path& at, const fs::path& target) {
   std::error_code ec;
   auto status = fs::symlink_status(at, ec);
   if (fs::exists(status)) {
-    if (!fs::is_symlink(status)) return true;  // the user's own file
-    if (fs::read_symlink(at, ec) == target) return true;
+    if (!fs::is_symlink(status)) return {};  // the user's own file
+    if (fs::read_symlink(at, ec) == target) return {};
   }
   fs::path fresh = at;
   fresh += ".new";
   fs::remove(fresh, ec);
   fs::create_symlink(target, fresh, ec);
-  if (ec) return Fail(error, "cannot link " + at.string(), ec);
+  if (ec) return Fail("cannot link " + at.string(), ec);
   fs::rename(fresh, at, ec);
   if (ec) {
+    const Failure failure = Fail("cannot link " + at.string(), ec);
     fs::remove(fresh, ec);
-    return Fail(error, "cannot link " + at.string(), ec);
+    return failure;
   }
-  return true;
+  return {};
+}
+
+// Put in place whole, with the mode of its source: a copy cut short would stand as the
+// user's own file from then on.
+Result<void> CopyDataFile(const fs::path& from, const fs::path& to) {
+  const HostFile source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
+  struct stat st {};
+  if (!source || fstat(source.get(), &st) != 0) return HostFailure("cannot copy " + from.string());
+  const Result<void> copied = ReplaceFile(to, [&](int fd) {
+    return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd);
+  });
+  if (!copied)
+    return Failure{"cannot copy " + from.string() + ": " + std::strerror(copied.code()), copied.code()};
+  return {};
 }
 
 }  // namespace
 
-bool SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir, const fs::path& data_dir,
-                std::string* error) {
+Result<void> SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir,
+                        const fs::path& data_dir) {
   std::error_code ec;
   const fs::path tools = fs::absolute(tools_dir, ec).lexically_normal();
   const fs::path dos = drive_c / "DOS";
   fs::create_directories(dos, ec);
-  if (ec) return Fail(error, "cannot make " + dos.string(), ec);
+  if (ec) return Fail("cannot make " + dos.string(), ec);
   for (const auto& link : kToolLinks)
-    if (!PlaceLink(dos / link.dos_name, tools / link.tool, error)) return false;
-  if (!PlaceLink(drive_c / "COMMAND.COM", tools / "command", error)) return false;
+    if (Result<void> placed = PlaceLink(dos / link.dos_name, tools / link.tool); !placed)
+      return placed;
+  if (Result<void> placed = PlaceLink(drive_c / "COMMAND.COM", tools / "command"); !placed)
+    return placed;
   for (const char* name : kDataFiles) {
     const fs::path to = dos / name;
     if (fs::exists(fs::symlink_status(to, ec))) continue;
-    fs::copy_file(data_dir / name, to, fs::copy_options::skip_existing, ec);
-    if (ec) return Fail(error, "cannot copy " + (data_dir / name).string(), ec);
+    if (Result<void> copied = CopyDataFile(data_dir / name, to); !copied) return copied;
   }
-  return true;
+  return {};
 }
 
 fs::path ToolsDirOf(const fs::path& program) {

@@ -6,15 +6,17 @@
 #include <optional>
 #include <string>
 
+#include "platform/dos/result.h"
+
 namespace zipnav::dos {
 
 // Makes drive_c\DOS with PKZIP.EXE, PKUNZIP.EXE, PKZIPFIX.EXE, LHA.EXE, MOVE.EXE,
 // DELTREE.EXE, ARJ.EXE and ARC.EXE linked to pkzip, pkunzip, ... in tools_dir (linked even when a binary is not
 // built yet), copies ZIPNAV.GRP and ZIPNAV.SYS from data_dir unless drive C has its own, and
 // links drive_c\COMMAND.COM to tools_dir/command. Links that point elsewhere are re-pointed;
-// an entry that is not a link is the user's and stays. False and *error on a failure.
-bool SeedDriveC(const std::filesystem::path& drive_c, const std::filesystem::path& tools_dir,
-                const std::filesystem::path& data_dir, std::string* error);
+// an entry that is not a link is the user's and stays.
+Result<void> SeedDriveC(const std::filesystem::path& drive_c, const std::filesystem::path& tools_dir,
+                        const std::filesystem::path& data_dir);
 
 // Where the tools and data files of a zipnav binary are: libexec/zipnav and share/zipnav
 // beside its bin/ when installed that way; otherwise the tools are beside the binary and

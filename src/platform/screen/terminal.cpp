@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav {
 
@@ -65,21 +66,9 @@ struct SignalState {
 };
 SignalState signal_state;
 
-void WriteFromHandler(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(signal_state.out, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else {
-      return;
-    }
-  }
-}
+void WriteFromHandler(std::string_view bytes) { (void)dos::WriteAll(signal_state.out, bytes); }
 
-// Async-signal-safe: only write() and tcsetattr().
+// Async-signal-safe: only write(), poll() and tcsetattr().
 void GiveBack() {
   if (signal_state.key_wait) {
     signal_state.key_wait = 0;
@@ -486,20 +475,8 @@ void Terminal::InputClosed() {
 }
 
 void Terminal::WriteAll(std::string_view bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(out_, bytes.data() + done, bytes.size() - done);
-    if (n > 0) {
-      done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      pollfd output{out_, POLLOUT, 0};
-      poll(&output, 1, -1);
-    } else {
-      return;  // the terminal has gone; the input side will say so
-    }
-  }
+  // A failure means the terminal has gone; the input side will say so.
+  (void)dos::WriteAll(out_, bytes);
 }
 
 }  // namespace zipnav

@@ -57,9 +57,9 @@ OpenedOutput OpenAudioOutput() {
   }
   if (error != 0) {
     if (pcm) snd_pcm_close(pcm);
-    return {nullptr, std::string("audio output: ") + snd_strerror(error)};
+    return dos::Failure{std::string("audio output: ") + snd_strerror(error)};
   }
-  return {std::make_unique<AudioOutput>(pcm), {}};
+  return std::make_unique<AudioOutput>(pcm);
 }
 
 }  // namespace zipnav

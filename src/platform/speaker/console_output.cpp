@@ -33,15 +33,16 @@ class ConsoleOutput : public ToneOutput {
 
 OpenedOutput OpenConsoleOutput() {
   const int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return {nullptr, std::string("the console: /dev/tty: ") + std::strerror(errno)};
+  if (fd < 0) return dos::HostFailure("the console: /dev/tty");
   // Silence is harmless and tells whether this is a virtual console that lets us.
   if (ioctl(fd, KIOCSOUND, 0UL) != 0) {
     const int error = errno;
     close(fd);
-    return {nullptr, std::string("the console speaker needs a Linux virtual console: ") +
-                         std::strerror(error)};
+    return dos::Failure{
+        std::string("the console speaker needs a Linux virtual console: ") + std::strerror(error),
+        error};
   }
-  return {std::make_unique<ConsoleOutput>(fd), {}};
+  return std::make_unique<ConsoleOutput>(fd);
 }
 
 }  // namespace zipnav

@@ -38,13 +38,16 @@ std::unique_ptr<Speaker> MakeSpeaker(Console& console, std::string_view setting)
     return std::make_unique<ToneSpeaker>(console, std::move(output));
   };
   auto named = [&](OpenedOutput opened) {
-    if (!opened.output) console.WriteLine("zipnav: no sound: " + opened.error);
-    return speaker(std::move(opened.output));
+    if (!opened) {
+      console.WriteLine("zipnav: no sound: " + opened.message());
+      return speaker(nullptr);
+    }
+    return speaker(std::move(*opened));
   };
   if (setting.empty() || setting == "auto") {
     OpenedOutput opened = OpenConsoleOutput();
-    if (!opened.output) opened = OpenAudioOutput();
-    return speaker(std::move(opened.output));
+    if (!opened) opened = OpenAudioOutput();
+    return speaker(opened ? std::move(*opened) : nullptr);
   }
   if (setting == "off") return speaker(nullptr);
   if (setting == "console") return named(OpenConsoleOutput());

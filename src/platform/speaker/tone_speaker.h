@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "platform/console.h"
+#include "platform/dos/result.h"
 #include "platform/speaker/speaker.h"
 
 namespace zipnav {
@@ -34,11 +35,8 @@ class ToneSpeaker : public Speaker {
   std::unique_ptr<ToneOutput> output_;
 };
 
-// An output that could not be opened says why.
-struct OpenedOutput {
-  std::unique_ptr<ToneOutput> output;
-  std::string error;
-};
+// An output, or why it could not be opened.
+using OpenedOutput = dos::Result<std::unique_ptr<ToneOutput>>;
 OpenedOutput OpenConsoleOutput();                     // KIOCSOUND on a Linux virtual console
 OpenedOutput OpenAudioOutput();                       // ALSA's default device
 OpenedOutput OpenWavOutput(const std::string& path);  // 44.1 kHz mono, 16 bits

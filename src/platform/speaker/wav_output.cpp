@@ -58,11 +58,11 @@ class WavOutput : public ToneOutput {
 
 OpenedOutput OpenWavOutput(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return {nullptr, path + ": " + std::strerror(errno)};
+  if (!file) return dos::HostFailure(path);
   const std::string header = WavHeader(0);
   std::fwrite(header.data(), 1, header.size(), file);
   std::fflush(file);
-  return {std::make_unique<WavOutput>(file), {}};
+  return std::make_unique<WavOutput>(file);
 }
 
 }  // namespace zipnav

@@ -15,11 +15,11 @@ int main(int argc, char** argv) {
   for (const char* name : {"ZIPNAV_PARAMS", "ZIPNAV_PROGRAM"})
     if (const char* value = std::getenv(name)) out << name << "=" << value << "\n";
   auto made = zipnav::dos::Machine::FromEnvironment();
-  if (auto* error = std::get_if<std::string>(&made)) {
-    out << "error=" << *error << "\n";
+  if (!made) {
+    out << "error=" << made.message() << "\n";
     return 3;
   }
-  auto& machine = std::get<zipnav::dos::Machine>(made);
+  auto& machine = *made;
   out << "drive=" << machine.CurrentDrive() << "\n";
   for (const auto& [letter, root] : machine.config().drives)
     out << "dir" << letter << "=" << machine.CurrentDir(letter) << "\n";

@@ -1,0 +1,116 @@
+#include "platform/dos/host_file.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zipnav::dos {
+
+namespace fs = std::filesystem;
+
+HostFile::~HostFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+HostFile::HostFile(HostFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+HostFile& HostFile::operator=(HostFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+bool HostFile::Close() {
+  // Closed even when close fails: retrying a failed close may close another's descriptor.
+  return ::close(std::exchange(fd_, -1)) == 0;
+}
+
+bool WriteAll(int fd, const void* data, size_t size) {
+  const char* next = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, next, size);
+    if (n > 0) {
+      next += n;
+      size -= static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd out{fd, POLLOUT, 0};
+      if (poll(&out, 1, -1) < 0 && errno != EINTR) return false;
+    } else {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool CopyAll(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t got = ::read(from, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return got == 0;
+    if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) return false;
+  }
+}
+
+namespace {
+
+// The process umask without changing it, which umask(2) cannot do safely beside threads.
+mode_t CurrentUmask() {
+  mode_t mask = 022;
+  if (FILE* status = std::fopen("/proc/self/status", "re")) {
+    char line[256];
+    unsigned value = 0;
+    while (std::fgets(line, sizeof line, status))
+      if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value & 0777);
+    std::fclose(status);
+  }
+  return mask;
+}
+
+void SyncDirectory(const fs::path& dir) {
+  HostFile fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  // Best effort: the rename has happened and cannot be taken back.
+  if (fd) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+Result<void> ReplaceFile(const fs::path& target, const FillFile& fill) {
+  struct stat st {};
+  const bool plain_file = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const mode_t mode = plain_file ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  const fs::path dir = target.parent_path();
+  std::string temp = (dir / ".zipnav-XXXXXX").string();
+  // mkstemp's own, and closed on exec: a tool started meanwhile must not hold it open.
+  HostFile fd(::mkostemp(temp.data(), O_CLOEXEC));
+  if (!fd) return HostFailure("cannot create a file beside " + target.string());
+  const bool written = ::fchmod(fd.get(), mode) == 0 && fill(fd.get()) && ::fsync(fd.get()) == 0;
+  const int write_error = errno;
+  const bool closed = fd.Close();
+  if (!written || !closed || ::rename(temp.c_str(), target.c_str()) != 0) {
+    if (!written) errno = write_error;
+    Failure failure = HostFailure("cannot write " + target.string());
+    ::unlink(temp.c_str());
+    return failure;
+  }
+  SyncDirectory(dir);
+  return {};
+}
+
+Result<void> ReplaceFile(const fs::path& target, std::string_view contents) {
+  return ReplaceFile(target, [contents](int fd) { return WriteAll(fd, contents); });
+}
+
+}  // namespace zipnav::dos

@@ -1,0 +1,56 @@
+#pragma once
+// Host files written one way: a descriptor with one owner, every byte written through short
+// writes and interrupted calls, and a file replaced whole or not at all.
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <string_view>
+
+#include "platform/dos/result.h"
+
+namespace zipnav::dos {
+
+// Owns one host file descriptor and closes it once.
+class HostFile {
+ public:
+  HostFile() = default;
+  explicit HostFile(int fd) : fd_(fd) {}
+  ~HostFile();
+  HostFile(HostFile&& other) noexcept;
+  HostFile& operator=(HostFile&& other) noexcept;
+  HostFile(const HostFile&) = delete;
+  HostFile& operator=(const HostFile&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  // Closes now, for the writer that must know the close went well (the last data of a
+  // network or full file system shows there); false with errno set.
+  [[nodiscard]] bool Close();
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes every byte: again after a short write or an interrupted call, and after a wait when
+// the descriptor is non-blocking and full. False with errno set when the descriptor refuses.
+// Async-signal-safe.
+[[nodiscard]] bool WriteAll(int fd, const void* data, size_t size);
+[[nodiscard]] inline bool WriteAll(int fd, std::string_view bytes) {
+  return WriteAll(fd, bytes.data(), bytes.size());
+}
+
+// Copies what is left to read from one descriptor to another; false with errno set.
+[[nodiscard]] bool CopyAll(int from, int to);
+
+// Puts new contents at target in one step: a temporary made beside it is filled through
+// fill (false, with errno set, when it fails), synced, given the target's mode (a new file
+// gets what the umask leaves of 0666) and renamed over target, and the directory synced. A
+// link at target is replaced itself, never followed. On any failure target is untouched and
+// the temporary is gone.
+using FillFile = std::function<bool(int fd)>;
+Result<void> ReplaceFile(const std::filesystem::path& target, const FillFile& fill);
+Result<void> ReplaceFile(const std::filesystem::path& target, std::string_view contents);
+
+}  // namespace zipnav::dos
