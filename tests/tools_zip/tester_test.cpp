@@ -35,9 +35,11 @@ open('BIG.ZIP', 'wb').write(data)
 )").status, 0);
   auto archive = ziplib::Archive::Open(d / "BIG.ZIP");
   ASSERT_TRUE(archive.ok()) << archive.error();
-  std::vector<std::string> problems(archive.members().size());
+  const ziplib::Structure structure = ziplib::CheckStructure(d / "BIG.ZIP");
+  ASSERT_TRUE(structure.ok());
   tools::Progress progress;  // no program reads it here
-  pkunzip::TestReport report = pkunzip::TestMembers(archive, problems, progress);
+  pkunzip::TestReport report =
+      pkunzip::TestMembers(d / "BIG.ZIP", archive.members(), structure, archive.zip(), progress);
   ASSERT_EQ(report.results.size(), archive.members().size());
   for (size_t i = 0; i < report.results.size(); ++i) {
     const std::string& name = archive.members()[i].name;

@@ -51,32 +51,46 @@ std::string Format(const char* format, auto... args) {
 // In a test report every name is shown in capitals, so the lower-case word that marks
 // damage can never come from a member's name.
 std::string TestName(const Member& m) {
-  std::string name = ziplib::ReportName(m.name);
+  const bool printable = std::all_of(m.name.begin(), m.name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  std::string name = printable ? m.name : ziplib::ReportName(m.name);  // the same, when printable
   for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return name;
 }
 
-int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
+int Test(const fs::path& path, const std::vector<Member>& members, const ziplib::Structure& structure,
+         zip_t* zip, const std::string& shown) {
   PrintLine("Testing ZIP: " + shown);
   std::vector<Check> results;
   {
     tools::Progress progress;
-    results = TestMembers(archive, problems, progress).results;
+    results = TestMembers(path, members, structure, zip, progress).results;
   }
+  // One write per many lines: a line each cost more than the test of a small member.
+  std::string report;
+  auto line = [&report](std::string_view first, const std::string& name, const std::string& text) {
+    report += first;
+    report += name;
+    if (!text.empty()) report.append(" (").append(text).append(")");
+    report += "\r\n";
+    if (report.size() >= (64 << 10)) {
+      ziplib::Print(report);
+      report.clear();
+    }
+  };
   size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
-    const Member& m = archive.members()[i];
     const Check& check = results[i];
     if (check.outcome == Check::kOk) {
-      PrintLine("  OK     " + TestName(m));
+      line("  OK     ", TestName(members[i]), {});
     } else if (check.outcome == Check::kUnsupported) {
       ++unchecked;
-      PrintLine("  SKIP   " + TestName(m) + " (" + check.text + ")");
+      line("  SKIP   ", TestName(members[i]), check.text);
     } else {
       ++damaged;
-      PrintLine("  error  " + TestName(m) + " (" + check.text + ")");
+      line("  error  ", TestName(members[i]), check.text);
     }
   }
+  ziplib::Print(report);
   if (damaged) {
     PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
     return 1;
@@ -382,12 +396,15 @@ int Run(int argc, char** argv) {
     PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
     return 1;
   }
+  ziplib::Structure structure = ziplib::CheckStructure(*path);
+  // A plain directory says all libzip would about every member: the test needs no libzip.
+  if (o.count("t") && !o.count("v") && structure.plain)
+    return Test(*path, PlainMembers(structure), structure, nullptr, shown);
   Archive archive = Archive::Open(*path);
   if (!archive.ok()) {
     PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
     return 1;
   }
-  ziplib::Structure structure = ziplib::CheckStructure(*path);
   if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
     structure.archive_problem = "central directory damaged";
   if (o.count("v")) {
@@ -400,7 +417,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string>& problems = structure.member_problems;
-  if (o.count("t")) return Test(archive, problems, shown);
+  if (o.count("t")) return Test(*path, archive.members(), structure, archive.zip(), shown);
 
   std::string target_dos = dos->CurrentDir();
   std::vector<std::string> patterns;

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <span>
+#include <string_view>
+#include <thread>
+#include <functional>
 
 namespace zipnav::ziplib {
 
@@ -18,6 +20,7 @@ constexpr size_t kLocalSize = 30;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kEndSize = 22;
 constexpr uint16_t kDescriptorFlag = 0x0008;
+constexpr size_t kLocalsPerThread = 8192;
 
 uint64_t Get(std::span<const uint8_t> b, size_t at, int width) {
   uint64_t v = 0;
@@ -29,12 +32,9 @@ bool Has(std::span<const uint8_t> b, size_t at, size_t length) {
   return at <= b.size() && length <= b.size() - at;
 }
 
-struct Entry {
-  std::string name;
-  uint16_t method = 0, flags = 0;
-  uint32_t crc = 0;
-  uint64_t size = 0, packed = 0, offset = 0;
-};
+constexpr uint16_t kUtf8Flag = 0x0800;
+
+using Entry = DirectoryEntry;
 
 // Replaces 32-bit fields that say 0xFFFFFFFF by their ZIP64 values, in the order given.
 void ApplyZip64(std::span<const uint8_t> extra, std::initializer_list<uint64_t*> fields) {
@@ -68,7 +68,53 @@ bool ExtraBlocksFit(std::span<const uint8_t> extra) {
   return true;
 }
 
-std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t directory,
+// Text libzip takes as ASCII: printable, tab and line ends.
+bool Ascii(std::span<const uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](uint8_t b) { return (b > 31 && b < 128) || b == '\r' || b == '\n' || b == '\t'; });
+}
+
+// Extra blocks that fill the area exactly, none of them a Unicode path (which libzip puts in
+// place of the name).
+bool PlainExtra(std::span<const uint8_t> extra) {
+  size_t at = 0;
+  while (Has(extra, at, 4)) {
+    const size_t length = Get(extra, at + 2, 2);
+    if (!Has(extra, at + 4, length) || Get(extra, at, 2) == 0x7075) return false;
+    at += 4 + length;
+  }
+  return at == extra.size();
+}
+
+bool PlainMethod(uint16_t method) { return method == 0 || (method >= 1 && method <= 6) || method == 8; }
+
+bool OneEndSignature(std::span<const uint8_t> file) {
+  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+  size_t found = 0;
+  for (size_t at = lowest; at + 4 <= file.size(); ++at)
+    if (file[at] == 'P' && Get(file, at, 4) == 0x06054b50) ++found;
+  return found == 1;
+}
+
+// One disk, and each figure of the end record the one the directory has (or, before a ZIP64
+// end record right ahead of its locator, saturated).
+bool PlainEnd(std::span<const uint8_t> file, size_t end, uint64_t end64, uint64_t count, uint64_t dir_size,
+              uint64_t dir_offset) {
+  auto agrees = [&](size_t at, int width, uint64_t value) {
+    const uint64_t field = Get(file, at, width);
+    return field == value || (end64 && field == (uint64_t{1} << (8 * width)) - 1);
+  };
+  if (!agrees(end + 4, 2, 0) || !agrees(end + 6, 2, 0) || !agrees(end + 8, 2, count) || !agrees(end + 10, 2, count) ||
+      !agrees(end + 12, 4, dir_size) || !agrees(end + 16, 4, dir_offset))
+    return false;
+  if (!end64) return true;
+  const size_t locator = end - 20;
+  return Get(file, locator + 4, 4) == 0 && Get(file, locator + 16, 4) <= 1 && end64 + 56 == locator &&
+         Get(file, end64 + 4, 8) == 44 && Get(file, end64 + 16, 4) == 0 && Get(file, end64 + 20, 4) == 0 &&
+         Get(file, end64 + 24, 8) == count;
+}
+
+std::string CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
                        uint64_t& data_end) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != 0x04034b50)
     return "local header missing";
@@ -89,8 +135,35 @@ std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t d
   }
   if (data > directory || e.packed > directory - data) return "data runs into the directory";
   data_end = data + e.packed;
+  e.data = data;
   return {};
 }
+
+// The entries' names seen so far, in open addressing: a node-based set cost more than all
+// the other checks of a directory of many small members.
+class NameTable {
+ public:
+  explicit NameTable(const std::vector<Entry>& entries) : entries_(entries) {
+    size_t size = 16;
+    while (size < 2 * entries.size()) size *= 2;
+    slots_.assign(size, 0);
+  }
+  // False when an entry inserted before has the same name.
+  bool Insert(size_t index) {
+    const std::string_view name = entries_[index].name;
+    for (size_t at = std::hash<std::string_view>{}(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      if (slots_[at] == 0) {
+        slots_[at] = index + 1;
+        return true;
+      }
+      if (entries_[slots_[at] - 1].name == name) return false;
+    }
+  }
+
+ private:
+  const std::vector<Entry>& entries_;
+  std::vector<size_t> slots_;  // index + 1, 0 when free
+};
 
 Structure Check(std::span<const uint8_t> file) {
   Structure s;
@@ -123,11 +196,15 @@ Structure Check(std::span<const uint8_t> file) {
     s.archive_problem = "central directory misplaced";
     return s;
   }
-  std::vector<Entry> entries;
+  bool plain = end + kEndSize + Get(file, end + 20, 2) == file.size() && OneEndSignature(file) &&
+               PlainEnd(file, end, has_locator ? dir_limit : 0, count, dir_size, dir_offset);
+  std::vector<Entry>& entries = s.entries;
+  entries.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
   size_t at = dir_offset;
   for (uint64_t i = 0; i < count; ++i) {
     if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != 0x02014b50) {
       s.archive_problem = "central directory damaged";
+      s.entries.clear();
       return s;
     }
     Entry e;
@@ -142,27 +219,52 @@ Structure Check(std::span<const uint8_t> file) {
     size_t total = kCentralSize + name_length + extra_length + comment_length;
     if (at + total > dir_limit) {
       s.archive_problem = "central directory damaged";
+      s.entries.clear();
       return s;
     }
     e.name.assign(reinterpret_cast<const char*>(&file[at + kCentralSize]), name_length);
-    ApplyZip64(file.subspan(at + kCentralSize + name_length, extra_length), {&e.size, &e.packed, &e.offset});
+    const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
+    const auto name = file.subspan(at + kCentralSize, name_length);
+    e.utf8 = (e.flags & kUtf8Flag) || Ascii(name);
+    if (plain) {
+      const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);
+      plain = PlainMethod(e.method) && PlainExtra(extra) &&
+              std::find(name.begin(), name.end(), 0) == name.end() &&
+              (!(e.flags & kUtf8Flag) || (Ascii(name) && Ascii(comment))) &&
+              Get(file, at + 34, 2) == 0 &&
+              e.size != 0xFFFFFFFF && e.packed != 0xFFFFFFFF && e.offset != 0xFFFFFFFF;
+    }
+    ApplyZip64(extra, {&e.size, &e.packed, &e.offset});
     entries.push_back(std::move(e));
     at += total;
   }
   if (at != dir_limit) {
     s.archive_problem = "central directory size wrong";
+    s.entries.clear();
     return s;
   }
+  s.plain = plain;
 
   s.member_problems.resize(entries.size());
   std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
-  std::set<std::string> names;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
-    spans[i].first = entries[i].offset;
-    if (s.member_problems[i].empty() && !names.insert(entries[i].name).second)
-      s.member_problems[i] = "name appears twice";
-  }
+  // The local headers, each apart from the others, on a few threads when there are many.
+  auto check_locals = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to; ++i) {
+      s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
+      spans[i].first = entries[i].offset;
+    }
+  };
+  const size_t threads =
+      std::clamp<size_t>(entries.size() / kLocalsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> helpers;
+  const size_t slice = (entries.size() + threads - 1) / threads;
+  for (size_t t = 1; t < threads; ++t)
+    helpers.emplace_back(check_locals, t * slice, std::min(entries.size(), (t + 1) * slice));
+  check_locals(0, std::min(entries.size(), slice));
+  for (auto& helper : helpers) helper.join();
+  NameTable names(entries);
+  for (size_t i = 0; i < entries.size(); ++i)
+    if (s.member_problems[i].empty() && !names.Insert(i)) s.member_problems[i] = "name appears twice";
   // Members sharing bytes: every one but the first at a place is refused.
   std::vector<size_t> order;
   for (size_t i = 0; i < entries.size(); ++i)
