@@ -39,7 +39,7 @@ open('BIG.ZIP', 'wb').write(data)
   ASSERT_TRUE(structure.ok());
   tools::Progress progress;  // no program reads it here
   pkunzip::TestReport report =
-      pkunzip::TestMembers(d / "BIG.ZIP", archive.members(), structure, archive.zip(), progress);
+      pkunzip::TestMembers(d / "BIG.ZIP", structure, archive.zip(), progress);
   ASSERT_EQ(report.results.size(), archive.members().size());
   for (size_t i = 0; i < report.results.size(); ++i) {
     const std::string& name = archive.members()[i].name;

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "pkunzip/safe_target.h"
 #include "pkunzip/tester.h"
@@ -50,20 +51,23 @@ std::string Format(const char* format, auto... args) {
 
 // In a test report every name is shown in capitals, so the lower-case word that marks
 // damage can never come from a member's name.
-std::string TestName(const Member& m) {
-  const bool printable = std::all_of(m.name.begin(), m.name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-  std::string name = printable ? m.name : ziplib::ReportName(m.name);  // the same, when printable
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+std::string TestName(const std::string& host_name) {
+  const bool printable =
+      std::all_of(host_name.begin(), host_name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  std::string name = printable ? host_name : ziplib::ReportName(host_name);  // the same, when printable
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return name;
 }
 
-int Test(const fs::path& path, const std::vector<Member>& members, const ziplib::Structure& structure,
-         zip_t* zip, const std::string& shown) {
+// host_name gives the host name of the member at an index.
+int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, const std::string& shown,
+         const std::function<std::string(size_t)>& host_name) {
   PrintLine("Testing ZIP: " + shown);
   std::vector<Check> results;
   {
     tools::Progress progress;
-    results = TestMembers(path, members, structure, zip, progress).results;
+    results = TestMembers(path, structure, zip, progress).results;
   }
   // One write per many lines: a line each cost more than the test of a small member.
   std::string report;
@@ -81,13 +85,13 @@ int Test(const fs::path& path, const std::vector<Member>& members, const ziplib:
   for (size_t i = 0; i < results.size(); ++i) {
     const Check& check = results[i];
     if (check.outcome == Check::kOk) {
-      line("  OK     ", TestName(members[i]), {});
+      line("  OK     ", TestName(host_name(i)), {});
     } else if (check.outcome == Check::kUnsupported) {
       ++unchecked;
-      line("  SKIP   ", TestName(members[i]), check.text);
+      line("  SKIP   ", TestName(host_name(i)), check.text);
     } else {
       ++damaged;
-      line("  error  ", TestName(members[i]), check.text);
+      line("  error  ", TestName(host_name(i)), check.text);
     }
   }
   ziplib::Print(report);
@@ -399,7 +403,10 @@ int Run(int argc, char** argv) {
   ziplib::Structure structure = ziplib::CheckStructure(*path);
   // A plain directory says all libzip would about every member: the test needs no libzip.
   if (o.count("t") && !o.count("v") && structure.plain)
-    return Test(*path, PlainMembers(structure), structure, nullptr, shown);
+    return Test(*path, structure, nullptr, shown, [&structure](size_t i) {
+      const auto& e = structure.entries[i];
+      return ziplib::HostName({e.name, e.utf8});
+    });
   Archive archive = Archive::Open(*path);
   if (!archive.ok()) {
     PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
@@ -417,7 +424,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string>& problems = structure.member_problems;
-  if (o.count("t")) return Test(*path, archive.members(), structure, archive.zip(), shown);
+  if (o.count("t"))
+    return Test(*path, structure, archive.zip(), shown, [&archive](size_t i) { return archive.members()[i].name; });
 
   std::string target_dos = dos->CurrentDir();
   std::vector<std::string> patterns;

@@ -80,6 +80,18 @@ bool DecodedInMemory(const Member& m) {
          m.packed_size + m.size <= kPooledMemberLimit;
 }
 
+// What the decoders need of a central entry (no name: they report none).
+Member Described(const ziplib::DirectoryEntry& e, size_t index) {
+  Member m;
+  m.index = index;
+  m.size = e.size;
+  m.packed_size = e.packed;
+  m.method = e.method;
+  m.crc = e.crc;
+  m.encrypted = e.flags & 0x0001;
+  return m;
+}
+
 // Members whose stored bytes lie together in the file, from begin to end.
 struct Batch {
   uint64_t begin = 0, end = 0;
@@ -100,8 +112,8 @@ bool ReadAt(int fd, uint64_t at, std::span<uint8_t> into) {
 }
 
 // Runs on a worker; an exception (out of memory) fails the members not yet checked.
-void CheckBatch(int fd, const std::vector<Member>& members, const std::vector<ziplib::DirectoryEntry>& entries,
-                const Batch& batch, std::vector<Check>& results, tools::Progress& progress) {
+void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, const Batch& batch,
+                std::vector<Check>& results, tools::Progress& progress) {
   size_t k = 0;
   auto fail_rest = [&](const std::string& text) {
     for (; k < batch.members.size(); ++k) results[batch.members[k]] = {Check::kDamaged, text};
@@ -114,7 +126,7 @@ void CheckBatch(int fd, const std::vector<Member>& members, const std::vector<zi
     uint64_t done = 0;
     for (; k < batch.members.size(); ++k) {
       const size_t i = batch.members[k];
-      const Member& m = members[i];
+      const Member m = Described(entries[i], i);
       std::span<const uint8_t> packed(bytes.get() + (entries[i].data - batch.begin), m.packed_size);
       // Stored bytes are only summed; decoded ones land in the one buffer of the batch.
       results[i] = ziplib::DecodePacked(m, packed, m.method == ZIP_CM_STORE ? nullptr : &out);
@@ -137,21 +149,21 @@ struct FileCloser {
 
 }  // namespace
 
-TestReport TestMembers(const std::filesystem::path& path, const std::vector<Member>& members,
-                       const ziplib::Structure& structure, zip_t* zip, tools::Progress& progress) {
+TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structure& structure, zip_t* zip,
+                       tools::Progress& progress) {
   const auto& problems = structure.member_problems;
   const auto& entries = structure.entries;
-  std::vector<Check> results(members.size());
+  std::vector<Check> results(entries.size());
   uint64_t total = 0;
-  for (const Member& m : members) total += m.size;
+  for (const auto& e : entries) total += e.size;
   progress.SetTotal(total);
 
   const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   const FileCloser closer{fd};
   std::vector<size_t> in_memory, streamed, by_libzip;
   uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
-  for (size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Member m = Described(entries[i], i);
     if (!problems[i].empty()) {
       results[i] = {Check::kDamaged, problems[i]};
     } else if (m.encrypted) {
@@ -183,7 +195,7 @@ TestReport TestMembers(const std::filesystem::path& path, const std::vector<Memb
   for (size_t i : streamed) {
     budget.Take(ziplib::kStreamBytes);
     pool.Submit([&, i] {
-      results[i] = ziplib::StreamFromFile(fd, entries[i].data, members[i], count);
+      results[i] = ziplib::StreamFromFile(fd, entries[i].data, Described(entries[i], i), count);
       budget.Give(ziplib::kStreamBytes);
     });
   }
@@ -197,14 +209,14 @@ TestReport TestMembers(const std::filesystem::path& path, const std::vector<Memb
     if (batch->members.empty()) return;
     budget.Take(batch->cost());
     pool.Submit([&, fd, batch] {
-      CheckBatch(fd, members, entries, *batch, results, progress);
+      CheckBatch(fd, entries, *batch, results, progress);
       budget.Give(batch->cost());
     });
     batch = std::make_shared<Batch>();
   };
   for (size_t i : in_memory) {
-    const Member& m = members[i];
-    const uint64_t begin = entries[i].data, end = begin + m.packed_size;
+    const ziplib::DirectoryEntry& m = entries[i];
+    const uint64_t begin = m.data, end = begin + m.packed;
     const bool joins = !batch->members.empty() && begin >= batch->end && begin - batch->end <= kBatchGap &&
                        end - batch->begin <= kBatchBytes && batch->decoded + m.size <= kBatchDecoded;
     if (!joins) {
@@ -220,7 +232,7 @@ TestReport TestMembers(const std::filesystem::path& path, const std::vector<Memb
 
   // libzip's own decoders, one member at a time on this thread (its handle is not shared).
   for (size_t i : by_libzip) {
-    const Member& m = members[i];
+    const Member m = Described(entries[i], i);
     if (!zip && !oldzip::IsOldMethod(m.method)) {
       results[i] = {Check::kUnsupported, "method " + ziplib::MethodName(m.method) + " not supported"};
       progress.Add(m.size);
@@ -232,23 +244,6 @@ TestReport TestMembers(const std::filesystem::path& path, const std::vector<Memb
   }
   pool.Wait();
   return {std::move(results), budget.peak()};
-}
-
-std::vector<Member> PlainMembers(const ziplib::Structure& structure) {
-  std::vector<Member> members(structure.entries.size());
-  for (size_t i = 0; i < members.size(); ++i) {
-    const ziplib::DirectoryEntry& e = structure.entries[i];
-    Member& m = members[i];
-    m.index = i;
-    m.stored = {e.name, e.utf8};
-    m.name = ziplib::HostName(m.stored);
-    m.size = e.size;
-    m.packed_size = e.packed;
-    m.method = e.method;
-    m.crc = e.crc;
-    m.encrypted = e.flags & 0x0001;
-  }
-  return members;
 }
 
 }  // namespace zipnav::pkunzip

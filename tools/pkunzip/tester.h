@@ -24,15 +24,11 @@ struct TestReport {
   uint64_t peak_bytes = 0;             // the most of the budget in use at once
 };
 
-// members and the structure's entries are the same central entries, in order. A member with a
-// structural problem is reported with it and never decoded. zip decodes the methods only
-// libzip knows (bzip2, LZMA, ...); it may be null when no member has one. progress counts the
-// members' bytes as they are done.
-TestReport TestMembers(const std::filesystem::path& path, const std::vector<ziplib::Member>& members,
-                       const ziplib::Structure& structure, zip_t* zip, tools::Progress& progress);
-
-// The members of a plain directory as libzip would give them, for the test (no times or
-// attributes: the test needs none).
-std::vector<ziplib::Member> PlainMembers(const ziplib::Structure& structure);
+// Tests the members the structure's entries describe. A member with a structural problem is
+// reported with it and never decoded. zip decodes the methods only libzip knows (bzip2, LZMA,
+// ...); it may be null when no member has one. progress counts the members' bytes as they are
+// done.
+TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structure& structure, zip_t* zip,
+                       tools::Progress& progress);
 
 }  // namespace zipnav::pkunzip

@@ -20,7 +20,7 @@ constexpr size_t kLocalSize = 30;
 constexpr size_t kCentralSize = 46;
 constexpr size_t kEndSize = 22;
 constexpr uint16_t kDescriptorFlag = 0x0008;
-constexpr size_t kLocalsPerThread = 8192;
+constexpr size_t kEntriesPerThread = 8192;
 
 uint64_t Get(std::span<const uint8_t> b, size_t at, int width) {
   uint64_t v = 0;
@@ -114,6 +114,33 @@ bool PlainEnd(std::span<const uint8_t> file, size_t end, uint64_t end64, uint64_
          Get(file, end64 + 24, 8) == count;
 }
 
+size_t CentralLength(std::span<const uint8_t> file, size_t at) {
+  return kCentralSize + Get(file, at + 28, 2) + Get(file, at + 30, 2) + Get(file, at + 32, 2);
+}
+
+// Reads the central entry at at (its bytes known to be there); false when it is not plain.
+bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
+  e.flags = static_cast<uint16_t>(Get(file, at + 8, 2));
+  e.method = static_cast<uint16_t>(Get(file, at + 10, 2));
+  e.crc = static_cast<uint32_t>(Get(file, at + 16, 4));
+  e.packed = Get(file, at + 20, 4);
+  e.size = Get(file, at + 24, 4);
+  const size_t name_length = Get(file, at + 28, 2), extra_length = Get(file, at + 30, 2),
+               comment_length = Get(file, at + 32, 2);
+  e.offset = Get(file, at + 42, 4);
+  const auto name = file.subspan(at + kCentralSize, name_length);
+  const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
+  const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);
+  e.name.assign(name.begin(), name.end());
+  e.utf8 = (e.flags & kUtf8Flag) || Ascii(name);
+  const bool plain = PlainMethod(e.method) && PlainExtra(extra) &&
+                     std::find(name.begin(), name.end(), 0) == name.end() &&
+                     (!(e.flags & kUtf8Flag) || (Ascii(name) && Ascii(comment))) && Get(file, at + 34, 2) == 0 &&
+                     e.size != 0xFFFFFFFF && e.packed != 0xFFFFFFFF && e.offset != 0xFFFFFFFF;
+  ApplyZip64(extra, {&e.size, &e.packed, &e.offset});
+  return plain;
+}
+
 std::string CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
                        uint64_t& data_end) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != 0x04034b50)
@@ -139,31 +166,45 @@ std::string CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directo
   return {};
 }
 
-// The entries' names seen so far, in open addressing: a node-based set cost more than all
-// the other checks of a directory of many small members.
+// Names seen so far, in open addressing, each slot with its name's hash: a node-based set
+// cost more than all the other checks of a directory of many small members, and a name is
+// compared only when the hashes agree.
 class NameTable {
  public:
-  explicit NameTable(const std::vector<Entry>& entries) : entries_(entries) {
+  NameTable(const std::vector<Entry>& entries, size_t expected) : entries_(entries) {
     size_t size = 16;
-    while (size < 2 * entries.size()) size *= 2;
-    slots_.assign(size, 0);
+    while (size < 2 * expected) size *= 2;
+    slots_.assign(size, {});
   }
   // False when an entry inserted before has the same name.
-  bool Insert(size_t index) {
-    const std::string_view name = entries_[index].name;
-    for (size_t at = std::hash<std::string_view>{}(name) & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
-      if (slots_[at] == 0) {
-        slots_[at] = index + 1;
+  bool Insert(size_t index, size_t hash) {
+    for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.index == 0) {
+        slot = {index + 1, hash};
         return true;
       }
-      if (entries_[slots_[at] - 1].name == name) return false;
+      if (slot.hash == hash && entries_[slot.index - 1].name == entries_[index].name) return false;
     }
   }
 
  private:
+  struct Slot {
+    size_t index = 0;  // index + 1, 0 when free
+    size_t hash = 0;
+  };
   const std::vector<Entry>& entries_;
-  std::vector<size_t> slots_;  // index + 1, 0 when free
+  std::vector<Slot> slots_;
 };
+
+// Runs work(part) for every part, on threads of their own but the first.
+template <typename Work>
+void RunParts(size_t parts, const Work& work) {
+  std::vector<std::thread> helpers;
+  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(work, part);
+  work(0);
+  for (auto& helper : helpers) helper.join();
+}
 
 Structure Check(std::span<const uint8_t> file) {
   Structure s;
@@ -198,78 +239,60 @@ Structure Check(std::span<const uint8_t> file) {
   }
   bool plain = end + kEndSize + Get(file, end + 20, 2) == file.size() && OneEndSignature(file) &&
                PlainEnd(file, end, has_locator ? dir_limit : 0, count, dir_size, dir_offset);
-  std::vector<Entry>& entries = s.entries;
-  entries.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
+  // Where each entry starts, in one quick pass; then the entries, read on a few threads when
+  // there are many.
+  std::vector<size_t> starts;
+  starts.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
   size_t at = dir_offset;
   for (uint64_t i = 0; i < count; ++i) {
-    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != 0x02014b50) {
+    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != 0x02014b50 ||
+        at + CentralLength(file, at) > dir_limit) {
       s.archive_problem = "central directory damaged";
-      s.entries.clear();
       return s;
     }
-    Entry e;
-    e.flags = static_cast<uint16_t>(Get(file, at + 8, 2));
-    e.method = static_cast<uint16_t>(Get(file, at + 10, 2));
-    e.crc = static_cast<uint32_t>(Get(file, at + 16, 4));
-    e.packed = Get(file, at + 20, 4);
-    e.size = Get(file, at + 24, 4);
-    size_t name_length = Get(file, at + 28, 2), extra_length = Get(file, at + 30, 2),
-           comment_length = Get(file, at + 32, 2);
-    e.offset = Get(file, at + 42, 4);
-    size_t total = kCentralSize + name_length + extra_length + comment_length;
-    if (at + total > dir_limit) {
-      s.archive_problem = "central directory damaged";
-      s.entries.clear();
-      return s;
-    }
-    e.name.assign(reinterpret_cast<const char*>(&file[at + kCentralSize]), name_length);
-    const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
-    const auto name = file.subspan(at + kCentralSize, name_length);
-    e.utf8 = (e.flags & kUtf8Flag) || Ascii(name);
-    if (plain) {
-      const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);
-      plain = PlainMethod(e.method) && PlainExtra(extra) &&
-              std::find(name.begin(), name.end(), 0) == name.end() &&
-              (!(e.flags & kUtf8Flag) || (Ascii(name) && Ascii(comment))) &&
-              Get(file, at + 34, 2) == 0 &&
-              e.size != 0xFFFFFFFF && e.packed != 0xFFFFFFFF && e.offset != 0xFFFFFFFF;
-    }
-    ApplyZip64(extra, {&e.size, &e.packed, &e.offset});
-    entries.push_back(std::move(e));
-    at += total;
+    starts.push_back(at);
+    at += CentralLength(file, at);
   }
   if (at != dir_limit) {
     s.archive_problem = "central directory size wrong";
-    s.entries.clear();
     return s;
   }
-  s.plain = plain;
+  std::vector<Entry>& entries = s.entries;
+  entries.resize(starts.size());
+  const size_t parts =
+      std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t slice = (entries.size() + parts - 1) / parts;
+  std::vector<char> plain_parts(parts, 1);
+  RunParts(parts, [&](size_t part) {
+    for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i)
+      if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
+  });
+  s.plain = plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
 
   s.member_problems.resize(entries.size());
   std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
-  // The local headers, each apart from the others, on a few threads when there are many.
-  auto check_locals = [&](size_t from, size_t to) {
-    for (size_t i = from; i < to; ++i) {
+  // The local headers, each apart from the others; then the names, each thread taking those
+  // whose hashes fall to it, in the directory's order.
+  std::vector<size_t> hashes(entries.size());
+  RunParts(parts, [&](size_t part) {
+    for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
       s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
       spans[i].first = entries[i].offset;
+      hashes[i] = std::hash<std::string_view>{}(entries[i].name);
     }
-  };
-  const size_t threads =
-      std::clamp<size_t>(entries.size() / kLocalsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> helpers;
-  const size_t slice = (entries.size() + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t)
-    helpers.emplace_back(check_locals, t * slice, std::min(entries.size(), (t + 1) * slice));
-  check_locals(0, std::min(entries.size(), slice));
-  for (auto& helper : helpers) helper.join();
-  NameTable names(entries);
-  for (size_t i = 0; i < entries.size(); ++i)
-    if (s.member_problems[i].empty() && !names.Insert(i)) s.member_problems[i] = "name appears twice";
+  });
+  RunParts(parts, [&](size_t part) {
+    NameTable names(entries, slice);
+    for (size_t i = 0; i < entries.size(); ++i)
+      if ((hashes[i] >> 32) % parts == part && s.member_problems[i].empty() && !names.Insert(i, hashes[i]))
+        s.member_problems[i] = "name appears twice";
+  });
   // Members sharing bytes: every one but the first at a place is refused.
   std::vector<size_t> order;
   for (size_t i = 0; i < entries.size(); ++i)
     if (s.member_problems[i].empty()) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a] < spans[b]; });
+  auto by_span = [&](size_t a, size_t b) { return spans[a] < spans[b]; };
+  if (!std::is_sorted(order.begin(), order.end(), by_span)) std::sort(order.begin(), order.end(), by_span);
   uint64_t covered = 0;
   for (size_t i : order) {
     if (spans[i].first < covered) s.member_problems[i] = "data shared with another member";
