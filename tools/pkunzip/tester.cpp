@@ -184,9 +184,33 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   }
   progress.Add(settled);
 
+  // The rest in batches of neighbours, planned in the order of the file before any work
+  // starts, so that the pool has no more threads than work to give them.
+  auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
+  if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
+    std::sort(in_memory.begin(), in_memory.end(), by_place);
+  std::vector<std::shared_ptr<Batch>> batches;
+  for (size_t i : in_memory) {
+    const ziplib::DirectoryEntry& m = entries[i];
+    const uint64_t begin = m.data, end = begin + m.packed;
+    Batch* last = batches.empty() ? nullptr : batches.back().get();
+    if (!last || begin < last->end || begin - last->end > kBatchGap || end - last->begin > kBatchBytes ||
+        last->decoded + m.size > kBatchDecoded) {
+      batches.push_back(std::make_shared<Batch>());
+      last = batches.back().get();
+      last->begin = begin;
+    }
+    last->end = end;
+    last->decoded += m.size;
+    last->largest = std::max(last->largest, m.size);
+    last->members.push_back(i);
+  }
+
   // Declared before the pool, so that both outlive its workers whatever happens here.
   Budget budget;
-  ziplib::ThreadPool pool(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
+  const size_t tasks = streamed.size() + batches.size();
+  ziplib::ThreadPool pool(static_cast<unsigned>(
+      std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   auto count = [&progress](const uint8_t*, size_t size) {
     progress.Add(size);
     return true;
@@ -199,36 +223,13 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
       budget.Give(ziplib::kStreamBytes);
     });
   }
-
-  // The rest in the order of the file, in batches of neighbours.
-  auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
-  if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
-    std::sort(in_memory.begin(), in_memory.end(), by_place);
-  auto batch = std::make_shared<Batch>();
-  auto submit = [&] {
-    if (batch->members.empty()) return;
+  for (auto& batch : batches) {
     budget.Take(batch->cost());
-    pool.Submit([&, fd, batch] {
+    pool.Submit([&, fd, batch = std::move(batch)] {
       CheckBatch(fd, entries, *batch, results, progress);
       budget.Give(batch->cost());
     });
-    batch = std::make_shared<Batch>();
-  };
-  for (size_t i : in_memory) {
-    const ziplib::DirectoryEntry& m = entries[i];
-    const uint64_t begin = m.data, end = begin + m.packed;
-    const bool joins = !batch->members.empty() && begin >= batch->end && begin - batch->end <= kBatchGap &&
-                       end - batch->begin <= kBatchBytes && batch->decoded + m.size <= kBatchDecoded;
-    if (!joins) {
-      submit();
-      batch->begin = begin;
-    }
-    batch->end = end;
-    batch->decoded += m.size;
-    batch->largest = std::max(batch->largest, m.size);
-    batch->members.push_back(i);
   }
-  submit();
 
   // libzip's own decoders, one member at a time on this thread (its handle is not shared).
   for (size_t i : by_libzip) {
