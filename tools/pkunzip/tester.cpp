@@ -206,15 +206,15 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
     last->members.push_back(i);
   }
 
-  // Declared before the pool, so that both outlive its workers whatever happens here.
+  // Declared before the pool, so that they outlive its workers whatever happens here.
   Budget budget;
-  const size_t tasks = streamed.size() + batches.size();
-  ziplib::ThreadPool pool(static_cast<unsigned>(
-      std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   auto count = [&progress](const uint8_t*, size_t size) {
     progress.Add(size);
     return true;
   };
+  const size_t tasks = streamed.size() + batches.size();
+  ziplib::ThreadPool pool(static_cast<unsigned>(
+      std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   // The longest work first: each big member streams on a worker of its own.
   for (size_t i : streamed) {
     budget.Take(ziplib::kStreamBytes);
