@@ -28,7 +28,7 @@ constexpr uint64_t kPooledMemberLimit = uint64_t{32} << 20;
 // Neighbouring members are read in one piece of up to kBatchBytes and checked by one worker
 // while their decoded bytes come to at most kBatchDecoded: waking a worker and reading then
 // cost little against the work given, and the work still spreads over the threads.
-constexpr uint64_t kBatchBytes = uint64_t{1} << 20;
+constexpr uint64_t kBatchBytes = uint64_t{256} << 10;
 constexpr uint64_t kBatchDecoded = uint64_t{4} << 20;
 // Bytes between two members (the next local header, a data descriptor) read along with them.
 constexpr uint64_t kBatchGap = uint64_t{64} << 10;

@@ -262,25 +262,21 @@ Structure Check(std::span<const uint8_t> file) {
   const size_t parts =
       std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
   const size_t slice = (entries.size() + parts - 1) / parts;
-  std::vector<char> plain_parts(parts, 1);
-  RunParts(parts, [&](size_t part) {
-    for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i)
-      if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
-  });
-  s.plain = plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
-
+  // Each entry and its local header, apart from the others; then the names, each thread
+  // taking those whose hashes fall to it, in the directory's order.
   s.member_problems.resize(entries.size());
   std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
-  // The local headers, each apart from the others; then the names, each thread taking those
-  // whose hashes fall to it, in the directory's order.
   std::vector<size_t> hashes(entries.size());
+  std::vector<char> plain_parts(parts, 1);
   RunParts(parts, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
+      if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
       s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
       spans[i].first = entries[i].offset;
       hashes[i] = std::hash<std::string_view>{}(entries[i].name);
     }
   });
+  s.plain = plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
   RunParts(parts, [&](size_t part) {
     NameTable names(entries, slice);
     for (size_t i = 0; i < entries.size(); ++i)
