@@ -9,6 +9,7 @@
 #include <cstring>
 #include <span>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <functional>
 
@@ -197,11 +198,19 @@ class NameTable {
   std::vector<Slot> slots_;
 };
 
-// Runs work(part) for every part, on threads of their own but the first.
+// Runs work(part) for every part, on threads of their own but the first; a part whose thread
+// cannot be started runs on the caller.
 template <typename Work>
 void RunParts(size_t parts, const Work& work) {
   std::vector<std::thread> helpers;
-  for (size_t part = 1; part < parts; ++part) helpers.emplace_back(work, part);
+  helpers.reserve(parts);
+  for (size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      work(part);
+    }
+  }
   work(0);
   for (auto& helper : helpers) helper.join();
 }
