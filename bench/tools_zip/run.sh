@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# pkzip -ex against zip -9 and 7-Zip's ZIP at -mx=9, and pkunzip -t against unzip -t, side by
+# pkzip -ex against zip -9 and 7-Zip's ZIP at -mx=9, and pkunzip -t against unzip -t and 7z t, side by
 # side on one corpus assembled from /usr/share and /usr/bin (docs, man pages, binaries,
 # already-compressed files). Prints archive bytes, payload bytes and wall times, each as a
 # ratio to its peer of the same run.
@@ -69,11 +69,13 @@ PY
 
 hyperfine --runs 5 --export-json "$work/test.json" \
   -n "pkunzip -t" "$bin/pkunzip -t 'C:\\OUT\\PKZIP.ZIP' > /dev/null" \
-  -n "unzip -t" "unzip -tqq $work/OUT/PKZIP.ZIP" > /dev/null
+  -n "unzip -t" "unzip -tqq $work/OUT/PKZIP.ZIP" \
+  -n "7z t" "7z t $work/OUT/PKZIP.ZIP > /dev/null" > /dev/null
 python3 - "$work" <<'PY'
 import json, sys
 r = {x['command']: x['mean'] for x in json.load(open(f'{sys.argv[1]}/test.json'))['results']}
-print(f"pkunzip -t {r['pkunzip -t']:.3f} s, unzip -t {r['unzip -t']:.3f} s: unzip/pkunzip = {r['unzip -t']/r['pkunzip -t']:.2f}x")
+print(f"pkunzip -t {r['pkunzip -t']:.3f} s, unzip -t {r['unzip -t']:.3f} s, 7z t {r['7z t']:.3f} s: "
+      f"ours/unzip = {r['pkunzip -t']/r['unzip -t']:.2f}, ours/7z = {r['pkunzip -t']/r['7z t']:.2f}")
 PY
 
 # Largest resident set and wall time of one run, "KB seconds".
@@ -113,14 +115,15 @@ hyperfine --warmup 1 --runs 10 --export-json "$work/many.json" \
   -n "pkunzip -v" "$bin/pkunzip -v 'C:\\OUT\\MANY.ZIP' > /dev/null" \
   -n "unzip -l" "unzip -l $work/OUT/MANY.ZIP > /dev/null" \
   -n "pkunzip -t" "$bin/pkunzip -t 'C:\\OUT\\MANY.ZIP' > /dev/null" \
-  -n "unzip -t" "unzip -tqq $work/OUT/MANY.ZIP" > /dev/null
+  -n "unzip -t" "unzip -tqq $work/OUT/MANY.ZIP" \
+  -n "7z t" "7z t $work/OUT/MANY.ZIP > /dev/null" > /dev/null
 python3 - "$work" <<'PY'
 import json, sys
 r = {x['command']: x['mean'] for x in json.load(open(f'{sys.argv[1]}/many.json'))['results']}
-for ours, peer in (('pkunzip -v', 'unzip -l'), ('pkunzip -t', 'unzip -t')):
+for ours, peer in (('pkunzip -v', 'unzip -l'), ('pkunzip -t', 'unzip -t'), ('pkunzip -t', '7z t')):
     print(f"70,000 members: {ours} {r[ours]*1000:.0f} ms, {peer} {r[peer]*1000:.0f} ms: ours/peer = {r[ours]/r[peer]:.2f}")
 PY
-echo "pkunzip -t on 70,000 members: max RSS KB, wall s: $(peak "$bin/pkunzip" -t 'C:\OUT\MANY.ZIP')"
+echo "70,000 members, max RSS KB, wall s: pkunzip -t $(peak "$bin/pkunzip" -t 'C:\OUT\MANY.ZIP'), unzip -t $(peak unzip -tqq "$work/OUT/MANY.ZIP"), 7z t $(peak 7z t "$work/OUT/MANY.ZIP")"
 
 # Memory of pkunzip -t stays flat in archive size: a 1 GiB member among the corpus.
 if [[ "${BENCH_LARGE:-0}" == 1 ]]; then

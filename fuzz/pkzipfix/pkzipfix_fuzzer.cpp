@@ -39,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const zipnav::ziplib::Structure structure = zipnav::ziplib::CheckStructure(fixed);
   if (!archive.ok() || !structure.ok()) std::abort();
   zipnav::tools::Progress progress;  // no program reads it here
-  const auto report = zipnav::pkunzip::TestMembers(archive, structure.member_problems, progress);
+  const auto report =
+      zipnav::pkunzip::TestMembers(fixed, structure, archive.zip(), progress);
   for (const auto& check : report.results)
     if (!check.ok()) std::abort();
   return 0;

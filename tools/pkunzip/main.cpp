@@ -7,6 +7,7 @@
 #include <cstring>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 
 #include "pkunzip/safe_target.h"
 #include "platform/dos/host_file.h"
@@ -48,31 +49,47 @@ std::string Format(const char* format, auto... args) {
 
 // In a test report every name is shown in capitals, so the lower-case word that marks
 // damage can never come from a member's name.
-std::string TestName(const Member& m) {
-  return tools::Upper(ziplib::ReportName(m.name));
+std::string TestName(const std::string& host_name) {
+  const bool printable =
+      std::all_of(host_name.begin(), host_name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+  return tools::Upper(printable ? host_name : ziplib::ReportName(host_name));  // the same, when printable
 }
 
-int Test(const Archive& archive, const std::vector<std::string>& problems, const std::string& shown) {
+// host_name gives the host name of the member at an index.
+int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, const std::string& shown,
+         const std::function<std::string(size_t)>& host_name) {
   PrintLine("Testing ZIP: " + shown);
   std::vector<Check> results;
   {
     tools::Progress progress;
-    results = TestMembers(archive, problems, progress).results;
+    results = TestMembers(path, structure, zip, progress).results;
   }
+  // One write per many lines: a line each cost more than the test of a small member.
+  std::string report;
+  auto line = [&report](std::string_view first, const std::string& name, const std::string& text) {
+    report += first;
+    report += name;
+    if (!text.empty()) report.append(" (").append(text).append(")");
+    report += "\r\n";
+    if (report.size() >= (64 << 10)) {
+      ziplib::Print(report);
+      report.clear();
+    }
+  };
   size_t damaged = 0, unchecked = 0;
   for (size_t i = 0; i < results.size(); ++i) {
-    const Member& m = archive.members()[i];
     const Check& check = results[i];
     if (check.outcome == Check::kOk) {
-      PrintLine("  OK     " + TestName(m));
+      line("  OK     ", TestName(host_name(i)), {});
     } else if (check.outcome == Check::kUnsupported) {
       ++unchecked;
-      PrintLine("  SKIP   " + TestName(m) + " (" + check.text + ")");
+      line("  SKIP   ", TestName(host_name(i)), check.text);
     } else {
       ++damaged;
-      PrintLine("  error  " + TestName(m) + " (" + check.text + ")");
+      line("  error  ", TestName(host_name(i)), check.text);
     }
   }
+  ziplib::Print(report);
   if (damaged) {
     PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
     return 1;
@@ -353,12 +370,18 @@ int Run(int argc, char** argv) {
     PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
     return 1;
   }
+  ziplib::Structure structure = ziplib::CheckStructure(*path);
+  // A plain directory says all libzip would about every member: the test needs no libzip.
+  if (o.count("t") && !o.count("v") && structure.plain)
+    return Test(*path, structure, nullptr, shown, [&structure](size_t i) {
+      const auto& e = structure.entries[i];
+      return ziplib::HostName({e.name, e.utf8});
+    });
   Archive archive = Archive::Open(*path);
   if (!archive.ok()) {
     PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
     return 1;
   }
-  ziplib::Structure structure = ziplib::CheckStructure(*path);
   if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
     structure.archive_problem = "central directory damaged";
   if (o.count("v")) {
@@ -371,7 +394,8 @@ int Run(int argc, char** argv) {
     return 1;
   }
   const std::vector<std::string>& problems = structure.member_problems;
-  if (o.count("t")) return Test(archive, problems, shown);
+  if (o.count("t"))
+    return Test(*path, structure, archive.zip(), shown, [&archive](size_t i) { return archive.members()[i].name; });
 
   std::string target_dos = dos->CurrentDir();
   std::vector<std::string> patterns;

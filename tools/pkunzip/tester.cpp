@@ -1,9 +1,15 @@
 #include "pkunzip/tester.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <new>
+#include <span>
 #include <thread>
 
 #include "oldzip/oldzip.h"
@@ -16,19 +22,25 @@ using ziplib::Member;
 
 namespace {
 
-// A member is decoded in the pool when its stored and decoded bytes together fit this;
-// bigger ones are streamed.
+// A member is decoded in memory when its stored and decoded bytes together fit this; bigger
+// ones are streamed.
 constexpr uint64_t kPooledMemberLimit = uint64_t{32} << 20;
-// Small members go to the pool in batches, so that waking a worker costs little against the
-// work it is given.
-constexpr uint64_t kBatchBytes = uint64_t{1} << 20;
+// Neighbouring members are read in one piece of up to kBatchBytes and checked by one worker
+// while their decoded bytes come to at most kBatchDecoded: waking a worker and reading then
+// cost little against the work given, and the work still spreads over the threads.
+constexpr uint64_t kBatchBytes = uint64_t{256} << 10;
+constexpr uint64_t kBatchDecoded = uint64_t{4} << 20;
+// Bytes between two members (the next local header, a data descriptor) read along with them.
+constexpr uint64_t kBatchGap = uint64_t{64} << 10;
 // More threads would not decode faster within the budget; each keeps a libdeflate
 // decompressor (about 32 KiB) for its life.
 constexpr unsigned kMaxThreads = 16;
 constexpr uint64_t kPerThreadBytes = uint64_t{64} << 10;
 constexpr uint64_t kMemoryCap = uint64_t{64} << 20;
 
-static_assert(kPooledMemberLimit + kBatchBytes <= kTestBudget, "a batch always fits the budget");
+// A batch holds its piece of the file and one decode buffer as large as its largest member.
+static_assert(kPooledMemberLimit <= kTestBudget, "a member alone always fits the budget");
+static_assert(kBatchBytes + kBatchDecoded <= kTestBudget, "a batch always fits the budget");
 static_assert(ziplib::kStreamBytes <= kTestBudget, "a streamed member always fits the budget");
 static_assert(kTestBudget + kMaxThreads * kPerThreadBytes <= kMemoryCap,
               "decoding stays under the cap whatever the archive and the cores");
@@ -61,92 +73,176 @@ class Budget {
   uint64_t peak_ = 0;
 };
 
-bool DecodedInPool(const Member& m) {
-  return !m.encrypted &&
-         (m.method == ZIP_CM_STORE || m.method == ZIP_CM_DEFLATE || oldzip::IsOldMethod(m.method)) &&
+bool NativeMethod(uint16_t method) { return method == ZIP_CM_STORE || method == ZIP_CM_DEFLATE; }
+
+bool DecodedInMemory(const Member& m) {
+  return (NativeMethod(m.method) || oldzip::IsOldMethod(m.method)) &&
          m.packed_size + m.size <= kPooledMemberLimit;
 }
 
+// What the decoders need of a central entry (no name: they report none).
+Member Described(const ziplib::DirectoryEntry& e, size_t index) {
+  Member m;
+  m.index = index;
+  m.size = e.size;
+  m.packed_size = e.packed;
+  m.method = e.method;
+  m.crc = e.crc;
+  m.encrypted = e.flags & 0x0001;
+  return m;
+}
+
+// Members whose stored bytes lie together in the file, from begin to end.
 struct Batch {
+  uint64_t begin = 0, end = 0;
+  uint64_t decoded = 0, largest = 0;
   std::vector<size_t> members;
-  std::vector<std::vector<uint8_t>> packed;
-  uint64_t cost = 0;  // stored bytes held, and room for the decoded bytes of each member
+  uint64_t cost() const { return end - begin + largest; }
 };
 
+bool ReadAt(int fd, uint64_t at, std::span<uint8_t> into) {
+  while (!into.empty()) {
+    ssize_t got = pread(fd, into.data(), into.size(), static_cast<off_t>(at));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    into = into.subspan(static_cast<size_t>(got));
+    at += static_cast<uint64_t>(got);
+  }
+  return true;
+}
+
 // Runs on a worker; an exception (out of memory) fails the members not yet checked.
-void CheckBatch(const std::vector<Member>& members, Batch& batch, std::vector<Check>& results,
-                tools::Progress& progress) {
+void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, const Batch& batch,
+                std::vector<Check>& results, tools::Progress& progress) {
   size_t k = 0;
+  auto fail_rest = [&](const std::string& text) {
+    for (; k < batch.members.size(); ++k) results[batch.members[k]] = {Check::kDamaged, text};
+  };
   try {
+    const size_t length = batch.end - batch.begin;
+    auto bytes = std::make_unique_for_overwrite<uint8_t[]>(length);
+    std::vector<uint8_t> out;
+    if (!ReadAt(fd, batch.begin, {bytes.get(), length})) return fail_rest("cannot read data");
+    uint64_t done = 0;
     for (; k < batch.members.size(); ++k) {
-      size_t i = batch.members[k];
-      results[i] = ziplib::DecodePacked(members[i], batch.packed[k], nullptr);
-      std::vector<uint8_t>().swap(batch.packed[k]);
-      progress.Add(members[i].size);
+      const size_t i = batch.members[k];
+      const Member m = Described(entries[i], i);
+      std::span<const uint8_t> packed(bytes.get() + (entries[i].data - batch.begin), m.packed_size);
+      // Stored bytes are only summed; decoded ones land in the one buffer of the batch.
+      results[i] = ziplib::DecodePacked(m, packed, m.method == ZIP_CM_STORE ? nullptr : &out);
+      done += m.size;
     }
+    progress.Add(done);
   } catch (const std::bad_alloc&) {
-    for (; k < batch.members.size(); ++k)
-      results[batch.members[k]] = {Check::kDamaged, "cannot check: out of memory"};
+    fail_rest("cannot check: out of memory");
   } catch (const std::exception& e) {
-    for (; k < batch.members.size(); ++k)
-      results[batch.members[k]] = {Check::kDamaged, std::string("cannot check: ") + e.what()};
+    fail_rest(std::string("cannot check: ") + e.what());
   }
 }
 
+struct FileCloser {
+  int fd;
+  ~FileCloser() {
+    if (fd >= 0) close(fd);
+  }
+};
+
 }  // namespace
 
-TestReport TestMembers(const ziplib::Archive& archive, const std::vector<std::string>& problems,
+TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structure& structure, zip_t* zip,
                        tools::Progress& progress) {
-  const auto& members = archive.members();
-  std::vector<Check> results(members.size());
+  const auto& problems = structure.member_problems;
+  const auto& entries = structure.entries;
+  std::vector<Check> results(entries.size());
   uint64_t total = 0;
-  for (const Member& m : members) total += m.size;
+  for (const auto& e : entries) total += e.size;
   progress.SetTotal(total);
-  // Declared before the pool, so that both outlive its workers whatever happens here.
+
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const FileCloser closer{fd};
+  std::vector<size_t> in_memory, streamed, by_libzip;
+  uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const Member m = Described(entries[i], i);
+    if (!problems[i].empty()) {
+      results[i] = {Check::kDamaged, problems[i]};
+    } else if (m.encrypted) {
+      results[i] = {Check::kUnsupported, "encrypted, not checked"};
+    } else if (fd < 0 && (NativeMethod(m.method) || DecodedInMemory(m))) {
+      results[i] = {Check::kDamaged, "cannot read data"};
+    } else if (DecodedInMemory(m)) {
+      in_memory.push_back(i);
+      continue;
+    } else if (NativeMethod(m.method)) {
+      streamed.push_back(i);
+      continue;
+    } else {
+      by_libzip.push_back(i);
+      continue;
+    }
+    settled += m.size;
+  }
+  progress.Add(settled);
+
+  // The rest in batches of neighbours, planned in the order of the file before any work
+  // starts, so that the pool has no more threads than work to give them.
+  auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
+  if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
+    std::sort(in_memory.begin(), in_memory.end(), by_place);
+  std::vector<std::shared_ptr<Batch>> batches;
+  for (size_t i : in_memory) {
+    const ziplib::DirectoryEntry& m = entries[i];
+    const uint64_t begin = m.data, end = begin + m.packed;
+    Batch* last = batches.empty() ? nullptr : batches.back().get();
+    if (!last || begin < last->end || begin - last->end > kBatchGap || end - last->begin > kBatchBytes ||
+        last->decoded + m.size > kBatchDecoded) {
+      batches.push_back(std::make_shared<Batch>());
+      last = batches.back().get();
+      last->begin = begin;
+    }
+    last->end = end;
+    last->decoded += m.size;
+    last->largest = std::max(last->largest, m.size);
+    last->members.push_back(i);
+  }
+
+  // Declared before the pool, so that they outlive its workers whatever happens here.
   Budget budget;
-  ziplib::ThreadPool pool(std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
   auto count = [&progress](const uint8_t*, size_t size) {
     progress.Add(size);
     return true;
   };
-  auto batch = std::make_shared<Batch>();
-  auto submit = [&] {
-    if (batch->members.empty()) return;
-    pool.Submit([&results, &budget, &members, &progress, batch] {
-      CheckBatch(members, *batch, results, progress);
-      budget.Give(batch->cost);
+  const size_t tasks = streamed.size() + batches.size();
+  ziplib::ThreadPool pool(static_cast<unsigned>(
+      std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
+  // The longest work first: each big member streams on a worker of its own.
+  for (size_t i : streamed) {
+    budget.Take(ziplib::kStreamBytes);
+    pool.Submit([&, i] {
+      results[i] = ziplib::StreamFromFile(fd, entries[i].data, Described(entries[i], i), count);
+      budget.Give(ziplib::kStreamBytes);
     });
-    batch = std::make_shared<Batch>();
-  };
-  for (size_t i = 0; i < members.size(); ++i) {
-    const Member& m = members[i];
-    if (!problems[i].empty()) {
-      results[i] = {Check::kDamaged, problems[i]};
+  }
+  for (auto& batch : batches) {
+    budget.Take(batch->cost());
+    pool.Submit([&, fd, batch = std::move(batch)] {
+      CheckBatch(fd, entries, *batch, results, progress);
+      budget.Give(batch->cost());
+    });
+  }
+
+  // libzip's own decoders, one member at a time on this thread (its handle is not shared).
+  for (size_t i : by_libzip) {
+    const Member m = Described(entries[i], i);
+    if (!zip && !oldzip::IsOldMethod(m.method)) {
+      results[i] = {Check::kUnsupported, "method " + ziplib::MethodName(m.method) + " not supported"};
       progress.Add(m.size);
       continue;
     }
-    if (!DecodedInPool(m)) {
-      budget.Take(ziplib::kStreamBytes);
-      results[i] = ziplib::StreamMember(archive.zip(), m, count);
-      budget.Give(ziplib::kStreamBytes);
-      continue;
-    }
-    // The batch in hand is already taken; this member fits beside it, or the batch goes.
-    uint64_t cost = m.packed_size + m.size;
-    if (batch->cost + cost > kBatchBytes) submit();
-    budget.Take(cost);
-    std::vector<uint8_t> packed;
-    Check read = ziplib::ReadPacked(archive.zip(), m, packed);
-    if (!read.ok()) {
-      results[i] = read;
-      budget.Give(cost);
-      continue;
-    }
-    batch->members.push_back(i);
-    batch->packed.push_back(std::move(packed));
-    batch->cost += cost;
+    budget.Take(ziplib::kStreamBytes);
+    results[i] = ziplib::StreamMember(zip, m, count);
+    budget.Give(ziplib::kStreamBytes);
   }
-  submit();
   pool.Wait();
   return {std::move(results), budget.peak()};
 }

@@ -1,7 +1,11 @@
 #include "ziplib/decode.h"
 
 #include <libdeflate.h>
+#include <unistd.h>
 #include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
 
 #include <memory>
 
@@ -58,10 +62,12 @@ Check ReadFailure(zip_file_t* file, const char* otherwise) {
   return Damaged(otherwise);
 }
 
+// Gives the next stored bytes (up to size), 0 at their end; on a failure says why and
+// returns -1.
+using Reader = std::function<int64_t(uint8_t* data, size_t size, Check& why)>;
+
 // Inflates or copies the stored bytes as they are read, in bounded memory.
-Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
-  ZipFile file = OpenMember(zip, member, ZIP_FL_COMPRESSED);
-  if (!file) return Damaged(zip_strerror(zip));
+Check StreamRaw(const Member& member, const Reader& read, const Sink& sink) {
   std::vector<uint8_t> in(kChunk), out(kChunk);
   z_stream z{};
   bool deflated = member.method == ZIP_CM_DEFLATE;
@@ -75,8 +81,9 @@ Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
   uint32_t crc = 0;
   bool finished = !deflated;
   for (;;) {
-    zip_int64_t got = zip_fread(file.get(), in.data(), in.size());
-    if (got < 0) return ReadFailure(file.get(), "cannot read data");
+    Check why;
+    int64_t got = read(in.data(), in.size(), why);
+    if (got < 0) return why;
     if (got == 0) break;
     if (!deflated) {
       crc = libdeflate_crc32(crc, in.data(), static_cast<size_t>(got));
@@ -103,6 +110,16 @@ Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
   return CheckResult(member, size, crc);
 }
 
+Check StreamRaw(zip_t* zip, const Member& member, const Sink& sink) {
+  ZipFile file = OpenMember(zip, member, ZIP_FL_COMPRESSED);
+  if (!file) return Damaged(zip_strerror(zip));
+  return StreamRaw(member, [&](uint8_t* data, size_t size, Check& why) -> int64_t {
+    zip_int64_t got = zip_fread(file.get(), data, size);
+    if (got < 0) why = ReadFailure(file.get(), "cannot read data");
+    return got;
+  }, sink);
+}
+
 // Other methods libzip decodes itself (bzip2, LZMA, ...).
 Check StreamDecoded(zip_t* zip, const Member& member, const Sink& sink) {
   ZipFile file = OpenMember(zip, member, 0);
@@ -123,7 +140,7 @@ Check StreamDecoded(zip_t* zip, const Member& member, const Sink& sink) {
 
 }  // namespace
 
-Check DecodeOld(const Member& member, const std::vector<uint8_t>& packed,
+Check DecodeOld(const Member& member, std::span<const uint8_t> packed,
                 std::vector<uint8_t>& out, std::optional<uint16_t> flags) {
   // Implode's variant (window size, literal tree) is in the general purpose flags, which
   // libzip does not give: without them every variant is tried and the CRC picks the one.
@@ -171,13 +188,13 @@ Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed)
   return {};
 }
 
-Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
+Check DecodePacked(const Member& member, std::span<const uint8_t> packed,
                    std::vector<uint8_t>* out) {
   std::vector<uint8_t> scratch;
   std::vector<uint8_t>& data = out ? *out : scratch;
   if (member.method == ZIP_CM_STORE) {
     if (packed.size() != member.size) return Damaged("wrong size");
-    if (out) data = packed;
+    if (out) data.assign(packed.begin(), packed.end());
     return CheckResult(member, packed.size(), libdeflate_crc32(0, packed.data(), packed.size()));
   }
   if (oldzip::IsOldMethod(member.method)) return DecodeOld(member, packed, data);
@@ -210,6 +227,23 @@ Check StreamMember(zip_t* zip, const Member& member, const Sink& sink) {
   if (member.method == ZIP_CM_STORE || member.method == ZIP_CM_DEFLATE)
     return StreamRaw(zip, member, sink);
   return StreamDecoded(zip, member, sink);
+}
+
+Check StreamFromFile(int fd, uint64_t data, const Member& member, const Sink& sink) {
+  uint64_t at = data, left = member.packed_size;
+  return StreamRaw(member, [&](uint8_t* buffer, size_t size, Check& why) -> int64_t {
+    if (left == 0) return 0;
+    ssize_t got;
+    do got = pread(fd, buffer, std::min<uint64_t>(size, left), static_cast<off_t>(at));
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+      why = Damaged("cannot read data");
+      return -1;
+    }
+    at += static_cast<uint64_t>(got);
+    left -= static_cast<uint64_t>(got);
+    return got;
+  }, sink);
 }
 
 }  // namespace zipnav::ziplib

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,16 +33,19 @@ std::string MethodName(uint16_t method);
 Check ReadPacked(zip_t* zip, const Member& member, std::vector<uint8_t>& packed);
 // Decodes stored bytes in memory; out may be null when only the check is wanted (the decoded
 // bytes are then held only until it returns).
-Check DecodePacked(const Member& member, const std::vector<uint8_t>& packed,
+Check DecodePacked(const Member& member, std::span<const uint8_t> packed,
                    std::vector<uint8_t>* out);
 // Decodes a Shrunk, Reduced or Imploded member; flags are the general purpose flags when
 // known (they choose Implode's variant).
-Check DecodeOld(const Member& member, const std::vector<uint8_t>& packed,
+Check DecodeOld(const Member& member, std::span<const uint8_t> packed,
                 std::vector<uint8_t>& out, std::optional<uint16_t> flags = std::nullopt);
 // Passes the whole decoded member to sink, in memory or streamed, checking it.
 Check DecodeMember(zip_t* zip, const Member& member, const Sink& sink);
 // The same, always streamed within kStreamBytes; old methods, which decode only in memory,
 // are reported as too big to check.
 Check StreamMember(zip_t* zip, const Member& member, const Sink& sink);
+// Streams a stored or deflated member whose stored bytes start at data in the file fd,
+// without libzip (safe on many threads at once).
+Check StreamFromFile(int fd, uint64_t data, const Member& member, const Sink& sink);
 
 }  // namespace zipnav::ziplib

@@ -47,8 +47,9 @@ Packed PackData(std::vector<uint8_t> data, libdeflate_compressor* compressor) {
 }
 
 uint64_t CompressorBytes(int level) {
-  // About 0.7 MB up to level 9; the near-optimal parser of levels 10 to 12 takes 9 MB.
-  return level >= 10 ? uint64_t{10} << 20 : uint64_t{1} << 20;
+  // What libdeflate allocates, rounded up to whole MiB: 0.67 MB up to level 9, 8.6 MiB for the
+  // near-optimal parser of levels 10 to 12 (charging it 10 MiB let one compressor fewer run).
+  return level >= 10 ? uint64_t{9} << 20 : uint64_t{1} << 20;
 }
 
 void Packed::Close() {

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <set>
 #include <span>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <functional>
 
 #include "ziplib/zip_format.h"
 
@@ -18,12 +21,10 @@ namespace {
 
 using namespace zip;
 
-struct Entry {
-  std::string name;
-  uint16_t method = 0, flags = 0;
-  uint32_t crc = 0;
-  uint64_t size = 0, packed = 0, offset = 0;
-};
+constexpr size_t kEntriesPerThread = 8192;
+
+
+using Entry = DirectoryEntry;
 
 // Extra-field blocks (id, length, data) filling the area; fewer than four bytes left at the
 // end are alignment padding. A block running past the area is damage: what it holds (a
@@ -38,7 +39,84 @@ bool ExtraBlocksFit(std::span<const uint8_t> extra) {
   return true;
 }
 
-std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t directory,
+// Text libzip takes as ASCII: printable, tab and line ends.
+bool Ascii(std::span<const uint8_t> bytes) {
+  return std::all_of(bytes.begin(), bytes.end(),
+                     [](uint8_t b) { return (b > 31 && b < 128) || b == '\r' || b == '\n' || b == '\t'; });
+}
+
+// Extra blocks that fill the area exactly, none of them a Unicode path (which libzip puts in
+// place of the name).
+bool PlainExtra(std::span<const uint8_t> extra) {
+  size_t at = 0;
+  while (Has(extra, at, 4)) {
+    const size_t length = Get(extra, at + 2, 2);
+    if (!Has(extra, at + 4, length) || Get(extra, at, 2) == 0x7075) return false;
+    at += 4 + length;
+  }
+  return at == extra.size();
+}
+
+bool PlainMethod(uint16_t method) { return method == 0 || (method >= 1 && method <= 6) || method == 8; }
+
+bool OneEndSignature(std::span<const uint8_t> file) {
+  size_t lowest = file.size() > kEndSize + 0xFFFF ? file.size() - kEndSize - 0xFFFF : 0;
+  size_t found = 0;
+  for (size_t at = lowest; at + 4 <= file.size(); ++at)
+    if (file[at] == 'P' && Get(file, at, 4) == kEndSignature) ++found;
+  return found == 1;
+}
+
+// One disk, and each figure of the end record the one the directory has (or, before a ZIP64
+// end record right ahead of its locator, saturated).
+bool PlainEnd(std::span<const uint8_t> file, size_t end_at, uint64_t end64, uint64_t count, uint64_t dir_size,
+              uint64_t dir_offset) {
+  auto agrees = [&](size_t at, int width, uint64_t value) {
+    const uint64_t field = Get(file, at, width);
+    return field == value || (end64 && field == (uint64_t{1} << (8 * width)) - 1);
+  };
+  if (!agrees(end_at + end::kDisk, 2, 0) || !agrees(end_at + end::kDirectoryDisk, 2, 0) ||
+      !agrees(end_at + end::kDiskCount, 2, count) || !agrees(end_at + end::kCount, 2, count) ||
+      !agrees(end_at + end::kDirectorySize, 4, dir_size) || !agrees(end_at + end::kDirectoryOffset, 4, dir_offset))
+    return false;
+  if (!end64) return true;
+  const size_t locator = end_at - kLocator64Size;
+  return Get(file, locator + locator64::kDisk, 4) == 0 && Get(file, locator + locator64::kDiskTotal, 4) <= 1 &&
+         end64 + kEnd64Size == locator && Get(file, end64 + end64::kRecordSize, 8) == kEnd64Size - 12 &&
+         Get(file, end64 + end64::kDisk, 4) == 0 && Get(file, end64 + end64::kDirectoryDisk, 4) == 0 &&
+         Get(file, end64 + end64::kDiskCount, 8) == count;
+}
+
+size_t CentralLength(std::span<const uint8_t> file, size_t at) {
+  return kCentralSize + Get(file, at + central::kNameLength, 2) + Get(file, at + central::kExtraLength, 2) +
+         Get(file, at + central::kCommentLength, 2);
+}
+
+// Reads the central entry at at (its bytes known to be there); false when it is not plain.
+bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
+  e.flags = static_cast<uint16_t>(Get(file, at + central::kFlags, 2));
+  e.method = static_cast<uint16_t>(Get(file, at + central::kMethod, 2));
+  e.crc = static_cast<uint32_t>(Get(file, at + central::kCrc, 4));
+  e.packed = Get(file, at + central::kPacked, 4);
+  e.size = Get(file, at + central::kSize, 4);
+  const size_t name_length = Get(file, at + central::kNameLength, 2),
+               extra_length = Get(file, at + central::kExtraLength, 2),
+               comment_length = Get(file, at + central::kCommentLength, 2);
+  e.offset = Get(file, at + central::kOffset, 4);
+  const auto name = file.subspan(at + kCentralSize, name_length);
+  const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
+  const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);
+  e.name.assign(name.begin(), name.end());
+  e.utf8 = (e.flags & kUtf8Flag) || Ascii(name);
+  const bool plain = PlainMethod(e.method) && PlainExtra(extra) &&
+                     std::find(name.begin(), name.end(), 0) == name.end() &&
+                     (!(e.flags & kUtf8Flag) || (Ascii(name) && Ascii(comment))) && Get(file, at + central::kDisk, 2) == 0 &&
+                     e.size != kSaturated32 && e.packed != kSaturated32 && e.offset != kSaturated32;
+  ApplyZip64(extra, {&e.size, &e.packed, &e.offset});
+  return plain;
+}
+
+std::string CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
                        uint64_t& data_end) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != kLocalSignature)
     return "local header missing";
@@ -60,7 +138,56 @@ std::string CheckLocal(std::span<const uint8_t> file, const Entry& e, uint64_t d
   }
   if (data > directory || e.packed > directory - data) return "data runs into the directory";
   data_end = data + e.packed;
+  e.data = data;
   return {};
+}
+
+// Names seen so far, in open addressing, each slot with its name's hash: a node-based set
+// cost more than all the other checks of a directory of many small members, and a name is
+// compared only when the hashes agree.
+class NameTable {
+ public:
+  NameTable(const std::vector<Entry>& entries, size_t expected) : entries_(entries) {
+    size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    slots_.assign(size, {});
+  }
+  // False when an entry inserted before has the same name.
+  bool Insert(size_t index, size_t hash) {
+    for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
+      Slot& slot = slots_[at];
+      if (slot.index == 0) {
+        slot = {index + 1, hash};
+        return true;
+      }
+      if (slot.hash == hash && entries_[slot.index - 1].name == entries_[index].name) return false;
+    }
+  }
+
+ private:
+  struct Slot {
+    size_t index = 0;  // index + 1, 0 when free
+    size_t hash = 0;
+  };
+  const std::vector<Entry>& entries_;
+  std::vector<Slot> slots_;
+};
+
+// Runs work(part) for every part, on threads of their own but the first; a part whose thread
+// cannot be started runs on the caller.
+template <typename Work>
+void RunParts(size_t parts, const Work& work) {
+  std::vector<std::thread> helpers;
+  helpers.reserve(parts);
+  for (size_t part = 1; part < parts; ++part) {
+    try {
+      helpers.emplace_back(work, part);
+    } catch (const std::system_error&) {
+      work(part);
+    }
+  }
+  work(0);
+  for (auto& helper : helpers) helper.join();
 }
 
 Structure Check(std::span<const uint8_t> file) {
@@ -96,52 +223,58 @@ Structure Check(std::span<const uint8_t> file) {
     s.archive_problem = "central directory misplaced";
     return s;
   }
-  std::vector<Entry> entries;
+  bool plain = end_at + kEndSize + Get(file, end_at + end::kCommentLength, 2) == file.size() && OneEndSignature(file) &&
+               PlainEnd(file, end_at, has_locator ? dir_limit : 0, count, dir_size, dir_offset);
+  // Where each entry starts, in one quick pass; then the entries, read on a few threads when
+  // there are many.
+  std::vector<size_t> starts;
+  starts.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
   size_t at = dir_offset;
   for (uint64_t i = 0; i < count; ++i) {
-    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != kCentralSignature) {
+    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != kCentralSignature ||
+        at + CentralLength(file, at) > dir_limit) {
       s.archive_problem = "central directory damaged";
       return s;
     }
-    Entry e;
-    e.flags = static_cast<uint16_t>(Get(file, at + central::kFlags, 2));
-    e.method = static_cast<uint16_t>(Get(file, at + central::kMethod, 2));
-    e.crc = static_cast<uint32_t>(Get(file, at + central::kCrc, 4));
-    e.packed = Get(file, at + central::kPacked, 4);
-    e.size = Get(file, at + central::kSize, 4);
-    size_t name_length = Get(file, at + central::kNameLength, 2),
-           extra_length = Get(file, at + central::kExtraLength, 2),
-           comment_length = Get(file, at + central::kCommentLength, 2);
-    e.offset = Get(file, at + central::kOffset, 4);
-    size_t total = kCentralSize + name_length + extra_length + comment_length;
-    if (at + total > dir_limit) {
-      s.archive_problem = "central directory damaged";
-      return s;
-    }
-    e.name.assign(reinterpret_cast<const char*>(&file[at + kCentralSize]), name_length);
-    ApplyZip64(file.subspan(at + kCentralSize + name_length, extra_length), {&e.size, &e.packed, &e.offset});
-    entries.push_back(std::move(e));
-    at += total;
+    starts.push_back(at);
+    at += CentralLength(file, at);
   }
   if (at != dir_limit) {
     s.archive_problem = "central directory size wrong";
     return s;
   }
-
+  std::vector<Entry>& entries = s.entries;
+  entries.resize(starts.size());
+  const size_t parts =
+      std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t slice = (entries.size() + parts - 1) / parts;
+  // Each entry and its local header, apart from the others; then the names, each thread
+  // taking those whose hashes fall to it, in the directory's order.
   s.member_problems.resize(entries.size());
   std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
-  std::set<std::string> names;
-  for (size_t i = 0; i < entries.size(); ++i) {
-    s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
-    spans[i].first = entries[i].offset;
-    if (s.member_problems[i].empty() && !names.insert(entries[i].name).second)
-      s.member_problems[i] = "name appears twice";
-  }
+  std::vector<size_t> hashes(entries.size());
+  std::vector<char> plain_parts(parts, 1);
+  RunParts(parts, [&](size_t part) {
+    for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
+      if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
+      s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
+      spans[i].first = entries[i].offset;
+      hashes[i] = std::hash<std::string_view>{}(entries[i].name);
+    }
+  });
+  s.plain = plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
+  RunParts(parts, [&](size_t part) {
+    NameTable names(entries, slice);
+    for (size_t i = 0; i < entries.size(); ++i)
+      if ((hashes[i] >> 32) % parts == part && s.member_problems[i].empty() && !names.Insert(i, hashes[i]))
+        s.member_problems[i] = "name appears twice";
+  });
   // Members sharing bytes: every one but the first at a place is refused.
   std::vector<size_t> order;
   for (size_t i = 0; i < entries.size(); ++i)
     if (s.member_problems[i].empty()) order.push_back(i);
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return spans[a] < spans[b]; });
+  auto by_span = [&](size_t a, size_t b) { return spans[a] < spans[b]; };
+  if (!std::is_sorted(order.begin(), order.end(), by_span)) std::sort(order.begin(), order.end(), by_span);
   uint64_t covered = 0;
   for (size_t i : order) {
     if (spans[i].first < covered) s.member_problems[i] = "data shared with another member";

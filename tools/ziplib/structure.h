@@ -11,9 +11,26 @@
 
 namespace zipnav::ziplib {
 
+// A central entry as read for the checks.
+struct DirectoryEntry {
+  std::string name;   // stored bytes
+  bool utf8 = false;  // taken as UTF-8 as it stands: flagged, or ASCII text
+  uint16_t method = 0, flags = 0;
+  uint32_t crc = 0;
+  uint64_t size = 0, packed = 0;
+  uint64_t offset = 0;  // of the local header
+  uint64_t data = 0;    // where the stored bytes start; 0 when the local header is unsound
+};
+
 struct Structure {
   std::string archive_problem;            // the directory itself is damaged
   std::vector<std::string> member_problems;  // one per central entry, in order; "" when sound
+  std::vector<DirectoryEntry> entries;    // in central order, when the directory reads
+  // Nothing in the directory that libzip reads another way or refuses: one end record ending
+  // the file, one disk, no ZIP64, no Unicode name fields, no AES, only stored, deflated and
+  // old methods, names without NUL bytes, UTF-8 flagged names and comments in ASCII, extra
+  // fields that fill their areas. The entries then say all libzip would about each member.
+  bool plain = false;
   bool ok() const;
 };
 
