@@ -111,5 +111,22 @@ TEST(DosNames, Validity) {
   for (const auto& [name, valid] : cases) EXPECT_EQ(IsValidDosName(name), valid) << name;
 }
 
+// Upper folds ASCII only, where DosUpper folds CP437 too: the tools' reports and the panel's
+// names are compared in ASCII case.
+TEST(DosNames, UpperFoldsAsciiOnly) {
+  const struct {
+    std::string in, upper, dos_upper;
+  } cases[] = {
+      {"readme.txt", "README.TXT", "README.TXT"},
+      {"C:\\Files\\a~1.zip", "C:\\FILES\\A~1.ZIP", "C:\\FILES\\A~1.ZIP"},
+      {"\x84\x81.txt", "\x84\x81.TXT", "\x8e\x9a.TXT"},  // CP437 a-umlaut, u-umlaut
+      {"", "", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Upper(c.in), c.upper) << c.in;
+    EXPECT_EQ(DosUpper(c.in), c.dos_upper) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace zipnav::dos
