@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/dos/seed.h"
-#include "tests/spine/session.h"
+#include "tests/support/session.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
 

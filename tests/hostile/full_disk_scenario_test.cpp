@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/archive_commands/commands.h"
+#include "tests/support/commands.h"
 #include "tests/support/small_disk.h"
 
 namespace zipnav::test {

@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/archive_commands/commands.h"
+#include "tests/support/commands.h"
 #include "tests/support/shell.h"
 
 namespace zipnav::test {
