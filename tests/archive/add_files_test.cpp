@@ -44,13 +44,13 @@ TEST(AddInfoFile, AMissingGroupFileIsFatalAndChangesNothing) {
     CommandSession s;
     s.MakeZip("A.ZIP", kOld);
     WriteFile(s.C() / present, "only this one");
-    const std::string before = ReadText(s.Files() / "A.ZIP");
+    const std::string before = ReadHostFile(s.Files() / "A.ZIP");
     s.Press({key::kAltT});
     s.RunUntilWaiting();
     const std::string missing = std::string(present) == "VEXOR.NFO" ? "C:\\VEXOR.COM" : "C:\\VEXOR.NFO";
     EXPECT_TRUE(Contains(s.Row(13), "FATAL ERROR!"));
     EXPECT_TRUE(Contains(s.Row(14), missing + " does not exist!")) << s.Row(14);
-    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+    EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   }
 }
 
@@ -60,12 +60,12 @@ TEST(AddInfoFile, NoOrEscChangesNothingAndTakesNoFurtherKey) {
     s.MakeZip("A.ZIP", kOld);
     WriteFile(s.C() / "VEXOR.NFO", "info");
     WriteFile(s.C() / "VEXOR.COM", "comment");
-    const std::string before = ReadText(s.Files() / "A.ZIP");
+    const std::string before = ReadHostFile(s.Files() / "A.ZIP");
     s.Press({key::kAltT, answer});
     s.RunUntilWaiting();
     EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
     EXPECT_FALSE(Contains(s.Shown(), "Add VEXOR.NFO"));
-    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+    EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   }
 }
 
@@ -215,8 +215,8 @@ TEST(CommandsOnMarkedFiles, ATargetPkzipRefusesIsNamedAndLeftAsItWas) {
     s.RunUntilWaiting();
     EXPECT_TRUE(Contains(s.Shown(), c.refused)) << c.what << "\n" << s.Shown();
     EXPECT_TRUE(Contains(s.Shown(), "PKZIP failed - not added")) << c.what << "\n" << s.Shown();
-    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), "not a zip at all") << c.what;
-    EXPECT_EQ(ReadText(s.Files() / "OLD.TXT"), "kept as it is") << c.what;
+    EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), "not a zip at all") << c.what;
+    EXPECT_EQ(ReadHostFile(s.Files() / "OLD.TXT"), "kept as it is") << c.what;
   }
 }
 
@@ -229,7 +229,7 @@ TEST(AddInfoFile, ATargetPkzipRefusesIsNamedAndGetsNoComment) {
   s.RunUntilWaiting();
   EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << s.Shown();
   EXPECT_TRUE(Contains(s.Shown(), "PKZIP failed - VEXOR.NFO not added")) << s.Shown();
-  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), "not a zip at all");
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), "not a zip at all");
 }
 
 }  // namespace

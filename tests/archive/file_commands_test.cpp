@@ -8,8 +8,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,13 +25,6 @@ std::vector<std::string> PlaceholdersWithoutMoveAndDeltree() {
   std::vector<std::string> files = kLocatedFiles;
   std::erase_if(files, [](const std::string& f) { return f == "MOVE.EXE" || f == "DELTREE.EXE"; });
   return files;
-}
-
-std::string Read(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
 }
 
 // The names the panel shows, top to bottom.
@@ -114,7 +105,7 @@ TEST(FileCommands, EscInANamePromptOrAQuestionChangesNothingAndGivesTheScreenBac
     const std::string typed = command == key::kDel ? "" : "OTHER";
     Drive d;
     d.Keys({key::kDown, command}, typed, {key::kEsc});
-    EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
+    EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "GAMES.ZIP"), "games");
     EXPECT_TRUE(fs::is_directory(d.C() / "FILES" / "NEW"));
     EXPECT_EQ(std::distance(fs::directory_iterator(d.C() / "FILES"), fs::directory_iterator()), 3);
     EXPECT_EQ(d.screen().SaveAll().cells, before.screen().SaveAll().cells);
@@ -178,8 +169,8 @@ TEST(FileCommands, RenameGivesAFileOrDirectoryItsTypedNameInDosForm) {
     run.Keys(keys, c.typed, {key::kEnter});
     EXPECT_FALSE(fs::exists(run.C() / "FILES" / c.from));
     ASSERT_TRUE(fs::exists(run.C() / "FILES" / c.to));
-    if (c.downs == 0) EXPECT_EQ(Read(run.C() / "FILES" / c.to), "games");
-    else EXPECT_EQ(Read(run.C() / "FILES" / c.to / "IN.TXT"), "inside");
+    if (c.downs == 0) EXPECT_EQ(ReadHostFile(run.C() / "FILES" / c.to), "games");
+    else EXPECT_EQ(ReadHostFile(run.C() / "FILES" / c.to / "IN.TXT"), "inside");
     const std::vector<std::string> listed = Listed(run.screen());
     if (c.listed.empty()) {
       EXPECT_EQ(listed, (std::vector<std::string>{"..", "new", "tools.lzh"}));
@@ -201,8 +192,8 @@ TEST(FileCommands, RenameOntoATakenNameSaysInvalidFilenameAndChangesNothing) {
 
     Drive after;
     after.Keys({key::kAltR}, typed, {key::kEnter, key::kEnter});
-    EXPECT_EQ(Read(after.C() / "FILES" / "GAMES.ZIP"), "games");
-    EXPECT_EQ(Read(after.C() / "FILES" / "TOOLS.LZH"), "tools");
+    EXPECT_EQ(ReadHostFile(after.C() / "FILES" / "GAMES.ZIP"), "games");
+    EXPECT_EQ(ReadHostFile(after.C() / "FILES" / "TOOLS.LZH"), "tools");
     EXPECT_TRUE(fs::is_directory(after.C() / "FILES" / "NEW"));
     EXPECT_EQ(Listed(after.screen()), kStartListing);
   }
@@ -244,13 +235,13 @@ TEST(FileCommands, DelAsksAndDeletesTheFileUnderTheCursor) {
   }
   Drive no;
   no.Keys({key::kDel, kKeyN});
-  EXPECT_EQ(Read(no.C() / "FILES" / "GAMES.ZIP"), "games");
+  EXPECT_EQ(ReadHostFile(no.C() / "FILES" / "GAMES.ZIP"), "games");
   EXPECT_EQ(Listed(no.screen()), kStartListing);
 
   Drive yes;
   yes.Keys({key::kDel, kKeyY});
   EXPECT_FALSE(fs::exists(yes.C() / "FILES" / "GAMES.ZIP"));
-  EXPECT_EQ(Read(yes.C() / "FILES" / "TOOLS.LZH"), "tools");
+  EXPECT_EQ(ReadHostFile(yes.C() / "FILES" / "TOOLS.LZH"), "tools");
   // The entry leaves the list without a read: the highlight stays on its place.
   EXPECT_EQ(Listed(yes.screen()), (std::vector<std::string>{"..", "new", "tools.lzh"}));
   EXPECT_EQ(yes.screen().At(6, 5).attr, 0x7B);
@@ -275,7 +266,7 @@ TEST(FileCommands, DelOnADirectoryDeletesItsWholeTreeButNeverWhereALinkPoints) {
     d.Keys({key::kDown, key::kDel, kKeyY});
     EXPECT_FALSE(fs::exists(fs::symlink_status(d.C() / "FILES" / c.name)));
     EXPECT_EQ(Listed(d.screen()), (std::vector<std::string>{"..", "games.zip", "tools.lzh"}));
-    EXPECT_EQ(Read(outside.path() / "KEEP.TXT"), "keep");
+    EXPECT_EQ(ReadHostFile(outside.path() / "KEEP.TXT"), "keep");
   }
 }
 
@@ -313,7 +304,7 @@ TEST(FileCommands, ADirectoryDeltreeCouldNotRemoveStaysInTheList) {
     d.Keys({key::kDown, key::kDel, kKeyY});
   }
   if (!fs::exists(d.C() / "FILES" / "NEW")) GTEST_SKIP() << "no way here to keep a file";
-  EXPECT_EQ(Read(d.C() / "FILES" / "NEW" / "SUB" / "IN.TXT"), "kept");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "NEW" / "SUB" / "IN.TXT"), "kept");
   EXPECT_EQ(Listed(d.screen()), kStartListing);
 }
 
@@ -376,7 +367,7 @@ TEST(FileCommands, AltMMovesTheItemIntoTheDirectoryPickedInTheTree) {
   Drive d;
   d.Keys({key::kAltM, key::kRight, key::kDown, key::kEnter});
   EXPECT_FALSE(fs::exists(d.C() / "FILES" / "GAMES.ZIP"));
-  EXPECT_EQ(Read(d.C() / "FILES" / "NEW" / "GAMES.ZIP"), "games");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "NEW" / "GAMES.ZIP"), "games");
   EXPECT_EQ(Listed(d.screen()), (std::vector<std::string>{"..", "new", "tools.lzh"}));
 }
 
@@ -389,7 +380,7 @@ TEST(FileCommands, TheMoveTargetIsOnDriveCWhateverThePanelsDrive) {
   Drive d(config);
   d.Keys({key::kAltM, key::kEnter});  // the tree stands on C's current directory
   EXPECT_FALSE(fs::exists(other.path() / "UP.ZIP"));
-  EXPECT_EQ(Read(d.C() / "FILES" / "UP.ZIP"), "upload");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "UP.ZIP"), "upload");
 }
 
 TEST(FileCommands, EscInTheTreeMovesNothingAndGivesTheScreenBack) {
@@ -400,7 +391,7 @@ TEST(FileCommands, EscInTheTreeMovesNothingAndGivesTheScreenBack) {
         std::vector<uint16_t>{key::kAltM, key::kRight, key::kDown, key::kEsc}}) {
     Drive d;
     d.Keys(keys);
-    EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
+    EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "GAMES.ZIP"), "games");
     EXPECT_TRUE(fs::is_empty(d.C() / "FILES" / "NEW"));
     EXPECT_EQ(d.screen().SaveAll().cells, before.screen().SaveAll().cells);
   }
@@ -410,7 +401,7 @@ TEST(FileCommands, MovingADirectoryIntoItselfLosesNothing) {
   Drive d;
   WriteFile(d.C() / "FILES" / "NEW" / "IN.TXT", "inside");
   d.Keys({key::kDown, key::kAltM, key::kRight, key::kDown, key::kEnter});
-  EXPECT_EQ(Read(d.C() / "FILES" / "NEW" / "IN.TXT"), "inside");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "NEW" / "IN.TXT"), "inside");
   EXPECT_EQ(Listed(d.screen()), kStartListing);
 }
 
@@ -423,8 +414,8 @@ TEST(FileCommands, AMoveThatMoveRefusesNamesTheItemAndLosesNothing) {
   d.Keys({key::kAltM, key::kRight, key::kDown, key::kEnter});
   EXPECT_NE(ScreenText(d.screen()).find(" Not Moved: GAMES.ZIP"), std::string::npos)
       << ScreenText(d.screen());
-  EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
-  EXPECT_EQ(Read(d.C() / "FILES" / "NEW" / "GAMES.ZIP" / "IN.TXT"), "inside");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "GAMES.ZIP"), "games");
+  EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "NEW" / "GAMES.ZIP" / "IN.TXT"), "inside");
 }
 
 TEST(FileCommands, NothingActsOnTheParentEntryOrADriveEntry) {
@@ -456,9 +447,9 @@ TEST(FileCommands, NothingActsOnTheParentEntryOrADriveEntry) {
       d.Keys(keys);
       EXPECT_EQ(d.screen().SaveAll().cells, at.screen().SaveAll().cells);
       EXPECT_EQ(d.s.h.speaker.Clicks(), clicks + 1);  // the loop's click alone
-      EXPECT_EQ(Read(d.C() / "FILES" / "D"), "not a drive");
-      EXPECT_EQ(Read(d.C() / "FILES" / "GAMES.ZIP"), "games");
-      EXPECT_EQ(Read(d.C() / "FILES" / "TOOLS.LZH"), "tools");
+      EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "D"), "not a drive");
+      EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "GAMES.ZIP"), "games");
+      EXPECT_EQ(ReadHostFile(d.C() / "FILES" / "TOOLS.LZH"), "tools");
     }
   }
 }
@@ -508,8 +499,8 @@ TEST(FileCommands, AWorkPathOverFortyCharactersSkipsItsItemAndNamesIt) {
       keys.push_back(key::kEnter);
       after.Keys(keys);
     }
-    EXPECT_EQ(Read(after.C() / deep / "GAMES.ZIP"), "games");
-    EXPECT_EQ(Read(after.C() / deep / "GAME" / "KEEP.TXT"), "keep");
+    EXPECT_EQ(ReadHostFile(after.C() / deep / "GAMES.ZIP"), "games");
+    EXPECT_EQ(ReadHostFile(after.C() / deep / "GAME" / "KEEP.TXT"), "keep");
     EXPECT_EQ(Listed(after.screen()), (std::vector<std::string>{"..", "game", "games.zip"}));
   }
 }
@@ -535,7 +526,7 @@ TEST(FileCommands, ACommandLineOver124CharactersSkipsItsItemAndNamesIt) {
     std::vector<uint16_t> then = keys;
     then.push_back(key::kEnter);
     after.Keys(then);
-    EXPECT_EQ(Read(after.C() / start / "GAMES.ZIP"), "games");
+    EXPECT_EQ(ReadHostFile(after.C() / start / "GAMES.ZIP"), "games");
     EXPECT_EQ(Listed(after.screen()), (std::vector<std::string>{"..", "games.zip"}));
     EXPECT_EQ(ScreenText(after.screen()).find("Command Too Long"), std::string::npos);
   }

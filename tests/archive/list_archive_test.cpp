@@ -117,7 +117,7 @@ TEST(ViewTextFiles, NeedsDotZipAndAUsableTemporaryDirectory) {
   blocked.Press({key::kAltV});
   blocked.RunUntilWaiting();
   EXPECT_TRUE(Contains(blocked.Shown(), "The temporary directory cannot be made"));
-  EXPECT_EQ(ReadText(blocked.C() / "ZIPNAV.TMP"), "not a directory");
+  EXPECT_EQ(ReadHostFile(blocked.C() / "ZIPNAV.TMP"), "not a directory");
 }
 
 }  // namespace

@@ -70,14 +70,14 @@ TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
 TEST(Maximize, EscThenYWhileAToolRunsStopsWithTheArchiveAsItWas) {
   CommandSession s;
   s.MakeZip("A.ZIP", Members('a'), "group comment");
-  const std::string before = ReadText(s.Files() / "A.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   // Esc typed while the first step runs; the question then takes Y.
   s.h.keyboard.Press(key::kF4);
   s.h.keyboard.TypeAhead(key::kEsc);
   s.h.keyboard.Press(kKeyY);
   s.RunUntilWaiting();
   EXPECT_TRUE(Contains(s.Shown(), "Stopped - left as it was")) << s.Shown();
-  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
 
@@ -158,13 +158,13 @@ TEST(Maximize, TheProgressLineAfterEachArchive) {
 TEST(Maximize, NoToTheQuestionRepacksNothing) {
   CommandSession s;
   s.MakeZip("A.ZIP", Members('a'));
-  const std::string before = ReadText(s.Files() / "A.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   // Nothing waits for a key after N: the next one, Esc, reaches the panel.
   s.Press({key::kCtrlEnter, key::kF4, kKeyN, key::kEsc});
   s.RunUntilWaiting();
   EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
   EXPECT_TRUE(Contains(s.Shown(), "Exit Program"));
-  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
 }
 
 // Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.
@@ -245,12 +245,12 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
     CommandSession s;
     if (!fs::exists(s.Files() / "A.ZIP")) s.MakeZip("A.ZIP", Members('a'));
     c.arrange(s);
-    const std::string before = ReadText(s.Files() / "A.ZIP");
+    const std::string before = ReadHostFile(s.Files() / "A.ZIP");
     s.Press({key::kF4});
     s.RunUntilWaiting();
     EXPECT_TRUE(Contains(s.Shown(), c.why)) << c.what << "\n" << s.Shown();
     EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << c.what;
-    EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before) << c.what;
+    EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before) << c.what;
     EXPECT_FALSE(fs::is_directory(s.C() / "ZIPNAV.TMP")) << c.what;
     EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$")) << c.what;
     EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1)
@@ -284,7 +284,7 @@ TEST(Maximize, TheUsersFilesBesideTheArchiveAreNeverTouched) {
   EXPECT_EQ(Describe(s.Files() / "A.ZIP"), before);
   EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
   for (const char* name : theirs)
-    EXPECT_EQ(ReadText(s.Files() / name), std::string("user data ") + name) << name;
+    EXPECT_EQ(ReadHostFile(s.Files() / name), std::string("user data ") + name) << name;
   EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$"));
 }
 

@@ -23,7 +23,7 @@ TEST(OldArchives, ZipOnlyCommandsShowTheirErrorAndLeaveTheArchive) {
       s.Press(keys);
       s.RunUntilWaiting();
       EXPECT_TRUE(Contains(s.Row(11), "Error!")) << s.Shown();
-      EXPECT_EQ(ReadText(s.Files() / c.name), ReadText(kFixtures / c.fixture));
+      EXPECT_EQ(ReadHostFile(s.Files() / c.name), ReadHostFile(kFixtures / c.fixture));
       EXPECT_FALSE(fs::exists(s.Files() / "OLD.ZIP"));
       EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
     }

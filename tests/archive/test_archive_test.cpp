@@ -23,7 +23,7 @@ TEST(TestArchive, ACleanZipGivesNoErrors) {
   s.RunUntilWaiting();
   EXPECT_EQ(s.Row(14, 30, 21), "  No Errors in ZIP ! ");
   EXPECT_TRUE(Contains(s.Row(13), "Test Result"));
-  EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"), "all OK"));
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"), "all OK"));
 }
 
 TEST(TestArchive, AKeyTypedWhileTheTestRunsAnswersNoLaterQuestion) {
@@ -77,7 +77,7 @@ TEST(TestArchive, TheRepairReplacesTheDamagedZipWithEveryIntactMember) {
   EXPECT_EQ(UnzipNames(bad), (std::vector<std::string>{"A.TXT", "C.TXT"}));
   EXPECT_TRUE(Contains(Describe(bad), "comment b'the comment'"));
   EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
-  EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"), "recovered  A.TXT"));
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"), "recovered  A.TXT"));
   // Back on the panel, re-read, the popups gone.
   EXPECT_FALSE(Contains(s.Shown(), "Good Luck"));
   EXPECT_TRUE(Contains(s.Row(5, 6, 30), "bad.zip")) << s.Shown();
@@ -100,22 +100,22 @@ TEST(TestArchive, ARepairStoppedWithEscThenYLeavesTheArchiveAsItWas) {
   CommandSession s;
   s.MakeZip("BAD.ZIP", kThree);
   s.Damage("BAD.ZIP", "B.TXT");
-  const std::string before = ReadText(s.Files() / "BAD.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
   s.Press({key::kF2, kKeyN, kKeyY});
   s.h.keyboard.TypeAhead(key::kEsc);  // while PKZIPFIX runs
   s.Press({kKeyY});
   s.RunUntilWaiting();
-  EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
 }
 
 TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {
   CommandSession s;
   s.MakeZip("BAD.ZIP", kThree);
   s.Damage("BAD.ZIP", "B.TXT");
-  const std::string before = ReadText(s.Files() / "BAD.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
   s.Press({key::kF2, kKeyN, kKeyN});
   s.RunUntilWaiting();
-  EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
   EXPECT_FALSE(Contains(s.Shown(), "Attempt to fix"));
 }
 
@@ -123,10 +123,10 @@ TEST(TestArchive, AnUnrepairableZipStaysAsItWas) {
   CommandSession s;
   s.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
   s.Damage("ALL.ZIP", "ONLY.TXT");
-  const std::string before = ReadText(s.Files() / "ALL.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "ALL.ZIP");
   s.Press({key::kF2, kKeyN, kKeyY, key::kEnter, kKeyY});
   s.RunUntilWaiting();
-  EXPECT_EQ(ReadText(s.Files() / "ALL.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "ALL.ZIP"), before);
   EXPECT_TRUE(Contains(s.Shown(), "no intact member"));
   const std::pair<std::vector<uint16_t>, const char*> shown[] = {
       {{key::kF2, kKeyN, kKeyY}, "Nothing could be recovered - left as it was"},
@@ -148,13 +148,13 @@ TEST(TestArchive, TheRepairKeepsTheDamagedOriginalBesideIt) {
   s.MakeZip("BAD.ZIP", kThree);
   s.Damage("BAD.ZIP", "B.TXT");
   WriteFile(s.Files() / "BAD.BAD", "the user's own");
-  const std::string original = ReadText(s.Files() / "BAD.ZIP");
+  const std::string original = ReadHostFile(s.Files() / "BAD.ZIP");
   s.Press({key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
   s.RunUntilWaiting();
   EXPECT_EQ(UnzipNames(s.Files() / "BAD.ZIP"), (std::vector<std::string>{"A.TXT", "C.TXT"}));
-  EXPECT_EQ(ReadText(s.Files() / "BAD.B01"), original);
-  EXPECT_EQ(ReadText(s.Files() / "BAD.BAD"), "the user's own");
-  EXPECT_TRUE(Contains(ReadText(s.C() / "FILE_ID.DIZ"),
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.B01"), original);
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.BAD"), "the user's own");
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"),
                        "The damaged original is kept as C:\\FILES\\BAD.B01\r\n"));
 }
 
@@ -186,13 +186,13 @@ TEST(TestArchive, ARepairThatCannotBePutInPlaceIsRefusedAndLeavesNothing) {
     CommandSession s;
     s.MakeZip("BAD.ZIP", kThree);
     s.Damage("BAD.ZIP", "B.TXT");
-    const std::string before = ReadText(s.Files() / "BAD.ZIP");
+    const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
     c.arrange(s);
     s.Press({key::kF2, kKeyN, kKeyY});
     s.RunUntilWaiting();
     EXPECT_TRUE(Contains(s.Shown(), c.why)) << s.Shown();
     fs::permissions(s.Files(), fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(ReadText(s.Files() / "BAD.ZIP"), before);
+    EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
     EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
     EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
   }

@@ -57,7 +57,6 @@ std::string Describe(const fs::path& archive);
 bool UnzipAccepts(const fs::path& archive);
 // The member names Info-ZIP lists, in archive order.
 std::vector<std::string> UnzipNames(const fs::path& archive);
-std::string ReadText(const fs::path& path);
 bool Contains(const std::string& text, const std::string& part);
 
 }  // namespace zipnav::test

@@ -17,8 +17,6 @@ ToolResult RunTool(const std::string& tool, const std::vector<std::string>& args
                    const std::filesystem::path& cwd, const std::string& drives,
                    const std::vector<std::string>& env = {});
 
-std::string ReadFile(const std::filesystem::path& path);
-
 // Every entry below root, as paths relative to it ("A", "A/B.TXT"), sorted; links are
 // listed, not followed.
 std::vector<std::string> TreeOf(const std::filesystem::path& root);

@@ -19,13 +19,6 @@ using Ran = ShellRun;
 inline std::string Quote(const std::string& text) { return ShellQuote(text); }
 inline Ran Shell(const std::string& command) { return RunShell(command); }
 
-inline std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // A drive C; tools run in one of its directories with the DOS machine mapped onto it.
 class Drive {
  public:

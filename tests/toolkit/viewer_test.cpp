@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
 #include "platform/keyboard/keys.h"
 #include "program/colour_sets.h"
@@ -15,6 +14,7 @@ namespace zipnav {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadHostFile;
 using test::RowText;
 
 constexpr int kFirstRow = 3, kLastRow = 23, kRows = 21;
@@ -30,13 +30,6 @@ std::string NumberedFile(int lines) {
   std::string text;
   for (int n = 1; n <= lines; ++n) text += NumberedLine(n) + "\r\n";
   return text;
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 class Viewer : public testing::Test {
@@ -335,7 +328,7 @@ TEST_F(Viewer, WrittenBlockHoldsExactlyTheMarkedLines) {
   Answer("C:\\OUT.TXT");
   Press({key::kEsc});
   EXPECT_TRUE(Run("C:\\BIG.TXT"));
-  EXPECT_EQ(ReadAll(h.drive_c() / "OUT.TXT"), lines(10, 14));
+  EXPECT_EQ(ReadHostFile(h.drive_c() / "OUT.TXT"), lines(10, 14));
 
   // Lines 100 to 1900, far more than the buffer, with the WordStar keys; the existing
   // file is replaced only after a yes.
@@ -351,7 +344,7 @@ TEST_F(Viewer, WrittenBlockHoldsExactlyTheMarkedLines) {
   h.keyboard.Type("y");
   Press({key::kEsc});
   EXPECT_TRUE(Run("C:\\BIG.TXT"));
-  EXPECT_EQ(ReadAll(h.drive_c() / "OUT.TXT"), lines(100, 1900));
+  EXPECT_EQ(ReadHostFile(h.drive_c() / "OUT.TXT"), lines(100, 1900));
 
   // The current line alone, and the last line of a file without a final line feed.
   Write("END.TXT", "first\nlast");
@@ -359,7 +352,7 @@ TEST_F(Viewer, WrittenBlockHoldsExactlyTheMarkedLines) {
   Answer("C:\\LAST.TXT");
   Press({key::kEsc});
   EXPECT_TRUE(Run("C:\\END.TXT"));
-  EXPECT_EQ(ReadAll(h.drive_c() / "LAST.TXT"), "last");
+  EXPECT_EQ(ReadHostFile(h.drive_c() / "LAST.TXT"), "last");
 }
 
 TEST_F(Viewer, BlockIsShownMovedToAndHidden) {
@@ -576,18 +569,18 @@ TEST_F(Viewer, PrintsTheFileOrTheBlockToTheSpooler) {
   Write("ART.NFO", "\xC9\xCD\xBB box\r\nsecond\r\nthird\r\n");
   Press({key::Ctrl('K'), key::Ctrl('P')});
   EXPECT_FALSE(Run("C:\\ART.NFO"));
-  EXPECT_EQ(ReadAll(out), "\u2554\u2550\u2557 box\r\nsecond\r\nthird\r\n");
+  EXPECT_EQ(ReadHostFile(out), "\u2554\u2550\u2557 box\r\nsecond\r\nthird\r\n");
   EXPECT_NE(RowText(h.screen, 2, 2).find("Printed"), std::string::npos);
 
   Press({key::kDown, key::Ctrl('B'), key::Ctrl('K'), key::Ctrl('K'), key::Ctrl('P')});
   EXPECT_FALSE(Run("C:\\ART.NFO"));
-  EXPECT_EQ(ReadAll(out), "second\r\n");
+  EXPECT_EQ(ReadHostFile(out), "second\r\n");
 
   // Writing the block to LPT1 prints it too.
   Press({key::kDown, key::Ctrl('B'), key::Ctrl('K'), key::Ctrl('K'), key::Ctrl('W')});
   Answer("LPT1");
   EXPECT_FALSE(Run("C:\\ART.NFO"));
-  EXPECT_EQ(ReadAll(out), "second\r\n");
+  EXPECT_EQ(ReadHostFile(out), "second\r\n");
 
   setenv("PATH", "/nonexistent", 1);
   h.speaker.Clear();

@@ -2,13 +2,12 @@
 // the packer's choice of codes; the faults a source is refused for.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "images/packer/image_source.h"
+#include "tests/support/headless.h"
 #include "tests/ui/screen_checks.h"
 #include "ui/images.h"
 
@@ -19,10 +18,7 @@ using images::ImageCell;
 using images::ImageSource;
 
 std::string ReadSource(const std::string& file) {
-  std::ifstream in(std::string(ZIPNAV_SOURCE_DIR) + "/images/" + file, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return ReadHostFile(std::filesystem::path(ZIPNAV_SOURCE_DIR) / "images" / file);
 }
 
 struct SourceFile {

@@ -12,6 +12,7 @@
 
 namespace zipnav::dos::test {
 
+using zipnav::test::ReadHostFile;
 using zipnav::test::TempDir;
 
 using EnvValues = std::map<std::string, std::optional<std::string>>;

@@ -1,17 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace zipnav::dos::test {
 namespace {
-
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class DosFileOpsTest : public ::testing::Test {
  protected:
@@ -58,14 +51,14 @@ TEST_F(DosFileOpsTest, MakeDir) {
 
 TEST_F(DosFileOpsTest, RenameFilesAndDirectories) {
   EXPECT_EQ(machine_.Rename("arc.zip", "renamed.zip"), Status::kOk);
-  EXPECT_EQ(Contents(c_.path() / "FILES/RENAMED.ZIP"), "arc");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/RENAMED.ZIP"), "arc");
   EXPECT_FALSE(fs::exists(c_.path() / "FILES/ARC.ZIP"));
   EXPECT_EQ(machine_.Rename("LONGNA~1.ZIP", "SHORT.ZIP"), Status::kOk);
-  EXPECT_EQ(Contents(c_.path() / "FILES/SHORT.ZIP"), "long");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/SHORT.ZIP"), "long");
   EXPECT_EQ(machine_.Rename("OLD", "NEW"), Status::kOk);
-  EXPECT_EQ(Contents(c_.path() / "FILES/NEW/INSIDE.TXT"), "inside");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/NEW/INSIDE.TXT"), "inside");
   EXPECT_EQ(machine_.Rename("C:\\FILES\\SHORT.ZIP", "\\MOVED.ZIP"), Status::kOk);  // within the drive
-  EXPECT_EQ(Contents(c_.path() / "MOVED.ZIP"), "long");
+  EXPECT_EQ(ReadHostFile(c_.path() / "MOVED.ZIP"), "long");
 }
 
 TEST_F(DosFileOpsTest, RenameNeverReplaces) {
@@ -86,8 +79,8 @@ TEST_F(DosFileOpsTest, RenameNeverReplaces) {
       {"arc.zip", "NUL", Status::kAccessDenied},
   };
   for (const auto& c : cases) EXPECT_EQ(machine_.Rename(c.from, c.to), c.status) << c.from << " -> " << c.to;
-  EXPECT_EQ(Contents(c_.path() / "FILES/ARC.ZIP"), "arc");
-  EXPECT_EQ(Contents(c_.path() / "FILES/other.zip"), "other");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/ARC.ZIP"), "arc");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/other.zip"), "other");
 }
 
 TEST_F(DosFileOpsTest, EraseAndRemoveDir) {
@@ -103,7 +96,7 @@ TEST_F(DosFileOpsTest, EraseAndRemoveDir) {
   EXPECT_EQ(machine_.Erase("arc.zip"), Status::kFileNotFound);
   EXPECT_EQ(machine_.Erase("\\NOWHERE\\X"), Status::kPathNotFound);
   EXPECT_EQ(machine_.Erase("LINK.ZIP"), Status::kOk);  // the link goes, its target stays
-  EXPECT_EQ(Contents(c_.path() / "FILES/other.zip"), "other");
+  EXPECT_EQ(ReadHostFile(c_.path() / "FILES/other.zip"), "other");
 
   EXPECT_EQ(machine_.RemoveDir("OLD"), Status::kAccessDenied);  // not empty
   EXPECT_EQ(machine_.RemoveDir("DIRLINK"), Status::kOk);

@@ -35,11 +35,6 @@ TEST(DosLock, UnwritableDriveC) {
   EXPECT_FALSE(fs::exists(c.path() / "elsewhere"));
 }
 
-std::string Contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DosSeedTest : public ::testing::Test {
  protected:
   DosSeedTest() {
@@ -60,8 +55,8 @@ TEST_F(DosSeedTest, MakesTheToolLinksDataFilesAndInterpreter) {
     ASSERT_TRUE(fs::is_symlink(c_.path() / at)) << at;  // dangling until the tool is built
     EXPECT_EQ(fs::read_symlink(c_.path() / at), tools_.path() / tool) << at;
   }
-  EXPECT_EQ(Contents(c_.path() / "DOS/ZIPNAV.GRP"), "*\nLOGO\n#\n");
-  EXPECT_EQ(Contents(c_.path() / "DOS/ZIPNAV.SYS"), "the sysop\n");
+  EXPECT_EQ(ReadHostFile(c_.path() / "DOS/ZIPNAV.GRP"), "*\nLOGO\n#\n");
+  EXPECT_EQ(ReadHostFile(c_.path() / "DOS/ZIPNAV.SYS"), "the sysop\n");
   // The program finds them along the default PATH.
   Machine machine(DrivesConfig({{'C', c_.path()}}));
   uint8_t attr = 0;
@@ -77,8 +72,8 @@ TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
   std::ofstream(c_.path() / "DOS/LHA.EXE") << "my own lha";
   TempDir new_tools;
   ASSERT_TRUE(SeedDriveC(c_.path(), new_tools.path(), data_.path(), &error)) << error;
-  EXPECT_EQ(Contents(c_.path() / "DOS/ZIPNAV.SYS"), "my own id line\n");
-  EXPECT_EQ(Contents(c_.path() / "DOS/LHA.EXE"), "my own lha");
+  EXPECT_EQ(ReadHostFile(c_.path() / "DOS/ZIPNAV.SYS"), "my own id line\n");
+  EXPECT_EQ(ReadHostFile(c_.path() / "DOS/LHA.EXE"), "my own lha");
   EXPECT_EQ(fs::read_symlink(c_.path() / "DOS/PKZIP.EXE"), new_tools.path() / "pkzip");
   EXPECT_EQ(fs::read_symlink(c_.path() / "COMMAND.COM"), new_tools.path() / "command");
   EXPECT_FALSE(fs::exists(fs::symlink_status(c_.path() / "DOS/PKZIP.EXE.new")));

@@ -84,12 +84,12 @@ TEST_F(CommandTest, RunsAProgramWithItsParametersAndRedirections) {
   // Output to a file, with and without blanks, then appended to.
   EXPECT_EQ(Command("C:\\BIN\\ARGS.COM one> c:\\out.txt ").exit_code, 0);
   EXPECT_EQ(Command("C:\\BIN\\ARGS.COM two >>C:\\OUT.TXT").exit_code, 0);
-  EXPECT_EQ(ReadFile(drive_.path() / "OUT.TXT"), "[one]\n[two]\n");
+  EXPECT_EQ(ReadHostFile(drive_.path() / "OUT.TXT"), "[one]\n[two]\n");
 
   // Input from a file, output to the null device.
   drive_.Write("VEXOR.COM", "comment text\n");
   EXPECT_EQ(Command("C:\\BIN\\CAT.EXE<c:\\vexor.com>C:\\COPY.TXT").exit_code, 0);
-  EXPECT_EQ(ReadFile(drive_.path() / "COPY.TXT"), "comment text\n");
+  EXPECT_EQ(ReadHostFile(drive_.path() / "COPY.TXT"), "comment text\n");
   ToolResult quiet = Command("C:\\BIN\\CAT.EXE < c:\\vexor.com > nul");
   EXPECT_EQ(quiet.exit_code, 0);
   EXPECT_EQ(quiet.output, "");

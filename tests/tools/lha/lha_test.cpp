@@ -65,9 +65,9 @@ TEST_F(LhaTest, ExtractsEveryLevelAndMethodWithPathsAndDates) {
     ASSERT_EQ(result.exit_code, 0) << result.output;
     const fs::path out = drive_c_ / "OUT";
     EXPECT_EQ(TreeOf(out), (std::vector<std::string>{"data.bin", "readme.txt", "sub", "sub/note.txt"}));
-    EXPECT_EQ(ReadFile(out / "readme.txt"), ReadFile(source / "README.TXT"));
-    EXPECT_EQ(ReadFile(out / "data.bin"), ReadFile(source / "DATA.BIN"));
-    EXPECT_EQ(ReadFile(out / "sub/note.txt"), ReadFile(source / "SUB/NOTE.TXT"));
+    EXPECT_EQ(ReadHostFile(out / "readme.txt"), ReadHostFile(source / "README.TXT"));
+    EXPECT_EQ(ReadHostFile(out / "data.bin"), ReadHostFile(source / "DATA.BIN"));
+    EXPECT_EQ(ReadHostFile(out / "sub/note.txt"), ReadHostFile(source / "SUB/NOTE.TXT"));
     EXPECT_EQ(MTime(out / "readme.txt"), Utc(1995, 6, 15, 12, 34, 56));
     EXPECT_EQ(MTime(out / "data.bin"), Utc(2001, 2, 3, 4, 5, 6));
     EXPECT_EQ(MTime(out / "sub/note.txt"), Utc(1999, 12, 31, 23, 59, 58));
@@ -79,7 +79,7 @@ TEST_F(LhaTest, ExtractsDosArchivesIntoTheCurrentDirectory) {
   Put(kDos / "lha255e_lh5.lzh", "GPL.LZH");
   ToolResult subdir = RunTool("lha", {"x", "C:\\SUBDIR.LZH"}, drive_c_ / "OUT", drives_);
   EXPECT_EQ(subdir.exit_code, 0) << subdir.output;
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/subdir/subdir2/hello.txt").size(), 12u);
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/subdir/subdir2/hello.txt").size(), 12u);
   ToolResult gpl = RunTool("lha", {"x", "C:\\GPL"}, drive_c_ / "OUT", drives_);  // .LZH added
   EXPECT_EQ(gpl.exit_code, 0) << gpl.output;
   EXPECT_EQ(fs::file_size(drive_c_ / "OUT/gpl-2"), 18092u);
@@ -149,8 +149,8 @@ TEST_F(LhaTest, HostileNamesWriteNothingOutsideTheTarget) {
                               "/znevil2.txt", "/znevil3.txt"})
     EXPECT_FALSE(fs::exists(outside)) << outside;
   EXPECT_FALSE(fs::is_symlink(drive_c_ / "OUT/X/LINK"));
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/X/good.txt"), "A good member.\r\n");
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/E/good.txt"), "A good member.\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/X/good.txt"), "A good member.\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/E/good.txt"), "A good member.\r\n");
 
   ToolResult refused = Lha({"x", "ABS.LZH", "OUT\\"});
   EXPECT_NE(refused.exit_code, 0);
@@ -186,7 +186,7 @@ TEST_F(LhaTest, MacLhaAndSelfExtractingShapesTestCleanAndExtract) {
               std::string::npos) << tested.output;
     ToolResult extracted = Lha({"x", "A.LZH", "OUT\\"});
     EXPECT_EQ(extracted.exit_code, 0) << extracted.output;
-    for (const auto& [path, contents] : c.files) EXPECT_EQ(ReadFile(drive_c_ / "OUT" / path), contents) << path;
+    for (const auto& [path, contents] : c.files) EXPECT_EQ(ReadHostFile(drive_c_ / "OUT" / path), contents) << path;
   }
 }
 
@@ -200,7 +200,7 @@ TEST_F(LhaTest, AFileWithoutAnyHeaderIsNotAnEmptyArchive) {
 // The search for the first header after a program never passes over a damaged first header
 // of a plain archive: the archive is reported damaged, not read from its second member.
 TEST_F(LhaTest, ADamagedFirstHeaderIsNotPassedOver) {
-  std::string archive = ReadFile(kMade / "lh5_level1.lzh");
+  std::string archive = ReadHostFile(kMade / "lh5_level1.lzh");
   archive[1] = static_cast<char>(archive[1] ^ 0x5A);  // the header checksum
   std::ofstream(drive_c_ / "A.LZH", std::ios::binary) << archive;
   ToolResult tested = Lha({"t", "A.LZH"});
@@ -218,7 +218,7 @@ TEST_F(LhaTest, NamesKeepNoControlsAndMakeNoCaseTwin) {
     EXPECT_EQ(ran.output.find('\x1b'), std::string::npos) << command;
     EXPECT_EQ(ran.output.find('\x07'), std::string::npos) << command;
   }
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/man/Locale::gettext.3pm.gz"), "A good member.\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/man/Locale::gettext.3pm.gz"), "A good member.\r\n");
   EXPECT_TRUE(fs::exists(drive_c_ / "OUT" / "\u2190]0;PWNED\u2022\u2190[2J\u2190[6n.txt"));
 
   std::ofstream(drive_c_ / "OUT" / "GPL-2") << "mine";
@@ -226,9 +226,9 @@ TEST_F(LhaTest, NamesKeepNoControlsAndMakeNoCaseTwin) {
   Put(kMade / "sfx_dos.exe", "S.LZH");
   ToolResult twin = Lha({"x", "S.LZH", "OUT\\"});
   EXPECT_NE(twin.exit_code, 0) << twin.output;
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/GPL-2"), "mine");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/GPL-2"), "mine");
   EXPECT_FALSE(fs::exists(drive_c_ / "OUT/gpl-2"));
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/DOCS/readme"), "A good member.\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/DOCS/readme"), "A good member.\r\n");
   EXPECT_FALSE(fs::exists(drive_c_ / "OUT/docs"));
 }
 
@@ -240,7 +240,7 @@ TEST_F(LhaTest, NeverWritesThroughALinkOrOverAFile) {
   ToolResult result = Lha({"x", "LINK.LZH", "OUT\\"});
   EXPECT_NE(result.exit_code, 0);
   EXPECT_TRUE(fs::is_empty(sandbox_.path() / "outside"));
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT/good.txt"), "mine");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/good.txt"), "mine");
 }
 
 TEST_F(LhaTest, StoredModesLoseSetuidAndStickyBits) {

@@ -56,7 +56,7 @@ TEST_F(FileToolTest, MoveIntoADirectoryOrToANewName) {
   Write("DOCS/TREE/A.TXT", "a");
   fs::create_directory(drive_c_ / "KEEP");
   EXPECT_EQ(Tool("move", {"/Y", "C:\\FILES\\ARC.ZIP", "C:\\KEEP"}).exit_code, 0);
-  EXPECT_EQ(ReadFile(drive_c_ / "KEEP/ARC.ZIP"), "archive");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "KEEP/ARC.ZIP"), "archive");
   EXPECT_FALSE(fs::exists(drive_c_ / "FILES/ARC.ZIP"));
 
   EXPECT_EQ(Tool("move", {"/Y", "C:\\KEEP\\ARC.ZIP", "C:\\KEEP\\NEW.ZIP"}).exit_code, 0);
@@ -81,10 +81,10 @@ TEST_F(FileToolTest, MoveReplacesAFileOnlyWithSlashY) {
   Write("FILES/ARC.ZIP", "damaged");
   ToolResult refused = Tool("move", {"C:\\DOS\\PKFIXED.ZIP", "C:\\FILES\\ARC.ZIP"});
   EXPECT_NE(refused.exit_code, 0);
-  EXPECT_EQ(ReadFile(drive_c_ / "FILES/ARC.ZIP"), "damaged");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "FILES/ARC.ZIP"), "damaged");
   // The repair step's own line.
   EXPECT_EQ(Tool("move", {"/y", "c:\\dos\\pkfixed.zip", "C:\\FILES\\ARC.ZIP"}).exit_code, 0);
-  EXPECT_EQ(ReadFile(drive_c_ / "FILES/ARC.ZIP"), "repaired");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "FILES/ARC.ZIP"), "repaired");
   EXPECT_FALSE(fs::exists(drive_c_ / "DOS/PKFIXED.ZIP"));
 }
 
@@ -140,7 +140,7 @@ TEST_F(FileToolTest, MoveAcrossFileSystemsRemovesTheCopyAKilledMoveLeft) {
     std::ofstream(other_ / name) << "left";
   ToolResult result = Tool("move", {"/Y", "C:\\COPY.BIN", "D:\\A.ZIP"});
   ASSERT_EQ(result.exit_code, 0) << result.output;
-  EXPECT_EQ(ReadFile(other_ / "A.ZIP"), "the new archive");
+  EXPECT_EQ(ReadHostFile(other_ / "A.ZIP"), "the new archive");
   EXPECT_EQ(TreeOf(other_), (Entries{".A.ZIP.~mvnotes", "A.ZIP"}));
 }
 
@@ -171,7 +171,7 @@ TEST_F(FileToolTest, DeltreeRemovesLinksNeverWhatTheyPointAt) {
   EXPECT_EQ(Tool("deltree", {"/Y", "C:\\TREE"}).exit_code, 0);
   EXPECT_EQ(Tool("deltree", {"/Y", "C:\\KEEP.LNK", "C:\\DIRLINK"}).exit_code, 0);
   EXPECT_TRUE(fs::is_empty(drive_c_));
-  EXPECT_EQ(ReadFile(outside_ / "KEEP.TXT"), "keep");
+  EXPECT_EQ(ReadHostFile(outside_ / "KEEP.TXT"), "keep");
 }
 
 TEST_F(FileToolTest, DeltreeRefusesDriveRootsAndAsksForSlashY) {

@@ -55,7 +55,7 @@ class ArjArcTest : public ::testing::Test {
       const fs::path out = drive_c_ / "OUT" / name;
       ASSERT_TRUE(fs::exists(out));
       const fs::path original = kSource / name;
-      EXPECT_EQ(ReadFile(out), ReadFile(fs::exists(original) ? original : kSource / "SUB" / name));
+      EXPECT_EQ(ReadHostFile(out), ReadHostFile(fs::exists(original) ? original : kSource / "SUB" / name));
       EXPECT_EQ(MTime(out), name == "TEXT.TXT" ? kTextTime : kSourceTime);
     }
   }
@@ -225,7 +225,7 @@ TEST_F(ArjArcTest, NoLinkInTheTargetIsFollowedAndNoFileOverwritten) {
   ToolResult result = Run("arj", {"x", "C:\\ARCHIVE.ARJ", "C:\\OUT"}, drive_c_);
   EXPECT_NE(result.exit_code, 0) << result.output;
   EXPECT_NE(result.output.find("SUB\\NOTE.TXT"), std::string::npos) << result.output;
-  EXPECT_EQ(ReadFile(drive_c_ / "OUT" / "TEXT.TXT"), "mine");
+  EXPECT_EQ(ReadHostFile(drive_c_ / "OUT" / "TEXT.TXT"), "mine");
   EXPECT_TRUE(fs::exists(drive_c_ / "OUT" / "RAND.BIN"));
   ExpectOutsideUntouched();
 }
@@ -281,8 +281,8 @@ TEST_F(ArjArcTest, FreshArchivesFromArjAndArcReadBack) {
     FreshOut();
     ToolResult result = Run(tool, {"e", "C:\\" + name}, drive_c_ / "OUT");
     ASSERT_EQ(result.exit_code, 0) << result.output;
-    EXPECT_EQ(ReadFile(drive_c_ / "OUT" / "BIG.TXT"), text);
-    EXPECT_EQ(ReadFile(drive_c_ / "OUT" / "MIXED.BIN"), mixed);
+    EXPECT_EQ(ReadHostFile(drive_c_ / "OUT" / "BIG.TXT"), text);
+    EXPECT_EQ(ReadHostFile(drive_c_ / "OUT" / "MIXED.BIN"), mixed);
   }
 }
 

@@ -108,7 +108,7 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
   c.Write("file_id.diz", "stale");
   ran = c.Run("pkunzip", {"C:\\ARC.ZIP", "-o", "file_id.diz", "c:\\"}, "ZIPNAV.TMP");
   EXPECT_EQ(ran.status, 0) << ran.out;
-  EXPECT_EQ(ReadFile(c / "file_id.diz"), "description");
+  EXPECT_EQ(ReadHostFile(c / "file_id.diz"), "description");
   EXPECT_FALSE(fs::exists(c / "FILE_ID.DIZ") && !fs::equivalent(c / "FILE_ID.DIZ", c / "file_id.diz"));
 
   EXPECT_EQ(c.Run("pkunzip", {"-c", "ARC.ZIP", "*.NFO"}).out, "nfo");
@@ -116,7 +116,7 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
   // Without -o an existing file is left alone.
   c.Write("file_id.diz", "mine");
   c.Run("pkunzip", {"ARC.ZIP", "file_id.diz", "c:\\"});
-  EXPECT_EQ(ReadFile(c / "file_id.diz"), "mine");
+  EXPECT_EQ(ReadHostFile(c / "file_id.diz"), "mine");
 }
 
 // The description fetch names the archive's own FILE_ID.DIZ: one kept in a folder of the
@@ -176,7 +176,7 @@ with zipfile.ZipFile('EVIL2.ZIP', 'w') as z:
   Ran ran2 = c.Run("pkunzip", {"-o", "EVIL2.ZIP", "C:\\OUT\\"});
   EXPECT_NE(ran2.status, 0);
 
-  EXPECT_EQ(ReadFile(c / "OUT/good.txt"), "fine");
+  EXPECT_EQ(ReadHostFile(c / "OUT/good.txt"), "fine");
   // Only what stays inside: the good file, and the link member's name as a plain directory.
   std::vector<std::string> expected = Lines(before);
   for (const char* added : {"./OUT/good.txt", "./OUT/link", "./OUT/link/through-link.txt"})
@@ -279,7 +279,7 @@ open('LIAR.ZIP', 'wb').write(data)
   EXPECT_EQ(big.status, 3) << big.out;
   EXPECT_TRUE(Contains(big.out, "Too large: FILE_ID.DIZ")) << big.out;
   EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ"));
-  EXPECT_EQ(ReadFile(c / "OUT/SMALL.TXT"), "small");
+  EXPECT_EQ(ReadHostFile(c / "OUT/SMALL.TXT"), "small");
 
   Ran liar = c.Run("pkunzip", {"-limit=8192", "LIAR.ZIP", "FILE_ID.DIZ", "OUT\\"});
   EXPECT_NE(liar.status, 0) << liar.out;
@@ -443,7 +443,7 @@ TEST(Pkunzip, RemovesWhatAKilledExtractionLeftInItsTarget) {
   EXPECT_FALSE(fs::exists(c / ("OUT/" + dead)));
   EXPECT_TRUE(fs::exists(c / ("OUT/" + running)));
   EXPECT_TRUE(fs::exists(c / "OUT/.pkunzip.notes"));
-  EXPECT_EQ(ReadFile(c / "OUT/A.TXT"), "a");
+  EXPECT_EQ(ReadHostFile(c / "OUT/A.TXT"), "a");
 }
 
 }  // namespace

@@ -80,10 +80,10 @@ TEST(Pkzip, DeleteRemovesTheNamedMembersOnlyAndKeepsTheRestByteForByte) {
   EXPECT_EQ(Lines(Describe(c, "ARC.ZIP")), expected);
 
   // Nothing named: the archive is left as it was, and that is a failure.
-  const std::string kept = ReadFile(c / "ARC.ZIP");
+  const std::string kept = ReadHostFile(c / "ARC.ZIP");
   Ran none = c.Run("pkzip", {"-d", "ARC.ZIP", "NOTHERE.TXT"});
   EXPECT_EQ(none.status, 1) << none.out;
-  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), kept);
+  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), kept);
 }
 
 // A file replaces the member spelt as it is, else the first case twin (which takes the file's
@@ -242,7 +242,7 @@ TEST(Pkzip, KilledMidWriteLeavesTheOriginalWhole) {
   Drive c;
   c.Write("A.TXT", "a");
   ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
-  std::string original = ReadFile(c / "ARC.ZIP");
+  std::string original = ReadHostFile(c / "ARC.ZIP");
   ASSERT_EQ(c.Host("mkdir BIG && for i in 1 2 3 4; do "
                    "head -c 50000000 /dev/urandom > BIG/R$i.BIN; done").status, 0);
   // Start a long update and kill it while libzip writes its temporary file (named after our
@@ -253,7 +253,7 @@ TEST(Pkzip, KilledMidWriteLeavesTheOriginalWhole) {
                         "while kill -0 $pid 2>/dev/null && ! ls -a | grep -q '^\\.ARC\\.ZIP\\.pk[0-9a-f]*\\.'; do :; done; "
                         "kill -9 $pid; wait $pid; true)";
   Shell(command);
-  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), original);
+  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), original);
   EXPECT_EQ(c.Host("unzip -t ARC.ZIP").status, 0);
 }
 
@@ -300,7 +300,7 @@ TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {
   c.Write("A.TXT", "a");
   ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
   fs::permissions(c / "ARC.ZIP", fs::perms::owner_read | fs::perms::group_read);
-  const std::string before = ReadFile(c / "ARC.ZIP");
+  const std::string before = ReadHostFile(c / "ARC.ZIP");
   c.Write("B.TXT", "b");
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-a", "ARC.ZIP", "B.TXT"}, {"-z", "ARC.ZIP"}}) {
@@ -308,7 +308,7 @@ TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {
     EXPECT_EQ(ran.status, 1) << ran.out;
     EXPECT_TRUE(Contains(ran.out, "the archive is read-only")) << ran.out;
   }
-  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
 }
 
 // Work files left by a run that was killed are removed by the next run on the same archive;

@@ -188,12 +188,12 @@ open('SHARED.ZIP', 'wb').write(data)
     EXPECT_NE(test.status, 0) << test.out;
     EXPECT_TRUE(Contains(test.out, "error  B.TXT")) << test.out;
     EXPECT_TRUE(Contains(test.out, "OK     A.TXT")) << test.out;
-    std::string before = ReadFile(c / archive);
+    std::string before = ReadHostFile(c / archive);
     c.Write("NEW.TXT", "new");
     Ran update = c.Run("pkzip", {"-a", archive, "NEW.TXT"});
     EXPECT_NE(update.status, 0) << update.out;
     EXPECT_TRUE(Contains(update.out, "damaged")) << update.out;
-    EXPECT_EQ(ReadFile(c / archive), before);
+    EXPECT_EQ(ReadHostFile(c / archive), before);
   }
 }
 

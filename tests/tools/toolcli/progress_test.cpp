@@ -17,7 +17,7 @@ std::string Reporting(const Drive& c, const std::string& tool_and_args) {
 
 std::vector<int> Figures(const fs::path& file) {
   std::vector<int> figures;
-  std::istringstream in(ReadFile(file));
+  std::istringstream in(ReadHostFile(file));
   for (int figure; in >> figure;) figures.push_back(figure);
   return figures;
 }
@@ -34,13 +34,13 @@ TEST(Progress, ReportsRiseToAHundredThroughThePipeTheProgramNames) {
                                  std::string("pkunzip -o ARC.ZIP 'OUT\\'")}) {
     SCOPED_TRACE(run);
     if (run.find("OUT") != std::string::npos) fs::create_directories(c / "OUT");
-    ASSERT_EQ(Shell(Reporting(c, run)).status, 0) << ReadFile(c / "REPORT.TXT");
+    ASSERT_EQ(Shell(Reporting(c, run)).status, 0) << ReadHostFile(c / "REPORT.TXT");
     const std::vector<int> figures = Figures(c / "PROGRESS.TXT");
     ASSERT_GE(figures.size(), 2u);
     EXPECT_TRUE(std::is_sorted(figures.begin(), figures.end()));
     EXPECT_EQ(figures.back(), 100);
     // The report itself stays a plain text file.
-    EXPECT_EQ(ReadFile(c / "REPORT.TXT").find('\r' + std::string("[")), std::string::npos);
+    EXPECT_EQ(ReadHostFile(c / "REPORT.TXT").find('\r' + std::string("[")), std::string::npos);
   }
 }
 
@@ -52,13 +52,13 @@ TEST(Progress, ABarShowsOnATerminalAndNothingWhenTheOutputIsRedirected) {
                             "/pkzip ARC.ZIP 'IN\\*.*'";
   // script gives the tool a terminal and keeps what it wrote there.
   ASSERT_EQ(c.Host("script -qec " + Quote(pkzip) + " TERMINAL.TXT > /dev/null").status, 0);
-  const std::string on_terminal = ReadFile(c / "TERMINAL.TXT");
+  const std::string on_terminal = ReadHostFile(c / "TERMINAL.TXT");
   EXPECT_NE(on_terminal.find("] 100%"), std::string::npos) << on_terminal;
   EXPECT_NE(on_terminal.find("\r[#"), std::string::npos);
 
   fs::remove(c / "ARC.ZIP");
   ASSERT_EQ(c.Host(pkzip + " > REDIRECTED.TXT").status, 0);
-  const std::string redirected = ReadFile(c / "REDIRECTED.TXT");
+  const std::string redirected = ReadHostFile(c / "REDIRECTED.TXT");
   EXPECT_EQ(redirected.find('\r' + std::string("[")), std::string::npos) << redirected;
   EXPECT_EQ(redirected.find("[#"), std::string::npos);
 }
@@ -67,7 +67,7 @@ TEST(Progress, PkzipStoppedWithSigtermLeavesTheOriginalAndNoWorkFile) {
   Drive c;
   c.Write("A.TXT", "a");
   ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
-  const std::string original = ReadFile(c / "ARC.ZIP");
+  const std::string original = ReadHostFile(c / "ARC.ZIP");
   ASSERT_EQ(c.Host("mkdir BIG && for i in 1 2 3 4 5 6 7 8; do "
                    "head -c 8000000 /dev/urandom | base64 > BIG/R$i.TXT; done").status, 0);
   // SIGTERM once the work file is there; had pkzip finished first, the archive would have
@@ -78,8 +78,8 @@ TEST(Progress, PkzipStoppedWithSigtermLeavesTheOriginalAndNoWorkFile) {
                               "while kill -0 $pid 2>/dev/null && ! ls -a | grep -q '^\\.ARC\\.ZIP\\.pk'; do :; done; "
                               "kill -TERM $pid; wait $pid; echo $? > STATUS.TXT)";
   Shell(command);
-  EXPECT_EQ(ReadFile(c / "STATUS.TXT"), "1\n");
-  EXPECT_EQ(ReadFile(c / "ARC.ZIP"), original);
+  EXPECT_EQ(ReadHostFile(c / "STATUS.TXT"), "1\n");
+  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), original);
   EXPECT_EQ(c.Host("ls -a | grep -c '^\\.ARC'").out, "0\n");
 }
 

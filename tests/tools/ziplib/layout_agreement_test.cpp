@@ -96,7 +96,7 @@ TEST(LayoutAgreement, EachInconsistentArchiveHasOneDecision) {
       EXPECT_EQ(c.Run("pkunzip", {"-v", file}).status, 0);
       c.Host("rm -rf OUT && mkdir OUT");
       EXPECT_EQ(c.Run("pkunzip", {file, "OUT\\"}).status, 0);
-      EXPECT_EQ(ReadFile(c / "OUT/B.TXT"), "bravo\n");
+      EXPECT_EQ(ReadHostFile(c / "OUT/B.TXT"), "bravo\n");
     }
   }
 }
