@@ -3,7 +3,6 @@
 // main screen back.
 #include <gtest/gtest.h>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -12,10 +11,7 @@ namespace {
 
 TEST(RunProgram, OutputStaysUntilOneKeyBringsTheScreenBack) {
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const test::fs::path program = drive.Write("BBS/HELLO.EXE", "#!/bin/sh\necho Hello from the door\n");
   test::fs::permissions(program, test::fs::perms::owner_all);
 

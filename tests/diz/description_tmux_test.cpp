@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/seed.h"
 #include "tests/support/session.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
@@ -104,9 +103,7 @@ std::string Joined(const std::vector<std::string>& rows) {
 TEST(DescriptionInTmux, TheSysopsLinesSurviveAndNothingIsLostUnasked) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              fs::path(ZIPNAV_SOURCE_DIR) / "data", &error)) << error;
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   WriteFile(drive.path() / "DOS" / "ZIPNAV.GRP", "*\r\nSmall\r\nLogo one\r\nLogo two\r\n#\r\n");
   WriteFile(drive.path() / "DOS" / "ZIPNAV.SYS", "Checked by Zed\r\n");
   const fs::path files = drive.path() / "FILES";

@@ -11,7 +11,6 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -26,10 +25,7 @@ class TmuxProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR,
-                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP", "GAMES.ZIP"})
       drive_.Write(std::string("FILES/") + name, name);
     server_ = "zipnav-cancel-" + std::to_string(getpid());
@@ -155,10 +151,7 @@ TEST_F(TmuxProgram, AfterRenamingTheFifthFileTheHighlightIsOnItsNewName) {
 class LongRepack : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
     fs::create_directories(Files());
     const std::string make =
         "python3 -c \"import zipfile, os, base64\n"

@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
@@ -40,10 +39,7 @@ void MakeCrcDamagedZip(const fs::path& dir) {
 
 TEST(SysopSession, ADamagedUploadIsTestedRepairedAndReplacedThenTheExitTidiesUp) {
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const fs::path files = drive.path() / "FILES";
   fs::create_directories(files);
   MakeCrcDamagedZip(files);

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/seed.h"
 #include "platform/keyboard/keys.h"
 #include "tests/support/session.h"
 #include "tests/support/shell.h"
@@ -31,9 +30,7 @@ class ToolSession {
  public:
   explicit ToolSession(dos::Config config = BbsConfig()) : session_(std::move(config), {}) {
     fs::create_directories(bbs());
-    std::string error;
-    EXPECT_TRUE(dos::SeedDriveC(c(), ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data", &error))
-        << error;
+    EXPECT_TRUE(test::SeedBuiltDriveC(c()));
   }
 
   fs::path c() const { return session_.h.drive_c(); }

@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -21,10 +20,7 @@ struct Expected {
 TEST(MainScreenInTerminal, BoxesShadowsAndColours) {
   ASSERT_TRUE(std::filesystem::exists(BinPath("zipnav"))) << "build the zipnav target first";
   test::TempDir drive;
-  std::string error;
-  ASSERT_TRUE(dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR,
-                              std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-      << error;
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   PtyTerminal term(Options{{BinPath("zipnav"), "-n"},
                            {{"ZIPNAV_DRIVES", "C=" + drive.path().string()},
                             {"ZIPNAV_SOUND", "off"},

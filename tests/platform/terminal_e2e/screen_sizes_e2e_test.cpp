@@ -10,7 +10,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -22,10 +21,7 @@ namespace fs = std::filesystem;
 class ScreenSizes : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR,
-                                std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     const fs::path files = drive_.path() / "FILES";
     drive_.Write("FILES/FILE_ID.DIZ", "A good archive.\r\n");
     drive_.Write("FILES/README.TXT", "Read me.\r\n");

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -182,9 +181,7 @@ TEST(KeysInATextField, EightBitMetaLettersAreTypedAsCharacters) {
 class Multiplexed : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string error;
-    ASSERT_TRUE(dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data", &error))
-        << error;
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     drive_.Write("FILES/FIRST.ZIP", "not really a zip");
     drive_.Write("FILES/SECOND.ZIP", "nor this");
     drive_.Write("FILES/THIRD.ZIP", "nor this");
