@@ -13,6 +13,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::e2e {
 namespace {
@@ -190,14 +191,6 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   return children;
 }
 
-bool Runs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
-}
-
 TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
@@ -218,7 +211,7 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   kill(term.pid(), SIGKILL);
   bool ended = false;
   for (int i = 0; i < 300 && !ended; ++i) {
-    ended = !Runs(tool);
+    ended = !test::Runs(tool);
     if (!ended) usleep(10000);
   }
   EXPECT_TRUE(ended) << "PKZIP ran on";

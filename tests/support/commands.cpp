@@ -111,8 +111,4 @@ std::vector<std::string> UnzipNames(const fs::path& archive) {
   return names;
 }
 
-bool Contains(const std::string& text, const std::string& part) {
-  return text.find(part) != std::string::npos;
-}
-
 }  // namespace zipnav::test

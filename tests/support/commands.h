@@ -9,6 +9,7 @@
 
 #include "platform/keyboard/keys.h"
 #include "tests/support/session.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 
@@ -57,6 +58,5 @@ std::string Describe(const fs::path& archive);
 bool UnzipAccepts(const fs::path& archive);
 // The member names Info-ZIP lists, in archive order.
 std::vector<std::string> UnzipNames(const fs::path& archive);
-bool Contains(const std::string& text, const std::string& part);
 
 }  // namespace zipnav::test

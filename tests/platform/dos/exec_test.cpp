@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/platform/dos/dos_fixture.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::dos::test {
 namespace {
@@ -152,18 +153,9 @@ class WatchedExecTest : public DosExecTest {
   ScopedEnv pid_file_;
 };
 
-// Gone, or a zombie no one has reaped yet: in either case it no longer runs.
-bool Runs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
-}
-
 bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Runs(pid)) {
+  while (zipnav::test::Runs(pid)) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
