@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "archive/add_files.h"
 #include "tests/support/commands.h"
 
 namespace zipnav::test {
@@ -230,6 +231,20 @@ TEST(AddInfoFile, ATargetPkzipRefusesIsNamedAndGetsNoComment) {
   EXPECT_TRUE(Contains(s.Shown(), "C:\\FILES\\A.ZIP")) << s.Shown();
   EXPECT_TRUE(Contains(s.Shown(), "PKZIP failed - VEXOR.NFO not added")) << s.Shown();
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), "not a zip at all");
+}
+
+TEST(CleanArchiveName, DropsRedirectionPipeAndBlanksThenCutsTo83) {
+  struct Case {
+    const char* typed;
+    const char* clean;
+  };
+  const Case cases[] = {
+      {"MYARCHIVE.ZIP", "MYARCHIV.ZIP"}, {"NOEXT", "NOEXT"},
+      {"A>NUL", "ANUL"},                 {"X|DEL", "XDEL"},
+      {"<IN B.ZIP", "INB.ZIP"},          {"MY FILE.ZIP", "MYFILE.ZIP"},
+      {"ABCDEFGH >C.ZIP", "ABCDEFGH.ZIP"},   {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CleanArchiveName(c.typed), c.clean) << c.typed;
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
-// The pure parts of the archive commands: the report scan, the member names of a test
-// report, the percentage line and the typed archive name.
+// The readers of the tools' reports and the percentage line: the report scan, the member
+// names of a test report, the percentage text.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "archive/add_files.h"
-#include "archive/maximize.h"
-#include "archive/test_archive.h"
 #include "program/progress.h"
+#include "program/reports.h"
 
 namespace zipnav {
 namespace {
@@ -55,20 +53,6 @@ TEST(ProgressText, WholePercentagesWithHalvesRoundedUpInThreeCharacters) {
                         {1, 201, " Maximizing..  0%"}, {1, 2, " Maximizing.. 50%"}};
   for (const Case& c : cases)
     EXPECT_EQ(ProgressText(" Maximizing..", c.i, c.count), c.text) << c.i << "/" << c.count;
-}
-
-TEST(CleanArchiveName, DropsRedirectionPipeAndBlanksThenCutsTo83) {
-  struct Case {
-    const char* typed;
-    const char* clean;
-  };
-  const Case cases[] = {
-      {"MYARCHIVE.ZIP", "MYARCHIV.ZIP"}, {"NOEXT", "NOEXT"},
-      {"A>NUL", "ANUL"},                 {"X|DEL", "XDEL"},
-      {"<IN B.ZIP", "INB.ZIP"},          {"MY FILE.ZIP", "MYFILE.ZIP"},
-      {"ABCDEFGH >C.ZIP", "ABCDEFGH.ZIP"},   {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(CleanArchiveName(c.typed), c.clean) << c.typed;
 }
 
 }  // namespace
