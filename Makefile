@@ -84,7 +84,8 @@ $(TSAN_BUILD)/CMakeCache.txt:
 
 tsan: $(TSAN_BUILD)/CMakeCache.txt
 	@scripts/install-deps.sh test
-	cmake --build $(TSAN_BUILD) -j$(JOBS) --target test_tools_zip test_dos test_process
+	cmake --build $(TSAN_BUILD) -j$(JOBS) --target test_tools_pkzip test_tools_pkunzip test_tools_pkzipfix \
+	  test_tools_ziplib test_tools_toolcli test_tools_process test_platform_dos
 	scripts/tsan-tests.sh $(TSAN_BUILD) -j$(JOBS)
 
 clean:

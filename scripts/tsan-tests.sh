@@ -14,4 +14,4 @@ launcher=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then launcher=(setarch "$(uname -m)" -R); fi
 export TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}"
 cd "$build"
-"${launcher[@]}" ctest --output-on-failure --no-tests=error --timeout 600 -R '^(tools_zip|dos|process)\.' "$@"
+"${launcher[@]}" ctest --output-on-failure --no-tests=error --timeout 600 -R '^(tools/(pkzip|pkunzip|pkzipfix|ziplib|toolcli|process)|platform/dos)\.' "$@"

@@ -1,11 +1,11 @@
 #include "archive/file_commands.h"
 
-#include <cctype>
 #include <optional>
 #include <string>
 
 #include "panel/panel_key_table.h"
 #include "panel/status.h"
+#include "platform/dos/names.h"
 #include "program/command_lines.h"
 #include "program/popup.h"
 #include "program/runner.h"
@@ -18,11 +18,6 @@ namespace {
 
 // The longest path built from the panel's directory and a name that may be used.
 constexpr size_t kMaxWorkPath = 40;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // Only a file or a directory of its own: ".." is the parent and a drive entry's path is
 // its bare letter, which would name some file in the current directory.
@@ -216,7 +211,7 @@ void DeleteMarked(Context& context) {
   const int count = panel.MarkedCount();
   ShowCenteredMessage(ui, 9, "Erasing", "  Please Wait... ", 2);
   for (int i = 1; i <= count; ++i) {
-    const std::string name = Upper(panel.EntryName(index));
+    const std::string name = dos::Upper(panel.EntryName(index));
     const std::string work_path = JoinPath(panel.CurrentDir(), name);
     if (work_path.size() > kMaxWorkPath)
       ShowSkipped(ui, "Path Too Long: ", name);

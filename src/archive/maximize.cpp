@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <functional>
 #include <map>
 #include <set>
 
 #include "archive/test_archive.h"
 #include "panel/status.h"
+#include "platform/dos/names.h"
 #include "program/command_lines.h"
 #include "program/popup.h"
 #include "program/progress.h"
@@ -34,11 +34,6 @@ void WriteStepLines(Screen& screen) {
 }
 
 void MarkDone(Screen& screen, int row) { screen.PutText(kDoneCol, row, "Done", kStepAttr); }
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 // The directory part of a full path ("C:\FILES\A.ZIP" gives "C:\FILES", "C:\A.ZIP" "C:\").
 std::string DirectoryOf(std::string_view path) {
@@ -337,7 +332,7 @@ void MaximizeOne(Context& context, int index, const std::string& work_path) {
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
   const std::string name = panel.EntryName(index);
-  if (Upper(name).find("ZIP") == std::string::npos) {
+  if (dos::Upper(name).find("ZIP") == std::string::npos) {
     ShowNotZipError(ui);
   } else {
     OpenSecondPopup(ui, 25, 10, 55, 15, "Maximizing " + name.substr(0, 12), 2);

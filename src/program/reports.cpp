@@ -1,11 +1,11 @@
 #include "program/reports.h"
 
 #include <algorithm>
-#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
 
+#include "platform/dos/names.h"
 #include "program/paths.h"
 
 namespace zipnav {
@@ -14,11 +14,6 @@ namespace {
 
 // The scan reads this much of each line.
 constexpr size_t kScannedLength = 79;
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
 
 bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
   bool found = false;
@@ -104,7 +99,7 @@ bool HasCaseTwins(const std::vector<ListedMember>& members) {
   std::set<std::string> files;
   std::map<std::string, std::string> folders;  // upper-case spelling -> the one seen first
   auto folder_clash = [&](const std::string& spelling) {
-    const auto [it, added] = folders.emplace(Upper(spelling), spelling);
+    const auto [it, added] = folders.emplace(dos::Upper(spelling), spelling);
     return !added && it->second != spelling;
   };
   for (const ListedMember& m : members) {
@@ -114,7 +109,7 @@ bool HasCaseTwins(const std::vector<ListedMember>& members) {
     if (directory) name.pop_back();
     for (size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1))
       if (folder_clash(name.substr(0, slash))) return true;
-    if (directory ? folder_clash(name) : !files.insert(Upper(name)).second) return true;
+    if (directory ? folder_clash(name) : !files.insert(dos::Upper(name)).second) return true;
   }
   return false;
 }

@@ -1,13 +1,13 @@
 #include "toolkit/browser.h"
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 #include <filesystem>
 #include <new>
 #include <utility>
 
 #include "platform/dos/host_file.h"
+#include "platform/dos/names.h"
 #include "platform/dos/printer.h"
 #include "platform/keyboard/keys.h"
 #include "toolkit/frame.h"
@@ -583,8 +583,7 @@ void Browser::WriteBlock() {
   const std::optional<std::string> name = Ask("File to write to: ");
   if (!name || name->empty()) return;
   if (platform_.dos.IsDevice(*name)) {
-    std::string device = name->substr(name->find_last_of("\\:") + 1);
-    for (char& c : device) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string device = dos::Upper(name->substr(name->find_last_of("\\:") + 1));
     if (device.starts_with("LPT1") || device.starts_with("PRN")) return Print();
     if (device.starts_with("NUL")) return;
     Note("Cannot write to " + device);

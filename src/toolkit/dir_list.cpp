@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/dos/names.h"
 #include "platform/speaker/speaker.h"
 #include "toolkit/frame.h"
 
@@ -13,12 +14,6 @@ namespace {
 std::string Lower(std::string_view text) {
   std::string out(text);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
-std::string Upper(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return out;
 }
 
@@ -35,7 +30,7 @@ std::string WithBackslash(std::string dir) {
 // A directory at or below floor (an empty floor allows every directory).
 bool InsideFloor(const std::string& dir, const std::string& floor) {
   if (floor.empty()) return true;
-  const std::string upper_dir = Upper(dir), upper_floor = Upper(floor);
+  const std::string upper_dir = dos::Upper(dir), upper_floor = dos::Upper(floor);
   return upper_dir == upper_floor || upper_dir.starts_with(upper_floor + "\\");
 }
 
@@ -212,12 +207,12 @@ DirList::DirList(Platform& platform, KeyTable keys, DirListConfig config, std::s
       platform_(platform),
       keys_(std::move(keys)),
       config_(std::move(config)),
-      dir_(WithBackslash(Upper(dir))) {
+      dir_(WithBackslash(dos::Upper(dir))) {
   const ColourSet& set = config_.colours;
   colours_ = config_.entry_colours.value_or(
       EntryColours{set.Colour(ColourSet::kText), set.Colour(ColourSet::kSelected),
                    set.Colour(ColourSet::kText), set.Colour(ColourSet::kSelected)});
-  for (std::string& mask : config_.masks) mask = Upper(mask);
+  for (std::string& mask : config_.masks) mask = dos::Upper(mask);
 }
 
 // ---- reading ----
@@ -328,7 +323,7 @@ void DirList::HighlightKept() {
 
 std::string DirList::CurrentName() const {
   if (entries_.empty()) return "";
-  return Upper(entries_[current_].name);
+  return dos::Upper(entries_[current_].name);
 }
 
 std::string DirList::CurrentPath() const {
@@ -397,7 +392,7 @@ void DirList::SetMasks(const std::array<std::string, 5>& masks, uint8_t attr) {
   for (size_t i = 0; i < masks.size(); ++i) {
     const size_t name_at = masks[i].find_last_of("\\:");
     config_.masks[i] =
-        Upper(name_at == std::string::npos ? masks[i] : masks[i].substr(name_at + 1));
+        dos::Upper(name_at == std::string::npos ? masks[i] : masks[i].substr(name_at + 1));
   }
   config_.attr = attr;
   read_pending_ = true;
@@ -596,7 +591,7 @@ void DirList::Enter() {
     return;
   }
   // A drive entry opens that drive's current directory.
-  const std::string target = drive ? dos.CurrentDir(letter) : dir_ + Upper(entry.name);
+  const std::string target = drive ? dos.CurrentDir(letter) : dir_ + dos::Upper(entry.name);
   if (!ChangeTo(target)) ErrorBeep(platform_.speaker);
 }
 

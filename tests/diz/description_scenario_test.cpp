@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "diz/id_line.h"
-#include "tests/diz/tool_session.h"
+#include "tests/support/tool_session.h"
 
 namespace zipnav::test {
 namespace {

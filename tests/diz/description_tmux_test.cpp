@@ -10,8 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/seed.h"
-#include "tests/spine/session.h"
+#include "tests/support/session.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
 
@@ -104,9 +103,7 @@ std::string Joined(const std::vector<std::string>& rows) {
 TEST(DescriptionInTmux, TheSysopsLinesSurviveAndNothingIsLostUnasked) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   TempDir drive;
-  const dos::Result<void> seeded =
-      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data");
-  ASSERT_TRUE(seeded) << seeded.message();
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   WriteFile(drive.path() / "DOS" / "ZIPNAV.GRP", "*\r\nSmall\r\nLogo one\r\nLogo two\r\n#\r\n");
   WriteFile(drive.path() / "DOS" / "ZIPNAV.SYS", "Checked by Zed\r\n");
   const fs::path files = drive.path() / "FILES";

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/diz/tool_session.h"
+#include "tests/support/tool_session.h"
 #include "ui/images.h"
 #include "ui/packed_image.h"
 

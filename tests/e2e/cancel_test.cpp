@@ -11,9 +11,9 @@
 #include <sstream>
 #include <vector>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::e2e {
 namespace {
@@ -26,9 +26,7 @@ class TmuxProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-    const dos::Result<void> seeded =
-        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-    ASSERT_TRUE(seeded) << seeded.message();
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP", "GAMES.ZIP"})
       drive_.Write(std::string("FILES/") + name, name);
     server_ = "zipnav-cancel-" + std::to_string(getpid());
@@ -154,9 +152,7 @@ TEST_F(TmuxProgram, AfterRenamingTheFifthFileTheHighlightIsOnItsNewName) {
 class LongRepack : public ::testing::Test {
  protected:
   void SetUp() override {
-    const dos::Result<void> seeded =
-        dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-    ASSERT_TRUE(seeded) << seeded.message();
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
     fs::create_directories(Files());
     const std::string make =
         "python3 -c \"import zipfile, os, base64\n"
@@ -195,14 +191,6 @@ std::vector<pid_t> ChildrenOf(pid_t parent) {
   return children;
 }
 
-bool Runs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
-}
-
 TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
@@ -223,7 +211,7 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   kill(term.pid(), SIGKILL);
   bool ended = false;
   for (int i = 0; i < 300 && !ended; ++i) {
-    ended = !Runs(tool);
+    ended = !test::Runs(tool);
     if (!ended) usleep(10000);
   }
   EXPECT_TRUE(ended) << "PKZIP ran on";

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -14,9 +13,7 @@ namespace {
 class RealProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    const dos::Result<void> seeded =
-        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-    ASSERT_TRUE(seeded) << seeded.message();
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     drive_.Write("FILES/FIRST.ZIP", "not really a zip");
     drive_.Write("FILES/NOTES.TXT", "plain text");
   }
@@ -79,9 +76,7 @@ class TmuxServer {
 TEST(Tmux, SmokeRunShowsTheProgramAndQuits) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   test::TempDir drive;
-  const dos::Result<void> seeded =
-      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-  ASSERT_TRUE(seeded) << seeded.message();
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const std::filesystem::path exit_code = drive.path() / "exit_code.txt";
   TmuxServer tmux(drive.path());
   ASSERT_EQ(tmux.Run("new-session -d -x 80 -y 25 -s s \"ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" +

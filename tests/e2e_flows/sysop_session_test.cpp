@@ -9,7 +9,6 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
@@ -40,9 +39,7 @@ void MakeCrcDamagedZip(const fs::path& dir) {
 
 TEST(SysopSession, ADamagedUploadIsTestedRepairedAndReplacedThenTheExitTidiesUp) {
   test::TempDir drive;
-  const dos::Result<void> seeded =
-      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-  ASSERT_TRUE(seeded) << seeded.message();
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const fs::path files = drive.path() / "FILES";
   fs::create_directories(files);
   MakeCrcDamagedZip(files);

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <string>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
@@ -20,9 +19,7 @@ namespace fs = std::filesystem;
 
 TEST(TwinsRepack, F4RefusesCaseTwinsByNameAndRepacksTheTidyArchive) {
   test::TempDir drive;
-  const dos::Result<void> seeded =
-      dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-  ASSERT_TRUE(seeded) << seeded.message();
+  ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const fs::path files = drive.path() / "FILES";
   fs::create_directories(files / "SRC");
   ASSERT_EQ(test::RunShell("python3 -c \"import zipfile\n"

@@ -4,12 +4,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <sstream>
 
 #include "tests/hostile/guarded_run.h"
 #include "tests/hostile/zip_layout.h"
@@ -19,13 +17,6 @@ namespace zipnav::test {
 namespace {
 
 const fs::path kSamples = fs::path(ZIPNAV_FIXTURES_DIR) / "hostile" / "samples";
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string HostCommand(const std::string& command) {
   std::string out;
@@ -39,7 +30,7 @@ std::string HostCommand(const std::string& command) {
 
 // The base sample and each member's contents as stored, read with Info-ZIP unzip.
 struct Base {
-  std::string bytes = Slurp(kSamples / "base.zip");
+  std::string bytes = ReadHostFile(kSamples / "base.zip");
   ZipLayout layout = LayoutOf(bytes);
   std::map<std::string, std::string> contents;
   Base() {
@@ -116,7 +107,7 @@ void CheckDamaged(const std::string& bytes, const std::set<std::string>& intact,
     // What is in place is whole: a damaged member leaves nothing behind.
     const std::string name = relative.lexically_relative("OUT").generic_string();
     ASSERT_TRUE(base.contents.count(name)) << name;
-    EXPECT_EQ(Slurp(entry.path()), base.contents.at(name)) << name << " is not whole";
+    EXPECT_EQ(ReadHostFile(entry.path()), base.contents.at(name)) << name << " is not whole";
   }
 
   Guarded fix = c.Run("pkzipfix", {"ARC.ZIP"});
@@ -286,7 +277,7 @@ TEST(HostileArchive, DuplicateNamesAreErrorsAndNeverSilentlyMerged) {
   for (const Sample& sample : {Sample{"dupname.zip", "A.TXT", "first A"},
                                Sample{"dupcp437.zip", "CAF\xC3\xA9.TXT", "first"}}) {
     SCOPED_TRACE(sample.file);
-    ArchiveDrive c(Slurp(kSamples / sample.file));
+    ArchiveDrive c(ReadHostFile(kSamples / sample.file));
     Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
     ASSERT_TRUE(test.Clean()) << test.out;
     EXPECT_EQ(test.status, 1) << test.out;
@@ -295,7 +286,7 @@ TEST(HostileArchive, DuplicateNamesAreErrorsAndNeverSilentlyMerged) {
     Guarded extract = c.Run("pkunzip", {"ARC.ZIP", "C:\\OUT\\"});
     ASSERT_TRUE(extract.Clean()) << extract.out;
     if (fs::exists(c.root() / "OUT" / sample.host_name)) {
-      EXPECT_EQ(Slurp(c.root() / "OUT" / sample.host_name), sample.first) << extract.out;
+      EXPECT_EQ(ReadHostFile(c.root() / "OUT" / sample.host_name), sample.first) << extract.out;
     }
     // pkzipfix writes its archive, holding every member it calls recovered.
     Guarded fix = c.Run("pkzipfix", {"ARC.ZIP"});
@@ -314,7 +305,7 @@ TEST(HostileArchive, DuplicateNamesAreErrorsAndNeverSilentlyMerged) {
 TEST(HostileArchive, Zip64FieldsOutOfRangeTestAsErrorAndExtractNothing) {
   for (const char* sample : {"z64size.zip", "z64offs.zip", "z64end.zip"}) {
     SCOPED_TRACE(sample);
-    ArchiveDrive c(Slurp(kSamples / sample));
+    ArchiveDrive c(ReadHostFile(kSamples / sample));
     Guarded test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
     ASSERT_TRUE(test.Clean()) << test.out;
     EXPECT_EQ(test.status, 1) << test.out;

@@ -12,7 +12,6 @@
 #include <functional>
 #include <random>
 #include <set>
-#include <sstream>
 
 #include "tests/hostile/guarded_run.h"
 #include "tests/support/headless.h"
@@ -21,13 +20,6 @@
 
 namespace zipnav::test {
 namespace {
-
-std::string Slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::string Noise(size_t size, unsigned seed) {
   std::mt19937_64 random(seed);
@@ -78,7 +70,7 @@ TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
   c.Write("B.BIN", Noise(3 << 20, 1));
   ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "A.TXT"}, c.path(), c.path()).status, 0);
   const fs::path archive = c.path() / "ARC.ZIP";
-  const std::string original = Slurp(archive);
+  const std::string original = ReadHostFile(archive);
 
   const Stage stages[] = {
       {"making the work link", "link", true},
@@ -92,7 +84,7 @@ TEST(Faults, PkzipKilledAtEachStageOfAnUpdateLeavesTheOriginal) {
     SCOPED_TRACE(stage.name);
     const int status = KilledAt(c.path(), stage);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "not killed: " << status;
-    EXPECT_EQ(Slurp(archive) == original, stage.original_kept);
+    EXPECT_EQ(ReadHostFile(archive) == original, stage.original_kept);
     EXPECT_TRUE(UnzipTests(archive));
     if (!stage.original_kept) {
       EXPECT_EQ(std::system(("unzip -Z1 '" + archive.string() + "' | grep -qx B.BIN").c_str()), 0);
@@ -116,7 +108,7 @@ TEST(Faults, PkzipKilledAtEachStageOfASaveInPlaceLeavesTheOldOrTheNewArchive) {
   c.Write("C.TXT", "the small new member");
   ASSERT_EQ(RunTool("pkzip", {"ARC.ZIP", "A.TXT"}, c.path(), c.path()).status, 0);
   const fs::path archive = c.path() / "ARC.ZIP";
-  const std::string original = Slurp(archive);
+  const std::string original = ReadHostFile(archive);
   const auto names = [&] {
     return RunShell("unzip -Z1 '" + archive.string() + "'", c.path()).out;
   };
@@ -178,7 +170,7 @@ Snapshot Take(const fs::path& dir) {
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const std::string relative = entry.path().lexically_relative(dir).string();
     s.entries.push_back(relative);
-    if (entry.is_regular_file()) s.contents[relative] = Slurp(entry.path());
+    if (entry.is_regular_file()) s.contents[relative] = ReadHostFile(entry.path());
   }
   std::sort(s.entries.begin(), s.entries.end());
   return s;
@@ -263,7 +255,7 @@ TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
   for (const auto& entry : fs::directory_iterator(disk.root() / "OUT")) {
     const std::string name = entry.path().filename();
     ASSERT_FALSE(name.starts_with(".")) << "a work file was left: " << name;
-    EXPECT_EQ(Slurp(entry.path()), "member " + name.substr(1, name.size() - 5)) << name;
+    EXPECT_EQ(ReadHostFile(entry.path()), "member " + name.substr(1, name.size() - 5)) << name;
     ++whole;
   }
   EXPECT_LT(whole, 40u);
@@ -290,7 +282,7 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
   const fs::path made = fs::path(ZIPNAV_FIXTURES_DIR) / "lzh_made";
   std::set<std::string> sources;
   for (const char* name : {"README.TXT", "DATA.BIN", "SUB/NOTE.TXT"})
-    sources.insert(Slurp(made / "source" / name));
+    sources.insert(ReadHostFile(made / "source" / name));
   for (const auto& [fixture, free_pages] : {std::pair{"lha213_lh5_long.lzh", 2}, {"lh5_level1.lzh", 8}}) {
     SCOPED_TRACE(fixture);
     FullDisk disk;
@@ -306,7 +298,7 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
     EXPECT_TRUE(run.Says("space") || run.Says("disk full")) << run.out;
     for (const auto& entry : fs::recursive_directory_iterator(disk.root())) {
       if (!entry.is_regular_file()) continue;
-      EXPECT_TRUE(own && sources.count(Slurp(entry.path()))) << entry.path() << " is not whole";
+      EXPECT_TRUE(own && sources.count(ReadHostFile(entry.path()))) << entry.path() << " is not whole";
     }
   }
 }
@@ -316,13 +308,13 @@ TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
   Elsewhere d;
   disk.Fill(4);
   const Snapshot before = Take(disk.root());
-  const std::string big = Slurp(d.d.path() / "BIG.BIN");
+  const std::string big = ReadHostFile(d.d.path() / "BIG.BIN");
   Guarded run = RunTool("move", {"D:\\BIG.BIN", "C:\\"}, disk.root(), disk.root(), d.Env(disk));
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
   EXPECT_FALSE(run.out.empty());
   ExpectUnchanged(before, disk.root());
-  EXPECT_EQ(Slurp(d.d.path() / "BIG.BIN"), big) << "the source was lost";
+  EXPECT_EQ(ReadHostFile(d.d.path() / "BIG.BIN"), big) << "the source was lost";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "tests/archive_commands/commands.h"
+#include "tests/support/commands.h"
 #include "tests/support/small_disk.h"
 
 namespace zipnav::test {
@@ -52,7 +52,7 @@ TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
                          "' && cd '" + s.Files().string() + "' && zip -q -0 A.ZIP NOISE.BIN && rm NOISE.BIN")
                             .c_str()),
             0);
-  const std::string before = ReadText(s.Files() / "A.ZIP");
+  const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   FullDriveC full(s.C(), (450 << 10) / 4096);
   std::set<std::string> on_c;
   for (const auto& entry : fs::recursive_directory_iterator(s.C())) on_c.insert(entry.path());
@@ -60,7 +60,7 @@ TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
   s.RunUntilWaiting();
   // The shim fills the disk for the tools only, so the step that meets it is the repack.
   EXPECT_TRUE(Contains(s.Shown(), "The repacked copy could not be made - left as it was")) << s.Shown();
-  EXPECT_EQ(ReadText(s.Files() / "A.ZIP"), before);
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   // The running program's instance lock and the last report are its own, not the run's.
   std::set<std::string> after;
   for (const auto& entry : fs::recursive_directory_iterator(s.C()))

@@ -14,7 +14,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "platform/dos/seed.h"
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 
@@ -27,9 +26,7 @@ namespace fs = std::filesystem;
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    const dos::Result<void> seeded =
-        dos::SeedDriveC(drive_.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
-    ASSERT_TRUE(seeded) << seeded.message();
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     drive_.Write("FILES/SRC/README.TXT", "read me first\r\n");
     drive_.Write("FILES/SRC/FILE_ID.DIZ", "a description\r\n");
     ASSERT_EQ(std::system(("cd '" + (drive_.path() / "FILES" / "SRC").string() +

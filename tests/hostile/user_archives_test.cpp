@@ -10,7 +10,7 @@
 #include <set>
 #include <sstream>
 
-#include "tests/archive_commands/commands.h"
+#include "tests/support/commands.h"
 #include "tests/support/shell.h"
 
 namespace zipnav::test {
@@ -120,12 +120,12 @@ TEST(UserArchives, EveryMemberAndTheCommentSurviveOrTheCommandRefuses) {
     const fs::path archive = s.Files() / "A.ZIP";
     const Listing before = ListingOf(archive);
     ASSERT_FALSE(before.members.empty());
-    const std::string bytes = ReadText(archive);
+    const std::string bytes = ReadHostFile(archive);
     s.Press(c.keys);
     s.RunUntilWaiting();
     if (c.refusal) {
       EXPECT_TRUE(Contains(s.Shown(), c.refusal)) << s.Shown();
-      EXPECT_EQ(ReadText(archive), bytes);
+      EXPECT_EQ(ReadHostFile(archive), bytes);
     } else {
       EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
       const Listing after = ListingOf(archive);

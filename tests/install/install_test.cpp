@@ -15,6 +15,7 @@ namespace zipnav::e2e {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ReadHostFile;
 
 constexpr const char* kTools[] = {"command", "pkzip", "pkunzip", "pkzipfix", "lha",
                                   "arj",     "arc",   "move",    "deltree"};
@@ -24,19 +25,14 @@ const fs::path kBuildDir = fs::path(ZIPNAV_BIN_DIR).parent_path();
 
 std::string Quote(const fs::path& path) { return "'" + path.string() + "'"; }
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 // Runs a shell command; its exit status and what it wrote to stdout and stderr.
 std::pair<int, std::string> Shell(const std::string& command, const fs::path& log) {
   const int status = std::system((command + " > " + Quote(log) + " 2>&1").c_str());
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(log)};
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadHostFile(log)};
 }
 
 bool ToolLinksConfigured() {
-  return ReadAll(kBuildDir / "CMakeCache.txt").find("ZIPNAV_INSTALL_TOOL_LINKS:BOOL=ON") != std::string::npos;
+  return ReadHostFile(kBuildDir / "CMakeCache.txt").find("ZIPNAV_INSTALL_TOOL_LINKS:BOOL=ON") != std::string::npos;
 }
 
 // Every entry below root that is not a directory, relative to it.
@@ -124,7 +120,8 @@ TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
   }
   EXPECT_EQ(access((prefix() / "bin/zipnav").c_str(), X_OK), 0);
   for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"})
-    EXPECT_EQ(ReadAll(prefix() / "share/zipnav" / name), ReadAll(fs::path(ZIPNAV_SOURCE_DIR) / "data" / name));
+    EXPECT_EQ(ReadHostFile(prefix() / "share/zipnav" / name),
+              ReadHostFile(fs::path(ZIPNAV_SOURCE_DIR) / "data" / name));
 }
 
 TEST_F(Installed, BinariesAreStrippedWithTheirBuildIdKept) {
@@ -225,7 +222,7 @@ TEST_F(Installed, FirstRunSeedsDriveCAndStartsInTheHostDirectoryShowingItsZip) {
   ExpectToolLinksInto(prefix());
   for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"}) {
     EXPECT_FALSE(fs::is_symlink(drive_c() / "DOS" / name)) << name << " is the user's to edit";
-    EXPECT_EQ(ReadAll(drive_c() / "DOS" / name), ReadAll(prefix() / "share/zipnav" / name)) << name;
+    EXPECT_EQ(ReadHostFile(drive_c() / "DOS" / name), ReadHostFile(prefix() / "share/zipnav" / name)) << name;
   }
 }
 
@@ -240,8 +237,8 @@ TEST_F(Installed, MovedInstallRepointsTheLinksAndKeepsTheUsersDataFiles) {
 
   ASSERT_NO_FATAL_FAILURE(ListFiles(moved));
   ExpectToolLinksInto(moved);
-  EXPECT_EQ(ReadAll(drive_c() / "DOS/ZIPNAV.SYS"), "Packed by The Sysop\r\n");
-  EXPECT_EQ(ReadAll(drive_c() / "DOS/ZIPNAV.GRP"), "*\r\nMine\r\nart\r\n#\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c() / "DOS/ZIPNAV.SYS"), "Packed by The Sysop\r\n");
+  EXPECT_EQ(ReadHostFile(drive_c() / "DOS/ZIPNAV.GRP"), "*\r\nMine\r\nart\r\n#\r\n");
 }
 
 TEST_F(Installed, LeavesADriveCTheUserMapsAlone) {

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/seed.h"
 #include "platform/keyboard/keys.h"
 
 namespace zipnav::test {
@@ -130,6 +131,13 @@ std::string RowText(const Screen& screen, int row, int col, int len) {
 std::string ReadHostFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+::testing::AssertionResult SeedBuiltDriveC(const fs::path& drive_c) {
+  const dos::Result<void> seeded =
+      dos::SeedDriveC(drive_c, ZIPNAV_BIN_DIR, fs::path(ZIPNAV_SOURCE_DIR) / "data");
+  if (seeded) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "drive C not seeded: " << seeded.message();
 }
 
 }  // namespace zipnav::test

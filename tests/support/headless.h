@@ -2,6 +2,8 @@
 // The headless platform: the whole program runs on it in a test, with scripted keys, a
 // virtual clock, a recording speaker and console, and a real DOS machine over a temporary
 // directory.
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <deque>
 #include <filesystem>
@@ -118,6 +120,10 @@ class TempDir {
 
 // A host file's bytes, whole; empty when it cannot be read.
 std::string ReadHostFile(const fs::path& path);
+
+// Drive C laid out as an install lays it out, with the tools of this build and the shipped
+// data files; a failure carries the reason.
+::testing::AssertionResult SeedBuiltDriveC(const fs::path& drive_c);
 
 // What every drive of the headless machine reports free, whatever the disk does meanwhile.
 inline constexpr int64_t kHeadlessFreeSpace = int64_t{83'214} << 20;

@@ -1,5 +1,7 @@
 #pragma once
 // Host commands from tests: Info-ZIP, 7-Zip and python3 check what our tools wrote.
+#include <sys/types.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -15,5 +17,13 @@ struct ShellRun {
 std::string ShellQuote(std::string_view text);
 // Runs a command through /bin/sh, in cwd when given.
 ShellRun RunShell(const std::string& command, const std::filesystem::path& cwd = {});
+
+// True when text (a command's output, a report) holds part.
+inline bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+// False once the host process is gone, or a zombie no one has reaped yet.
+bool Runs(pid_t pid);
 
 }  // namespace zipnav::test

@@ -171,6 +171,13 @@ std::string DosUpper(std::string_view name) {
   return out;
 }
 
+std::string Upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
 bool IsDosNameChar(unsigned char ch) { return Tables().name_char[ch]; }
 
 bool IsValidDosName(std::string_view name) {

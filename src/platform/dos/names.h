@@ -11,6 +11,9 @@ namespace zipnav::dos {
 // Upper case as DOS folds names (CP437).
 std::string DosUpper(std::string_view name);
 
+// ASCII upper case; every byte above 127 stays as it is.
+std::string Upper(std::string_view text);
+
 // True for a character DOS accepts in a file name (CP437; no blank, no wildcard).
 bool IsDosNameChar(unsigned char ch);
 

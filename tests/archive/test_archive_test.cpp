@@ -1,0 +1,233 @@
+// F2 on real archives: the clean verdict, the damaged-archive dialogue step by step, the
+// repair that takes the archive's place, and the refusals.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <functional>
+
+#include "tests/support/commands.h"
+#include "tests/support/shell.h"
+
+namespace zipnav::test {
+namespace {
+
+const std::vector<Member> kThree = {{"A.TXT", std::string(3000, 'a')},
+                                    {"B.TXT", std::string(3000, 'b') + "tail"},
+                                    {"C.TXT", std::string(3000, 'c')}};
+
+TEST(TestArchive, ACleanZipGivesNoErrors) {
+  CommandSession s;
+  s.MakeZip("GOOD.ZIP", kThree);
+  s.Press({key::kF2});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(14, 30, 21), "  No Errors in ZIP ! ");
+  EXPECT_TRUE(Contains(s.Row(13), "Test Result"));
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"), "all OK"));
+}
+
+TEST(TestArchive, AKeyTypedWhileTheTestRunsAnswersNoLaterQuestion) {
+  CommandSession s;
+  s.MakeZip("GOOD.ZIP", kThree);
+  s.Press({key::kF2});
+  s.h.keyboard.TypeAhead(key::kEnter);
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(14, 30, 21), "  No Errors in ZIP ! ");
+  EXPECT_EQ(s.h.keyboard.Pending(), 0u);
+}
+
+// Each prefix of the dialogue, and what the screen shows when it waits after it.
+TEST(TestArchive, ADamagedZipLeadsThroughReportRepairAndRepairReport) {
+  struct Step {
+    std::vector<uint16_t> keys;
+    int row;
+    const char* shown;
+  };
+  const Step steps[] = {
+      {{key::kF2}, 13, "Errors found in ZIP "},
+      {{key::kF2}, 14, "View Error report (y/n)?"},
+      {{key::kF2, kKeyY}, 0, "error  B.TXT"},  // the test report in the viewer
+      {{key::kF2, kKeyY, key::kEsc}, 14, " Attempt to fix the ZIP (y/n) ?"},
+      {{key::kF2, kKeyN}, 14, " Attempt to fix the ZIP (y/n) ?"},
+      {{key::kF2, kKeyN, kKeyY}, 14, "  View ZIP FIX Report (y/n) ?"},
+      {{key::kF2, kKeyN, kKeyY, kKeyY}, 0, "recovered  A.TXT"},  // the repair report
+      {{key::kF2, kKeyN, kKeyY, kKeyY, key::kEsc}, 14, "  All Done...Good Luck!!"},
+      {{key::kF2, kKeyN, kKeyY, kKeyN}, 14, "  All Done...Good Luck!!"},
+  };
+  for (const Step& step : steps) {
+    CommandSession s;
+    s.MakeZip("BAD.ZIP", kThree);
+    s.Damage("BAD.ZIP", "B.TXT");
+    s.Press(step.keys);
+    s.RunUntilWaiting();
+    const std::string shown = step.row ? s.Row(step.row) : s.Shown();
+    EXPECT_TRUE(Contains(shown, step.shown))
+        << step.shown << " after " << step.keys.size() << " keys:\n" << s.Shown();
+  }
+}
+
+TEST(TestArchive, TheRepairReplacesTheDamagedZipWithEveryIntactMember) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree, "the comment");
+  s.Damage("BAD.ZIP", "B.TXT");
+  s.Press({key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  const fs::path bad = s.Files() / "BAD.ZIP";
+  EXPECT_TRUE(UnzipAccepts(bad));
+  EXPECT_EQ(UnzipNames(bad), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_TRUE(Contains(Describe(bad), "comment b'the comment'"));
+  EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"), "recovered  A.TXT"));
+  // Back on the panel, re-read, the popups gone.
+  EXPECT_FALSE(Contains(s.Shown(), "Good Luck"));
+  EXPECT_TRUE(Contains(s.Row(5, 6, 30), "bad.zip")) << s.Shown();
+}
+
+TEST(TestArchive, AfterTheRepairTheHighlightStaysOnTheRepairedArchive) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kThree);
+  s.MakeZip("BAD.ZIP", kThree);
+  s.MakeZip("C.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  s.Press({key::kDown, key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  // "..", a.zip, then bad.zip under the bar (bright green on grey).
+  EXPECT_TRUE(Contains(s.Row(6, 7, 8), "bad.zip")) << s.Shown();
+  EXPECT_EQ(s.h.screen.At(7, 6).attr, 0x7A);
+}
+
+TEST(TestArchive, ARepairStoppedWithEscThenYLeavesTheArchiveAsItWas) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY});
+  s.h.keyboard.TypeAhead(key::kEsc);  // while PKZIPFIX runs
+  s.Press({kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
+}
+
+TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyN});
+  s.RunUntilWaiting();
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
+  EXPECT_FALSE(Contains(s.Shown(), "Attempt to fix"));
+}
+
+TEST(TestArchive, AnUnrepairableZipStaysAsItWas) {
+  CommandSession s;
+  s.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
+  s.Damage("ALL.ZIP", "ONLY.TXT");
+  const std::string before = ReadHostFile(s.Files() / "ALL.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY, key::kEnter, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_EQ(ReadHostFile(s.Files() / "ALL.ZIP"), before);
+  EXPECT_TRUE(Contains(s.Shown(), "no intact member"));
+  const std::pair<std::vector<uint16_t>, const char*> shown[] = {
+      {{key::kF2, kKeyN, kKeyY}, "Nothing could be recovered - left as it was"},
+      {{key::kF2, kKeyN, kKeyY, key::kEnter, kKeyN}, "  ZIP Left As It Was!!"}};
+  for (const auto& [keys, text] : shown) {
+    CommandSession again;
+    again.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
+    again.Damage("ALL.ZIP", "ONLY.TXT");
+    again.Press(keys);
+    again.RunUntilWaiting();
+    EXPECT_TRUE(Contains(again.Shown(), text)) << again.Shown();
+  }
+}
+
+// Nothing is lost to a repair: the damaged original stays beside the repaired archive under
+// the first free name of NAME.BAD, NAME.B01, ..., and the repair report says where.
+TEST(TestArchive, TheRepairKeepsTheDamagedOriginalBesideIt) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  WriteFile(s.Files() / "BAD.BAD", "the user's own");
+  const std::string original = ReadHostFile(s.Files() / "BAD.ZIP");
+  s.Press({key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  EXPECT_EQ(UnzipNames(s.Files() / "BAD.ZIP"), (std::vector<std::string>{"A.TXT", "C.TXT"}));
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.B01"), original);
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.BAD"), "the user's own");
+  EXPECT_TRUE(Contains(ReadHostFile(s.C() / "FILE_ID.DIZ"),
+                       "The damaged original is kept as C:\\FILES\\BAD.B01\r\n"));
+}
+
+// Each refusal of the repair names why, leaves the archive byte for byte and nothing on
+// drive C, and the dialogue ends without calling it done.
+TEST(TestArchive, ARepairThatCannotBePutInPlaceIsRefusedAndLeavesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(CommandSession&)> arrange;
+    const char* why;
+  };
+  std::vector<Case> cases = {
+      {"read-only archive",
+       [](CommandSession& s) {
+         fs::permissions(s.Files() / "BAD.ZIP", fs::perms::owner_write, fs::perm_options::remove);
+       },
+       "The archive is read-only - not repaired"},
+  };
+  if (geteuid() != 0)  // root writes into any folder, so for root there is no such fault
+    cases.push_back({"read-only folder",
+                     [](CommandSession& s) {
+                       fs::permissions(s.Files(), fs::perms::owner_write | fs::perms::group_write |
+                                                      fs::perms::others_write,
+                                       fs::perm_options::remove);
+                     },
+                     "The folder cannot be written to - not repaired"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CommandSession s;
+    s.MakeZip("BAD.ZIP", kThree);
+    s.Damage("BAD.ZIP", "B.TXT");
+    const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
+    c.arrange(s);
+    s.Press({key::kF2, kKeyN, kKeyY});
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Shown(), c.why)) << s.Shown();
+    fs::permissions(s.Files(), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
+    EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
+  }
+}
+
+// Members the test could not check are a warning with the report to read, never "No Errors".
+TEST(TestArchive, UncheckedMembersAreAWarningNotAClean) {
+  CommandSession s;
+  ASSERT_EQ(RunShell("cd " + ShellQuote(s.Files().string()) +
+                     " && printf 'secret' > S.TXT && zip -q -P pass ENC.ZIP S.TXT && rm S.TXT")
+                .status,
+            0);
+  s.Press({key::kF2, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "SKIP   S.TXT (encrypted, not checked)")) << s.Shown();
+  CommandSession asked;
+  fs::copy_file(s.Files() / "ENC.ZIP", asked.Files() / "ENC.ZIP");
+  asked.Press({key::kF2});
+  asked.RunUntilWaiting();
+  EXPECT_TRUE(Contains(asked.Row(13), "Members Not Checked!")) << asked.Shown();
+  EXPECT_FALSE(Contains(asked.Shown(), "No Errors"));
+}
+
+// Home highlights "..", which no file command may act on; an LZH has no "ZIP" in its name.
+TEST(TestArchive, RefusesAnythingButAZipFile) {
+  for (uint16_t move_to : {key::kHome, key::kEnd}) {
+    CommandSession s;
+    s.MakeZip("A.ZIP", kThree);
+    WriteFile(s.Files() / "Z.LZH", "not a zip");
+    s.Press({move_to, key::kF2});
+    s.RunUntilWaiting();
+    EXPECT_TRUE(Contains(s.Row(11), "Error!")) << s.Shown();
+    EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test

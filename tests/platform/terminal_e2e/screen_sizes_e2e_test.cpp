@@ -1,0 +1,172 @@
+// The real binary in terminals of today's sizes: 80x24 (24 rows of the screen, the edge row
+// in use kept), 100x40 (the screen centred), too small (a notice that Esc ends), and tmux
+// panes of both sizes over an upload area of 100,000 archives.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "tests/e2e/harness.h"
+#include "tests/support/headless.h"
+
+namespace zipnav::e2e {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ScreenSizes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
+    const fs::path files = drive_.path() / "FILES";
+    drive_.Write("FILES/FILE_ID.DIZ", "A good archive.\r\n");
+    drive_.Write("FILES/README.TXT", "Read me.\r\n");
+    const std::string zip = "cd '" + files.string() + "' && zip -q GOOD.ZIP FILE_ID.DIZ README.TXT && rm FILE_ID.DIZ README.TXT";
+    ASSERT_EQ(std::system(zip.c_str()), 0) << "Info-ZIP zip is needed";
+  }
+
+  Options Start(int cols, int rows) const {
+    return Options{{BinPath("zipnav"), "-n"},
+                   {{"ZIPNAV_DRIVES", "C=" + drive_.path().string()}, {"ZIPNAV_SOUND", "off"}},
+                   (drive_.path() / "FILES").string(),
+                   cols,
+                   rows};
+  }
+
+  static void Press(PtyTerminal& term, Key key) {
+    term.Send(Encode(Terminal::kXterm, key));
+  }
+
+  test::TempDir drive_;
+};
+
+bool RowHas(const PtyTerminal& term, int row, std::string_view text) {
+  return term.RowText(row).find(text) != std::string::npos;
+}
+
+// 80x24: the main screen gives up its title row, the viewer and the description screen
+// their last row, so every line in use stays; popups show whole.
+TEST_F(ScreenSizes, EightyByTwentyFourKeepsTheRowsInUse) {
+  PtyTerminal term(Start(80, 24));
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 24, "Free Space:") && term.Contains("good.zip"); }))
+      << term.ScreenText();
+  term.Drain();
+  // Screen row 2 on the terminal's first: the title scrolled away, the panel one row up.
+  EXPECT_FALSE(term.Contains("QUiLLAR v1")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 2, "C:\\FILES\\*.ZIP")) << term.ScreenText();
+  EXPECT_EQ(term.Cell(7, 4).Attr(), 0x7A) << term.ScreenText();  // the bar on good.zip
+  EXPECT_EQ(term.RowText(24).find("***"), std::string::npos) << term.RowText(24);
+  EXPECT_EQ(term.Cell(3, 24).Attr(), 0x1B);
+
+  // F2: the result popup whole, then the main screen as it was.
+  Press(term, Key::kF2);
+  ASSERT_TRUE(term.WaitForText("No Errors in ZIP !")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("No Errors"); })) << term.ScreenText();
+
+  // F3: the listing's status line is row 1, so the view moves up; back, it moves down.
+  Press(term, Key::kF3);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "Line") && term.Contains("README.TXT"); }))
+      << term.ScreenText();
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 24, "Free Space:"); })) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 2, "C:\\FILES\\*.ZIP")) << term.ScreenText();
+
+  // The description screen: its name and mode on row 1 stay, the credits row goes.
+  Press(term, Key::kEnter);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]"); })) << term.ScreenText();
+  term.Drain();
+  EXPECT_TRUE(term.Contains("A good archive.")) << term.ScreenText();
+  EXPECT_FALSE(term.Contains("VEXED INKWELL")) << term.ScreenText();
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 24, "Free Space:"); })) << term.ScreenText();
+
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+  term.Send("y");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
+// 100x40: the whole 80x25 screen, centred, with nothing around it.
+TEST_F(ScreenSizes, LargerTerminalsShowTheScreenCentred) {
+  PtyTerminal term(Start(100, 40));
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 32, "Free Space:") && term.Contains("good.zip"); }))
+      << term.ScreenText();
+  term.Drain();
+  EXPECT_TRUE(RowHas(term, 8, "QUiLLAR v1")) << term.ScreenText();
+  EXPECT_EQ(term.Cell(11, 9).ch, U'▒');
+  EXPECT_EQ(term.Cell(10, 9).ch, U' ');
+  EXPECT_EQ(term.Cell(91, 9).ch, U' ');
+  EXPECT_EQ(term.RowText(7), std::string(100, ' '));
+  EXPECT_EQ(term.RowText(33), std::string(100, ' '));
+  EXPECT_EQ(term.Cell(11 + 4, 7 + 3).ch, U'╒');  // the panel frame at screen (5, 3)
+  EXPECT_EQ(term.Cell(13, 32).Attr(), 0x1B);    // "Free Space:" at screen (3, 25)
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+  term.Send("y");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
+// Too small: the notice, keys not kept for later, Esc ends the program at once.
+TEST_F(ScreenSizes, TooSmallShowsANoticeThatEscEnds) {
+  PtyTerminal term(Start(70, 20));
+  ASSERT_TRUE(term.WaitForText("QUiLLAR needs a screen of 80x24 or more; this one is 70x20."))
+      << term.ScreenText();
+  Press(term, Key::kF5);  // dropped, not replayed after a resize
+  term.Drain();
+  Press(term, Key::kEsc);
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
+// tmux panes of 80x24 and 100x40 over 100,000 archives: End reaches the last of them.
+TEST_F(ScreenSizes, TmuxPanesOverOneHundredThousandArchives) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const fs::path area = drive_.path() / "AREA";
+  fs::create_directories(area);
+  char name[16];
+  for (int i = 0; i < 100'000; ++i) {
+    std::snprintf(name, sizeof name, "U%07d.ZIP", i);
+    std::ofstream(area / name);
+  }
+  struct Pane {
+    int cols, rows;
+  };
+  for (const Pane pane : {Pane{80, 24}, Pane{100, 40}}) {
+    const std::string server = "tmux -L zipnav-sizes-" + std::to_string(getpid()) + " ";
+    const std::string capture = (drive_.path() / "pane.txt").string();
+    const std::string start = server + "new-session -d -x " + std::to_string(pane.cols) + " -y " +
+                              std::to_string(pane.rows) + " -s s \"cd '" + area.string() +
+                              "' && ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() +
+                              "' " + BinPath("zipnav") + " -n\"";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    auto screen = [&] {
+      std::system((server + "capture-pane -p -t s > " + capture).c_str());
+      std::ifstream in(capture);
+      return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto wait_for = [&](std::string_view text) {
+      std::string shown;
+      for (int i = 0; i < 100 && shown.find(text) == std::string::npos; ++i) {
+        usleep(100000);
+        shown = screen();
+      }
+      return shown;
+    };
+    std::string shown = wait_for("u0000000.zip");
+    EXPECT_NE(shown.find("Free Space:"), std::string::npos) << shown;
+    std::system((server + "send-keys -t s End").c_str());
+    shown = wait_for("u0099999.zip");
+    EXPECT_NE(shown.find("u0099999.zip"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Free Space:"), std::string::npos) << shown;
+    std::system((server + "send-keys -t s Escape y").c_str());
+    usleep(300000);
+    std::system((server + "kill-server 2>/dev/null").c_str());
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::e2e

@@ -1,0 +1,201 @@
+// Damaged archives: the test report says "error" exactly when something is damaged, and
+// pkzipfix recovers every intact member with its name, date and the comment.
+#include <gtest/gtest.h>
+
+#include "tests/support/zip_tools.h"
+
+namespace zipnav::test {
+namespace {
+
+// A.TXT, B.TXT, C.BIN (stored), D.TXT and a comment; `damage` is Python that changes `data`
+// (the archive's bytes) using `info` (member name -> (header offset, data offset, size)).
+// Prints each member's name and DOS date and time as they were.
+Ran MakeDamaged(const Drive& c, const std::string& make, const std::string& damage) {
+  std::string text;
+  for (int i = 0; i < 2000; ++i) text += "text line " + std::to_string(i) + "\n";
+  c.Write("SRC/A.TXT", text + "a");
+  c.Write("SRC/B.TXT", text + "b");
+  c.Write("SRC/C.BIN", "stored bytes");
+  c.Write("SRC/D.TXT", text + "d");
+  Ran made = c.Host(make, "SRC");
+  if (made.status != 0) return made;
+  return c.Python(R"(
+import zipfile, struct
+z = zipfile.ZipFile('ARC.ZIP')
+data = bytearray(open('ARC.ZIP', 'rb').read())
+info = {}
+for i in z.infolist():
+    n, e = struct.unpack('<HH', data[i.header_offset + 26:i.header_offset + 30])
+    info[i.filename] = (i.header_offset, i.header_offset + 30 + n + e, i.compress_size)
+    print(i.filename, i.date_time)
+)" + damage + R"(
+open('ARC.ZIP', 'wb').write(bytes(data))
+)");
+}
+
+const char* kMake =
+    "zip -q ../ARC.ZIP A.TXT B.TXT && zip -q -0 ../ARC.ZIP C.BIN && zip -q ../ARC.ZIP D.TXT && "
+    "printf 'kept comment' | zip -qz ../ARC.ZIP";
+const char* kStream = "cat A.TXT | zip -q - A.TXT B.TXT C.BIN D.TXT > ../ARC.ZIP";
+
+struct Damage {
+  const char* name;
+  const char* make;
+  const char* python;
+  std::vector<std::string> recovered;
+  std::vector<std::string> lost;
+  bool comment_survives;
+};
+
+const Damage kDamages[] = {
+    {"truncated", kMake,
+     "h, d, s = info['D.TXT']\ndata = data[:d + s // 2]",
+     {"A.TXT", "B.TXT", "C.BIN"}, {"D.TXT"}, false},
+    {"flipped_data_byte", kMake,
+     "h, d, s = info['B.TXT']\ndata[d + s // 2] ^= 0x55",
+     {"A.TXT", "C.BIN", "D.TXT"}, {"B.TXT"}, true},
+    {"broken_central_directory", kMake,
+     "at = data.rfind(b'PK\\x01\\x02')\ndata[at:at + 4] = b'XXXX'\n"
+     "first = data.find(b'PK\\x01\\x02')\ndata[first:first + 4] = b'XXXX'",
+     {"A.TXT", "B.TXT", "C.BIN", "D.TXT"}, {}, true},
+    {"bad_crc", kMake,
+     "h, d, s = info['A.TXT']\ndata[h + 14] ^= 1\n"
+     "cd = data.find(b'PK\\x01\\x02')\ndata[cd + 16] ^= 1",
+     {"B.TXT", "C.BIN", "D.TXT"}, {"A.TXT"}, true},
+    {"streamed_without_directory", kStream,
+     "data = data[:data.find(b'PK\\x01\\x02')]",
+     {"A.TXT", "B.TXT", "C.BIN", "D.TXT"}, {}, false},
+};
+
+class Damaged : public testing::TestWithParam<Damage> {};
+
+TEST_P(Damaged, TestSaysErrorAndFixRecoversEveryIntactMember) {
+  const Damage& damage = GetParam();
+  Drive c;
+  c.Host("mkdir DOS");
+  Ran made = MakeDamaged(c, damage.make, damage.python);
+  ASSERT_EQ(made.status, 0) << made.out;
+
+  Ran test = c.Run("pkunzip", {"-t", "C:\\ARC.ZIP"});
+  EXPECT_NE(test.status, 0);
+  EXPECT_TRUE(Contains(test.out, "error")) << test.out;
+
+  Ran fix = c.Run("pkzipfix", {"C:\\ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, damage.lost.empty() ? 0 : 1) << fix.out;
+  for (const auto& name : damage.recovered) EXPECT_TRUE(Contains(fix.out, "recovered  " + name)) << fix.out;
+  for (const auto& name : damage.lost) EXPECT_TRUE(Contains(fix.out, "error      " + name)) << fix.out;
+
+  fs::path fixed = c / "DOS/PKFIXED.ZIP";
+  ASSERT_TRUE(fs::exists(fixed)) << fix.out;
+  Ran check = c.Host("unzip -t DOS/PKFIXED.ZIP");
+  EXPECT_EQ(check.status, 0) << check.out;
+  std::string names = c.Host("unzip -Z1 DOS/PKFIXED.ZIP | sort").out;
+  std::string expected;
+  for (const auto& name : damage.recovered) expected += name + "\n";
+  EXPECT_EQ(names, expected);
+  std::string dates = c.Python(R"(
+import zipfile
+for i in zipfile.ZipFile('DOS/PKFIXED.ZIP').infolist():
+    print(i.filename, i.date_time)
+)").out;
+  for (const auto& line : Lines(dates)) EXPECT_TRUE(Contains(made.out, line + "\n")) << line;
+  EXPECT_EQ(c.Host("unzip -p DOS/PKFIXED.ZIP C.BIN").out, "stored bytes");
+  if (damage.comment_survives) {
+    EXPECT_EQ(c.Host("unzip -zq DOS/PKFIXED.ZIP").out, "kept comment\n");
+  }
+
+  Ran retest = c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"});
+  EXPECT_EQ(retest.status, 0) << retest.out;
+  EXPECT_FALSE(Contains(retest.out, "error")) << retest.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, Damaged, testing::ValuesIn(kDamages),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Report, NamesNeverBringTheWordErrorIntoACleanReport) {
+  Drive c;
+  c.Write("SRC/error.log", "a clean member with an unlucky name");
+  c.Write("SRC/mirror/terrors.txt", "and another");
+  ASSERT_EQ(c.Host("zip -qr ../ARC.ZIP .", "SRC").status, 0);
+  Ran test = c.Run("pkunzip", {"-t", "ARC.ZIP"});
+  EXPECT_EQ(test.status, 0);
+  EXPECT_FALSE(Contains(test.out, "error")) << test.out;
+  c.Host("mkdir DOS");
+  Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, 0);
+  EXPECT_FALSE(Contains(fix.out, "error")) << fix.out;
+}
+
+TEST(Pkzipfix, WritesIntoTheCurrentDirectoryFromAShell) {
+  // Not beside the program: an installed one lives where users cannot or should not write.
+  Drive c;
+  c.Host("mkdir DOS FILES && ln -s " + std::string(ZIPNAV_BIN_DIR) + "/pkzipfix DOS/PKZIPFIX.EXE");
+  c.Write("SRC/A.TXT", "a");
+  ASSERT_EQ(c.Host("zip -q ../FILES/ARC.ZIP A.TXT", "SRC").status, 0);
+  Ran fix = c.Host("ZIPNAV_DRIVES=" + Quote("C=" + c.root().string()) +
+                   " ../DOS/PKZIPFIX.EXE ARC.ZIP", "FILES");
+  EXPECT_EQ(fix.status, 0) << fix.out;
+  EXPECT_TRUE(fs::exists(c / "FILES/PKFIXED.ZIP"));
+  EXPECT_FALSE(fs::exists(c / "DOS/PKFIXED.ZIP"));
+}
+
+TEST(Pkzipfix, LeavesNoRepairedArchiveWhenNothingCanBeSaved) {
+  Drive c;
+  c.Host("mkdir DOS");
+  c.Write("DOS/PKFIXED.ZIP", "left from an earlier repair");
+  c.Write("JUNK.ZIP", std::string(1000, 'j'));
+  Ran fix = c.Run("pkzipfix", {"JUNK.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_NE(fix.status, 0);
+  EXPECT_TRUE(Contains(fix.out, "error")) << fix.out;
+  EXPECT_FALSE(fs::exists(c / "DOS/PKFIXED.ZIP")) << "a stale result must not replace the archive";
+  EXPECT_TRUE(fs::exists(c / "JUNK.ZIP"));
+}
+
+TEST(Pkunzip, ReportsAnArchiveThatCannotBeOpenedAsAnError) {
+  Drive c;
+  c.Write("PKZIP.EXE", "MZ not an archive");
+  Ran test = c.Run("pkunzip", {"-t", "PKZIP.EXE"});
+  EXPECT_NE(test.status, 0);
+  EXPECT_TRUE(Contains(test.out, "error")) << test.out;
+  Ran missing = c.Run("pkunzip", {"-t", "NONE.ZIP"});
+  EXPECT_NE(missing.status, 0);
+  EXPECT_TRUE(Contains(missing.out, "error")) << missing.out;
+}
+
+}  // namespace
+}  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// What libzip alone would not see: a local header that disagrees with the directory, and
+// two entries sharing one member's data. pkzip refuses to carry such an archive forward.
+TEST(Structure, DisagreeingHeadersAndSharedDataAreErrorsAndBlockUpdates) {
+  Drive c;
+  c.Write("SRC/A.TXT", "aaaa");
+  c.Write("SRC/B.TXT", "bbbb");
+  ASSERT_EQ(c.Host("zip -q -0 ../ARC.ZIP A.TXT B.TXT", "SRC").status, 0);
+  ASSERT_EQ(c.Python(R"(
+import struct
+data = bytearray(open('ARC.ZIP', 'rb').read())
+second = data.find(b'PK\x01\x02', data.find(b'PK\x01\x02') + 4)
+data[second + 42:second + 46] = struct.pack('<I', 0)   # B.TXT's entry points at A.TXT
+open('SHARED.ZIP', 'wb').write(data)
+)").status, 0);
+  {
+    const std::string archive = "SHARED.ZIP";
+    Ran test = c.Run("pkunzip", {"-t", archive});
+    EXPECT_NE(test.status, 0) << test.out;
+    EXPECT_TRUE(Contains(test.out, "error  B.TXT")) << test.out;
+    EXPECT_TRUE(Contains(test.out, "OK     A.TXT")) << test.out;
+    std::string before = ReadHostFile(c / archive);
+    c.Write("NEW.TXT", "new");
+    Ran update = c.Run("pkzip", {"-a", archive, "NEW.TXT"});
+    EXPECT_NE(update.status, 0) << update.out;
+    EXPECT_TRUE(Contains(update.out, "damaged")) << update.out;
+    EXPECT_EQ(ReadHostFile(c / archive), before);
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test
