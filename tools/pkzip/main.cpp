@@ -245,9 +245,10 @@ int Delete(const dos::Machine& dos, const std::string& zip_name,
     PrintLine("No members match; " + shown + " left as it was");
     return 1;
   }
-  std::string failure = update.Commit(archive.comment());
-  if (!failure.empty()) {
-    PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
+  const dos::Result<void> written = update.Commit(archive.comment());
+  if (!written) {
+    PrintLine("Failed to write " + shown + ": " + written.message() +
+              "; the original is untouched");
     return 1;
   }
   return 0;
@@ -393,15 +394,16 @@ int Run(int argc, char** argv) {
                                             &written);
   zip_register_cancel_callback_with_state(
       archive.zip(), [](zip_t*, void*) { return tools::StopRequested() ? 1 : 0; }, nullptr, nullptr);
-  std::string failure = update.Commit(comment);
+  const dos::Result<void> committed = update.Commit(comment);
   progress.Clear();
-  if (!failure.empty()) {
+  if (!committed) {
     if (tools::StopRequested())
       PrintLine("Stopped; " + shown + " left as it was");
     else if (std::string unread = queue.failure(); !unread.empty())
       PrintLine("Failed: " + unread + "; " + shown + " left as it was");
     else
-      PrintLine("Failed to write " + shown + ": " + failure + "; the original is untouched");
+      PrintLine("Failed to write " + shown + ": " + committed.message() +
+                "; the original is untouched");
     return 1;
   }
   if (set_comment) PrintLine("Comment set.");

@@ -184,9 +184,9 @@ int Run(int argc, char** argv) {
       stored_names.insert(name);
     }
     if (count_recovered() > 0) {
-      std::string failure = update.Commit(salvage.comment.value_or(""));
-      if (!failure.empty()) {
-        PrintLine("error: Cannot write " + fixed_shown + ": " + failure);
+      const dos::Result<void> written = update.Commit(salvage.comment.value_or(""));
+      if (!written) {
+        PrintLine("error: Cannot write " + fixed_shown + ": " + written.message());
         return 1;
       }
     }

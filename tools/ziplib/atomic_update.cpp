@@ -24,8 +24,8 @@ namespace fs = std::filesystem;
 namespace {
 
 using namespace zip;
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
+using dos::Failure;
+using dos::HostFailure;
 
 // Work files are ".NAME.pk" and the writer's process id in 8 hex digits (libzip adds its own
 // ".XXXXXX" to it), so the next run on the same archive knows whose they are.
@@ -77,15 +77,11 @@ void RemoveStaleWorkFiles(const fs::path& target) {
 }
 
 bool SyncPath(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = fsync(fd) == 0;
-  close(fd);
-  return ok;
+  const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  return file && fsync(file.get()) == 0;
 }
 
 namespace {
-
 
 // The end record libzip just wrote, whose comment runs exactly to the end of the file, and
 // where it starts; nullopt when there is none.
@@ -95,7 +91,7 @@ std::optional<std::pair<off_t, std::array<uint8_t, kEndSize>>> LastEndRecord(int
   size_t tail_size = static_cast<size_t>(std::min<off_t>(size, kEndSize + kMaxComment));
   std::vector<uint8_t> tail(tail_size);
   off_t tail_start = size - static_cast<off_t>(tail_size);
-  if (pread(fd, tail.data(), tail_size, tail_start) != static_cast<ssize_t>(tail_size))
+  if (!dos::ReadAllAt(fd, tail.data(), tail_size, static_cast<uint64_t>(tail_start)))
     return std::nullopt;
   for (size_t i = tail_size - kEndSize + 1; i-- > 0;) {
     const uint8_t* p = tail.data() + i;
@@ -109,78 +105,79 @@ std::optional<std::pair<off_t, std::array<uint8_t, kEndSize>>> LastEndRecord(int
 }
 
 // Sets general purpose bits 1 and 2 to "maximum" in a header's flags at offset at.
-bool MarkMaximum(int fd, off_t at) {
+bool MarkMaximum(int fd, uint64_t at) {
   uint8_t flags[2];
-  if (pread(fd, flags, 2, at) != 2) return false;
+  if (!dos::ReadAllAt(fd, flags, 2, at)) return false;
   flags[0] = static_cast<uint8_t>((flags[0] & ~kLevelFlags) | kMaximumFlag);
-  return pwrite(fd, flags, 2, at) == 2;
+  return dos::WriteAllAt(fd, flags, 2, at);
 }
 
 }  // namespace
 
-std::string PatchComment(const fs::path& path, const std::string& comment) {
-  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
+dos::Result<void> PatchComment(const fs::path& path, const std::string& comment) {
+  if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!file) return SystemError("cannot open " + path.string());
+  if (!file) return HostFailure("cannot open " + path.string());
   const int fd = file.get();
   auto end = LastEndRecord(fd);
-  if (!end) return "no end record";
+  if (!end) return Failure{"no end record"};
   auto& [at, record] = *end;
   Put16(record.data() + end::kCommentLength, comment.size());
   if (lseek(fd, at, SEEK_SET) != at || !dos::WriteAll(fd, record.data(), record.size()) ||
       !dos::WriteAll(fd, comment.data(), comment.size()) ||
       ftruncate(fd, at + static_cast<off_t>(kEndSize + comment.size())) != 0)
-    return SystemError("cannot write " + path.string());
+    return HostFailure("cannot write " + path.string());
   return {};
 }
 
-std::string PatchMaximumFlags(const fs::path& path, const std::set<std::string>& names) {
+dos::Result<void> PatchMaximumFlags(const fs::path& path, const std::set<std::string>& names) {
   if (names.empty()) return {};
   const dos::HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
-  if (!file) return SystemError("cannot open " + path.string());
+  if (!file) return HostFailure("cannot open " + path.string());
   const int fd = file.get();
   auto end = LastEndRecord(fd);
-  if (!end) return "no end record";
+  if (!end) return Failure{"no end record"};
   const uint8_t* record = end->second.data();
   const uint32_t directory_size = Get32(record + end::kDirectorySize),
                  directory_at = Get32(record + end::kDirectoryOffset);
   // A ZIP64 directory is left with the flags libzip gave it: they only describe the data.
   if (directory_at == kSaturated32 || directory_size == kSaturated32) return {};
   std::vector<uint8_t> directory(directory_size);
-  if (pread(fd, directory.data(), directory.size(), directory_at) !=
-      static_cast<ssize_t>(directory.size()))
-    return SystemError("cannot read " + path.string());
+  if (!dos::ReadAllAt(fd, directory.data(), directory.size(), directory_at))
+    return HostFailure("cannot read " + path.string());
   for (size_t i = 0; i + kCentralSize <= directory.size();) {
     const uint8_t* entry = directory.data() + i;
-    if (Get32(entry) != kCentralSignature) return "central directory damaged";
+    if (Get32(entry) != kCentralSignature) return Failure{"central directory damaged"};
     const size_t name_size = Get16(entry + central::kNameLength);
     const size_t entry_size = kCentralSize + name_size + Get16(entry + central::kExtraLength) +
                               Get16(entry + central::kCommentLength);
-    if (i + entry_size > directory.size()) return "central directory damaged";
+    if (i + entry_size > directory.size()) return Failure{"central directory damaged"};
     const std::string name(reinterpret_cast<const char*>(entry + kCentralSize), name_size);
     const uint32_t local_at = Get32(entry + central::kOffset);
     if (Get16(entry + central::kMethod) == ZIP_CM_DEFLATE && names.count(name) &&
         local_at != kSaturated32 &&
-        (!MarkMaximum(fd, static_cast<off_t>(directory_at + i + central::kFlags)) ||
-         !MarkMaximum(fd, static_cast<off_t>(local_at + local::kFlags))))
-      return SystemError("cannot write " + path.string());
+        (!MarkMaximum(fd, directory_at + i + central::kFlags) ||
+         !MarkMaximum(fd, local_at + local::kFlags)))
+      return HostFailure("cannot write " + path.string());
     i += entry_size;
   }
   return {};
 }
 
-std::string WriteEmptyArchive(const fs::path& path, const std::string& comment) {
-  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
+dos::Result<void> WriteEmptyArchive(const fs::path& path, const std::string& comment) {
+  if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   // Made afresh: never written through a link or into a file someone else holds open.
-  if (unlink(path.c_str()) != 0 && errno != ENOENT) return SystemError("cannot replace " + path.string());
+  if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    return HostFailure("cannot replace " + path.string());
   dos::HostFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
-  if (!file) return SystemError("cannot create " + path.string());
+  if (!file) return HostFailure("cannot create " + path.string());
   uint8_t record[kEndSize] = {};
   Put32(record, kEndSignature);
   Put16(record + end::kCommentLength, comment.size());
   const bool ok = dos::WriteAll(file.get(), record, sizeof record) &&
                   dos::WriteAll(file.get(), comment) && file.Close();
-  return ok ? std::string() : SystemError("cannot write " + path.string());
+  if (!ok) return HostFailure("cannot write " + path.string());
+  return {};
 }
 
 AtomicUpdate::AtomicUpdate(const fs::path& target, const std::vector<std::string>& small_names)
@@ -188,7 +185,7 @@ AtomicUpdate::AtomicUpdate(const fs::path& target, const std::vector<std::string
   RemoveStaleWorkFiles(target);
   work_ = WorkPathFor(target);
   in_place_ = InPlaceUpdate::Plan(target, small_names);
-  if (in_place_ && in_place_->WriteExcerpt(work_).empty()) {
+  if (in_place_ && in_place_->WriteExcerpt(work_)) {
     archive_ = Archive::Open(work_, 0);
     if (archive_.ok()) return;
   }
@@ -227,43 +224,44 @@ AtomicUpdate::~AtomicUpdate() {
   fs::remove(work_, ec);
 }
 
-std::string AtomicUpdate::Commit(const std::string& comment) {
-  if (!ok()) return error_;
-  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
+dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
+  if (!ok()) return Failure{error_};
+  if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   zip_t* zip = archive_.zip();
   bool empty = zip_get_num_entries(zip, 0) == 0;
   if (zip_close(zip) != 0) {
-    std::string why = zip_strerror(zip);
+    Failure why{zip_strerror(zip)};
     zip_discard(zip);
     archive_.release();
     return why;
   }
   archive_.release();
   std::error_code ec;
-  std::string failure;
   if (in_place_) {
-    failure = PatchMaximumFlags(work_, maximum_names_);
-    if (failure.empty()) failure = in_place_->Apply(work_, comment, watch_steps_);
+    dos::Result<void> written = PatchMaximumFlags(work_, maximum_names_);
+    if (written) written = in_place_->Apply(work_, comment, watch_steps_);
     fs::remove(work_, ec);
-    if (!failure.empty()) return failure;
+    if (!written) return written;
     committed_ = true;
     return {};
   }
+  dos::Result<void> written;
   if (empty) {
-    failure = WriteEmptyArchive(work_, comment);
+    written = WriteEmptyArchive(work_, comment);
   } else {
     // libzip leaves an unchanged archive alone; the work file must never be the original.
     if (SameFile(work_, target_)) {
       fs::remove(work_, ec);
-      if (!fs::copy_file(target_, work_, ec)) failure = "cannot copy: " + ec.message();
+      if (!fs::copy_file(target_, work_, ec))
+        written = Failure{"cannot copy: " + ec.message(), ec.value()};
     }
-    if (failure.empty()) failure = PatchMaximumFlags(work_, maximum_names_);
-    if (failure.empty()) failure = PatchComment(work_, comment);
+    if (written) written = PatchMaximumFlags(work_, maximum_names_);
+    if (written) written = PatchComment(work_, comment);
   }
-  if (failure.empty() && !SyncPath(work_)) failure = SystemError("cannot sync");
-  if (failure.empty() && rename(work_.c_str(), target_.c_str()) != 0)
-    failure = SystemError("cannot rename over " + target_.string());
-  if (!failure.empty()) return failure;
+  if (written && !SyncPath(work_)) written = HostFailure("cannot sync");
+  if (written && rename(work_.c_str(), target_.c_str()) != 0)
+    written = HostFailure("cannot rename over " + target_.string());
+  if (!written) return written;
   committed_ = true;
   SyncPath(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
   return {};

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/result.h"
 #include "ziplib/archive.h"
 #include "ziplib/in_place.h"
 
@@ -41,9 +42,9 @@ class AtomicUpdate {
   // Runs after each durable step of an update in place: a test's view of what a crash leaves.
   void WatchSteps(std::function<void()> watch) { watch_steps_ = std::move(watch); }
 
-  // Writes the archive with this comment (raw bytes) and puts it in place. Empty on success,
-  // otherwise why it failed (the original is then untouched).
-  std::string Commit(const std::string& comment);
+  // Writes the archive with this comment (raw bytes) and puts it in place; on failure the
+  // original is untouched.
+  dos::Result<void> Commit(const std::string& comment);
 
  private:
   void Open(bool start_empty);
@@ -68,12 +69,13 @@ void RemoveStaleFiles(const std::filesystem::path& dir, std::string_view prefix)
 // The same for the work files an update of target leaves beside it.
 void RemoveStaleWorkFiles(const std::filesystem::path& target);
 // Sets the comment of the archive at path in its end record (libzip refuses CP437 comments).
-std::string PatchComment(const std::filesystem::path& path, const std::string& comment);
+dos::Result<void> PatchComment(const std::filesystem::path& path, const std::string& comment);
 // Sets the maximum-compression flag bits of the deflated members of these stored names, in
 // their central and local headers.
-std::string PatchMaximumFlags(const std::filesystem::path& path, const std::set<std::string>& names);
+dos::Result<void> PatchMaximumFlags(const std::filesystem::path& path,
+                                    const std::set<std::string>& names);
 // Writes an archive without members: only the end record and the comment.
-std::string WriteEmptyArchive(const std::filesystem::path& path, const std::string& comment);
+dos::Result<void> WriteEmptyArchive(const std::filesystem::path& path, const std::string& comment);
 // fsync of a file, or of a directory so that a rename in it is durable.
 bool SyncPath(const std::filesystem::path& path);
 

@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <optional>
 #include <set>
 #include <span>
 
+#include "platform/dos/host_file.h"
 #include "ziplib/name_index.h"
 #include "ziplib/names.h"
 #include "ziplib/structure.h"
@@ -20,6 +20,11 @@ namespace zipnav::ziplib {
 
 namespace fs = std::filesystem;
 using namespace zip;
+using dos::Failure;
+using dos::HostFailure;
+using dos::HostFile;
+using dos::ReadAllAt;
+using dos::WriteAllAt;
 
 namespace {
 
@@ -31,42 +36,6 @@ constexpr uint64_t kDeadSpaceLimit = uint64_t{64} << 10;
 // among the last 64 KiB of the file. What is appended before then (the new members and the
 // whole new directory) must fit there.
 constexpr uint64_t kReach = kMaxComment;
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) close(fd);
-  }
-};
-
-std::string SystemError(const std::string& what) { return what + ": " + std::strerror(errno); }
-
-bool ReadAt(int fd, void* data, size_t size, uint64_t at) {
-  auto* p = static_cast<uint8_t*>(data);
-  while (size > 0) {
-    ssize_t n = pread(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    at += static_cast<uint64_t>(n);
-  }
-  return true;
-}
-
-bool WriteAt(int fd, const std::string& data, uint64_t at) {
-  const char* p = data.data();
-  size_t size = data.size();
-  while (size > 0) {
-    ssize_t n = pwrite(fd, p, size, static_cast<off_t>(at));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<size_t>(n);
-    at += static_cast<uint64_t>(n);
-  }
-  return true;
-}
 
 const uint8_t* Bytes(const std::string& s, size_t at = 0) {
   return reinterpret_cast<const uint8_t*>(s.data()) + at;
@@ -148,7 +117,7 @@ std::optional<Ends> ReadEnds(int fd, uint64_t file_size) {
   const size_t tail_size =
       static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
   std::string tail(tail_size, '\0');
-  if (!ReadAt(fd, tail.data(), tail_size, file_size - tail_size)) return std::nullopt;
+  if (!ReadAllAt(fd, tail.data(), tail_size, file_size - tail_size)) return std::nullopt;
   // The record whose comment ends exactly at the end: bytes after it would not survive.
   std::optional<size_t> found;
   for (size_t i = tail_size >= kEndSize ? tail_size - kEndSize + 1 : 0; i-- > 0;) {
@@ -171,12 +140,12 @@ std::optional<Ends> ReadEnds(int fd, uint64_t file_size) {
   ends.directory = Get32(r + end::kDirectoryOffset);
   uint64_t directory_end = end_at;
   uint8_t locator[kLocator64Size];
-  if (end_at >= kLocator64Size && ReadAt(fd, locator, kLocator64Size, end_at - kLocator64Size) &&
+  if (end_at >= kLocator64Size && ReadAllAt(fd, locator, kLocator64Size, end_at - kLocator64Size) &&
       Get32(locator) == kLocator64Signature) {
     uint8_t record[kEnd64Size];
     const uint64_t at = Get64(locator + locator64::kEnd64Offset);
     if (Get32(locator + locator64::kDisk) != 0 || Get32(locator + locator64::kDiskTotal) != 1 ||
-        at + kEnd64Size != end_at - kLocator64Size || !ReadAt(fd, record, kEnd64Size, at) ||
+        at + kEnd64Size != end_at - kLocator64Size || !ReadAllAt(fd, record, kEnd64Size, at) ||
         Get32(record) != kEnd64Signature || Get64(record + end64::kRecordSize) != kEnd64Size - 12 ||
         Get32(record + end64::kDisk) != 0 || Get32(record + end64::kDirectoryDisk) != 0 ||
         Get64(record + end64::kDiskCount) != Get64(record + end64::kCount))
@@ -214,19 +183,19 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
   std::set<std::string> folded;
   for (const auto& name : names)
     if (!folded.insert(NameIndex::Folded(name)).second) return nullptr;
-  Fd file{open(target.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return nullptr;
+  HostFile file(open(target.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return nullptr;
   auto plan = std::unique_ptr<InPlaceUpdate>(new InPlaceUpdate);
   plan->target_ = target;
   plan->file_size_ = static_cast<uint64_t>(st.st_size);
-  auto ends = ReadEnds(file.fd, plan->file_size_);
+  auto ends = ReadEnds(file.get(), plan->file_size_);
   if (!ends || ends->directory_size + ends->comment.size() > kReach) return nullptr;
   plan->zip64_ = ends->zip64;
   plan->comment_ = ends->comment;
   plan->zip64_made_by_ = ends->zip64_made_by;
   plan->zip64_version_ = ends->zip64_version;
   plan->directory_.resize(ends->directory_size);
-  if (!ReadAt(file.fd, plan->directory_.data(), plan->directory_.size(), ends->directory))
+  if (!ReadAllAt(file.get(), plan->directory_.data(), plan->directory_.size(), ends->directory))
     return nullptr;
 
   std::vector<std::pair<zip_uint64_t, std::string>> host_names;
@@ -250,7 +219,7 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
   uint8_t signature[4];
   if (at != plan->directory_.size() ||
       (!plan->entries_.empty() &&
-       (!ReadAt(file.fd, signature, 4, first_local) || Get32(signature) != kLocalSignature)))
+       (!ReadAllAt(file.get(), signature, 4, first_local) || Get32(signature) != kLocalSignature)))
     return nullptr;
 
   NameIndex index(host_names);
@@ -285,21 +254,21 @@ std::unique_ptr<InPlaceUpdate> InPlaceUpdate::Plan(const fs::path& target,
   return plan;
 }
 
-std::string InPlaceUpdate::WriteExcerpt(const fs::path& path) const {
-  Fd source{open(target_.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (source.fd < 0) return SystemError("cannot open " + target_.string());
+dos::Result<void> InPlaceUpdate::WriteExcerpt(const fs::path& path) const {
+  HostFile source(open(target_.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!source) return HostFailure("cannot open " + target_.string());
   std::string records, centrals;
   for (size_t i : replaced_) {
     const Entry& e = entries_[i];
     std::string header(kLocalSize, '\0');
-    if (!ReadAt(source.fd, header.data(), kLocalSize, e.local) ||
+    if (!ReadAllAt(source.get(), header.data(), kLocalSize, e.local) ||
         Get32(Bytes(header)) != kLocalSignature)
-      return "local header missing";
+      return Failure{"local header missing"};
     const size_t rest =
         Get16(Bytes(header, local::kNameLength)) + Get16(Bytes(header, local::kExtraLength));
     std::string record = header + std::string(rest + e.packed, '\0');
-    if (!ReadAt(source.fd, record.data() + kLocalSize, rest + e.packed, e.local + kLocalSize))
-      return SystemError("cannot read " + target_.string());
+    if (!ReadAllAt(source.get(), record.data() + kLocalSize, rest + e.packed, e.local + kLocalSize))
+      return HostFailure("cannot read " + target_.string());
     // The entry as it is, but with its sizes and offset in the plain fields.
     std::string entry = directory_.substr(e.at, e.length);
     const size_t name = Get16(Bytes(entry, central::kNameLength));
@@ -321,10 +290,10 @@ std::string InPlaceUpdate::WriteExcerpt(const fs::path& path) const {
   Set32(end, end::kDirectoryOffset, records.size());
   Set16(end, end::kCommentLength, comment_.size());
   end += comment_;
-  Fd out{open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-  if (out.fd < 0) return SystemError("cannot create " + path.string());
-  if (!WriteAt(out.fd, records + centrals + end, 0))
-    return SystemError("cannot write " + path.string());
+  HostFile out(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!out) return HostFailure("cannot create " + path.string());
+  if (!WriteAllAt(out.get(), records + centrals + end, 0))
+    return HostFailure("cannot write " + path.string());
   return {};
 }
 
@@ -399,21 +368,21 @@ InPlaceUpdate::Tail InPlaceUpdate::BuildTail(uint64_t base, const std::vector<st
   return tail;
 }
 
-std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& comment,
+dos::Result<void> InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& comment,
                                  const std::function<void()>& after_each_step) const {
-  if (comment.size() > kMaxComment) return "comment longer than 65535 bytes";
+  if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   std::string changed;
   {
-    Fd in{open(excerpt.c_str(), O_RDONLY | O_CLOEXEC)};
+    HostFile in(open(excerpt.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (in.fd < 0 || fstat(in.fd, &st) != 0) return SystemError("cannot open " + excerpt.string());
+    if (!in || fstat(in.get(), &st) != 0) return HostFailure("cannot open " + excerpt.string());
     changed.resize(static_cast<size_t>(st.st_size));
-    if (!ReadAt(in.fd, changed.data(), changed.size(), 0))
-      return SystemError("cannot read " + excerpt.string());
+    if (!ReadAllAt(in.get(), changed.data(), changed.size(), 0))
+      return HostFailure("cannot read " + excerpt.string());
   }
   // libzip writes the small excerpt plainly: 32-bit records, no data descriptors.
   const size_t end_at = FindEndRecord(Span(changed));
-  if (end_at == std::string::npos) return "the new members were not written";
+  if (end_at == std::string::npos) return Failure{"the new members were not written"};
   const uint8_t* r = Bytes(changed, end_at);
   const size_t count = Get16(r + end::kCount);
   size_t at = Get32(r + end::kDirectoryOffset);
@@ -425,17 +394,18 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
     auto c = ReadCentral(excerpt_directory, at);
     if (!c || c->zip64_block || (c->flags & kDescriptorFlag) ||
         c->local + kLocalSize > changed.size())
-      return "the new members were written in an unexpected form";
+      return Failure{"the new members were written in an unexpected form"};
     const uint8_t* h = Bytes(changed, c->local);
     const uint64_t length =
         kLocalSize + Get16(h + local::kNameLength) + Get16(h + local::kExtraLength) + c->packed;
     if (Get32(h) != kLocalSignature || c->local + length > changed.size())
-      return "the new members were written in an unexpected form";
+      return Failure{"the new members were written in an unexpected form"};
     records.push_back(changed.substr(c->local, length));
     centrals.push_back(excerpt_directory.substr(at, c->length));
     at += c->length;
   }
-  if (count < replaced_.size()) return "the new members were written in an unexpected form";
+  if (count < replaced_.size())
+    return Failure{"the new members were written in an unexpected form"};
 
   const Tail final_tail = BuildTail(keep_, records, centrals, comment);
   // Appended first where neither the old archive nor the final tail lies.
@@ -450,66 +420,70 @@ std::string InPlaceUpdate::Apply(const fs::path& excerpt, const std::string& com
               .find(std::string_view(kEndMagic, 4)) != std::string_view::npos)
     return CopyWhole(excerpt.string() + ".whole", final_tail.bytes);
 
-  Fd file{open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC)};
+  HostFile file(open(target_.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC));
   struct stat st {};
-  if (file.fd < 0 || fstat(file.fd, &st) != 0)
-    return SystemError("cannot open " + target_.string());
+  if (!file || fstat(file.get(), &st) != 0)
+    return HostFailure("cannot open " + target_.string());
   if (static_cast<uint64_t>(st.st_size) != file_size_)
-    return target_.string() + " changed meanwhile";
+    return Failure{target_.string() + " changed meanwhile"};
   const std::string body = first_tail.bytes.substr(0, first_tail.body);
   const std::string ends = first_tail.bytes.substr(first_tail.body);
-  if (!WriteAt(file.fd, body, first_at) || fdatasync(file.fd) != 0) {
-    const std::string why = SystemError("cannot write " + target_.string());
-    if (ftruncate(file.fd, static_cast<off_t>(file_size_)) == 0) fdatasync(file.fd);
+  if (!WriteAllAt(file.get(), body, first_at) || fdatasync(file.get()) != 0) {
+    Failure why = HostFailure("cannot write " + target_.string());
+    if (ftruncate(file.get(), static_cast<off_t>(file_size_)) == 0) fdatasync(file.get());
     return why;
   }
   after_each_step();
-  if (!WriteAt(file.fd, ends, first_at + first_tail.body) || fdatasync(file.fd) != 0) {
-    const std::string why = SystemError("cannot write " + target_.string());
-    if (ftruncate(file.fd, static_cast<off_t>(file_size_)) == 0) fdatasync(file.fd);
+  if (!WriteAllAt(file.get(), ends, first_at + first_tail.body) || fdatasync(file.get()) != 0) {
+    Failure why = HostFailure("cannot write " + target_.string());
+    if (ftruncate(file.get(), static_cast<off_t>(file_size_)) == 0) fdatasync(file.get());
     return why;
   }
   after_each_step();
   // From here on the new archive is durable: what follows only gives its space back, and a
   // failure leaves it whole (only bigger).
-  if (!WriteAt(file.fd, final_tail.bytes, keep_) || fdatasync(file.fd) != 0) return {};
+  if (!WriteAllAt(file.get(), final_tail.bytes, keep_) || fdatasync(file.get()) != 0) return {};
   after_each_step();
-  if (ftruncate(file.fd, static_cast<off_t>(keep_ + final_tail.bytes.size())) != 0) return {};
-  fsync(file.fd);
+  if (ftruncate(file.get(), static_cast<off_t>(keep_ + final_tail.bytes.size())) != 0) return {};
+  fsync(file.get());
   after_each_step();
   return {};
 }
 
-std::string InPlaceUpdate::CopyWhole(const fs::path& work, const std::string& tail) const {
-  Fd source{open(target_.c_str(), O_RDONLY | O_CLOEXEC)};
+dos::Result<void> InPlaceUpdate::CopyWhole(const fs::path& work, const std::string& tail) const {
+  HostFile source(open(target_.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (source.fd < 0 || fstat(source.fd, &st) != 0)
-    return SystemError("cannot open " + target_.string());
-  std::string failure;
+  if (!source || fstat(source.get(), &st) != 0)
+    return HostFailure("cannot open " + target_.string());
+  // The work file goes again on any failure, the target untouched.
+  auto failed = [&](const std::string& what) {
+    Failure failure = HostFailure(what);
+    unlink(work.c_str());
+    return failure;
+  };
   {
-    Fd out{open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                st.st_mode & 07777)};
-    if (out.fd < 0) return SystemError("cannot create " + work.string());
+    HostFile out(open(work.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      st.st_mode & 07777));
+    if (!out) return HostFailure("cannot create " + work.string());
     off_t from = 0, to = 0;
     uint64_t left = keep_;
     while (left > 0) {
-      ssize_t n = copy_file_range(source.fd, &from, out.fd, &to, left, 0);
+      ssize_t n = copy_file_range(source.get(), &from, out.get(), &to, left, 0);
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;  // the archive ended early
+        break;
+      }
       left -= static_cast<uint64_t>(n);
     }
-    if (left > 0 || !WriteAt(out.fd, tail, keep_) || fsync(out.fd) != 0)
-      failure = SystemError("cannot write " + work.string());
+    if (left > 0 || !WriteAllAt(out.get(), tail, keep_) || fsync(out.get()) != 0)
+      return failed("cannot write " + work.string());
   }
-  if (failure.empty() && rename(work.c_str(), target_.c_str()) != 0)
-    failure = SystemError("cannot rename over " + target_.string());
-  if (!failure.empty()) {
-    unlink(work.c_str());
-    return failure;
-  }
-  Fd dir{open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
-              O_RDONLY | O_CLOEXEC)};
-  if (dir.fd >= 0) fsync(dir.fd);
+  if (rename(work.c_str(), target_.c_str()) != 0)
+    return failed("cannot rename over " + target_.string());
+  HostFile dir(open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
+                    O_RDONLY | O_CLOEXEC));
+  if (dir) fsync(dir.get());
   return {};
 }
 

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/result.h"
+
 namespace zipnav::ziplib {
 
 class InPlaceUpdate {
@@ -35,13 +37,13 @@ class InPlaceUpdate {
 
   // Writes the excerpt at path: the members the names replace, in the archive's order, and
   // the archive's comment.
-  std::string WriteExcerpt(const std::filesystem::path& path) const;
+  dos::Result<void> WriteExcerpt(const std::filesystem::path& path) const;
 
   // Puts the members of the changed excerpt (those it held, then those added) into the
   // archive, with this comment. after_each_step runs after each durable step, so a test can
-  // see every state a crash could leave. Empty on success.
-  std::string Apply(const std::filesystem::path& excerpt, const std::string& comment,
-                    const std::function<void()>& after_each_step) const;
+  // see every state a crash could leave.
+  dos::Result<void> Apply(const std::filesystem::path& excerpt, const std::string& comment,
+                          const std::function<void()>& after_each_step) const;
 
  private:
   struct Entry {
@@ -51,7 +53,7 @@ class InPlaceUpdate {
   struct Tail;
   Tail BuildTail(uint64_t base, const std::vector<std::string>& records,
                  const std::vector<std::string>& centrals, const std::string& comment) const;
-  std::string CopyWhole(const std::filesystem::path& work, const std::string& tail) const;
+  dos::Result<void> CopyWhole(const std::filesystem::path& work, const std::string& tail) const;
 
   std::filesystem::path target_;
   uint64_t file_size_ = 0;

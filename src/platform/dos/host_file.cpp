@@ -54,6 +54,39 @@ bool WriteAll(int fd, const void* data, size_t size) {
   return true;
 }
 
+namespace {
+
+// Calls transfer(done) until size bytes have moved; transfer gives what one call moved.
+template <typename Transfer>
+bool TransferAll(size_t size, Transfer transfer) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = transfer(done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadAllAt(int fd, void* data, size_t size, uint64_t at) {
+  char* bytes = static_cast<char*>(data);
+  return TransferAll(size, [&](size_t done) {
+    return ::pread(fd, bytes + done, size - done, static_cast<off_t>(at + done));
+  });
+}
+
+bool WriteAllAt(int fd, const void* data, size_t size, uint64_t at) {
+  const char* bytes = static_cast<const char*>(data);
+  return TransferAll(size, [&](size_t done) {
+    return ::pwrite(fd, bytes + done, size - done, static_cast<off_t>(at + done));
+  });
+}
+
 bool CopyAll(int from, int to) {
   std::vector<char> buffer(1 << 16);
   for (;;) {

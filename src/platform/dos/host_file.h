@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -39,6 +40,15 @@ class HostFile {
 [[nodiscard]] bool WriteAll(int fd, const void* data, size_t size);
 [[nodiscard]] inline bool WriteAll(int fd, std::string_view bytes) {
   return WriteAll(fd, bytes.data(), bytes.size());
+}
+
+// Reads or writes size bytes at offset at, the file position untouched: again after a short
+// transfer or an interrupted call. False with errno set when the descriptor refuses, and with
+// EIO when a read meets the end of the file first (a short read is a failure here).
+[[nodiscard]] bool ReadAllAt(int fd, void* data, size_t size, uint64_t at);
+[[nodiscard]] bool WriteAllAt(int fd, const void* data, size_t size, uint64_t at);
+[[nodiscard]] inline bool WriteAllAt(int fd, std::string_view bytes, uint64_t at) {
+  return WriteAllAt(fd, bytes.data(), bytes.size(), at);
 }
 
 // Copies what is left to read from one descriptor to another; false with errno set.

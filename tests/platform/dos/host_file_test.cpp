@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +19,22 @@
 #include "tests/platform/dos/dos_fixture.h"
 
 namespace zipnav::dos::test {
+
+// While a test arms them, the positional calls of this program are interrupted every other
+// time and otherwise move one byte: a regular file never does that by itself.
+std::atomic<bool> g_flaky_calls{false};
+std::atomic<int> g_positional_calls{0};
+
+// -1 with EINTR for an interrupted call, else how much of size one call may move.
+ssize_t FlakyPortion(size_t size) {
+  if (!g_flaky_calls) return static_cast<ssize_t>(size);
+  if (g_positional_calls++ % 2 == 0) {
+    errno = EINTR;
+    return -1;
+  }
+  return std::min<ssize_t>(static_cast<ssize_t>(size), 1);
+}
+
 namespace {
 
 using zipnav::test::ReadHostFile;
@@ -204,5 +223,87 @@ TEST(HostFile, ReplaceFileOverADirectoryFailsCleanly) {
   EXPECT_FALSE(ReplaceFile(dir.path() / "MISSING" / "FILE.TXT", "text"));
 }
 
+class FlakyCalls {
+ public:
+  FlakyCalls() {
+    g_positional_calls = 0;
+    g_flaky_calls = true;
+  }
+  ~FlakyCalls() { g_flaky_calls = false; }
+};
+
+off_t Position(int fd) { return lseek(fd, 0, SEEK_CUR); }
+
+TEST(HostFile, PositionalReadsAndWritesGoOnThroughShortAndInterruptedCalls) {
+  TempDir dir;
+  const fs::path path = dir.Write("DATA", "0123456789");
+  HostFile file(open(path.c_str(), O_RDWR | O_CLOEXEC));
+  ASSERT_TRUE(file);
+  char got[6] = {};
+  {
+    FlakyCalls flaky;
+    ASSERT_TRUE(WriteAllAt(file.get(), "abcd", 6));
+    ASSERT_TRUE(ReadAllAt(file.get(), got, sizeof got, 4));
+    // Every byte took an interrupted call and a call of its own.
+    EXPECT_EQ(g_positional_calls, 2 * (4 + 6));
+  }
+  EXPECT_EQ(std::string(got, sizeof got), "45abcd");
+  EXPECT_EQ(ReadHostFile(path), "012345abcd");
+  EXPECT_EQ(Position(file.get()), 0);
+}
+
+TEST(HostFile, ReadAllAtFailsWhenTheFileEndsFirst) {
+  TempDir dir;
+  HostFile file(open(dir.Write("DATA", "0123456789").c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(file);
+  char got[8];
+  struct Case {
+    size_t size;
+    uint64_t at;
+    bool whole;
+  };
+  for (const Case c : {Case{8, 2, true}, Case{8, 3, false}, Case{1, 10, false}, Case{0, 10, true},
+                       Case{4, uint64_t{1} << 40, false}}) {
+    SCOPED_TRACE(testing::Message() << c.size << " at " << c.at);
+    errno = 0;
+    EXPECT_EQ(ReadAllAt(file.get(), got, c.size, c.at), c.whole);
+    if (!c.whole) {
+      EXPECT_EQ(errno, EIO);
+    }
+  }
+}
+
+TEST(HostFile, WriteAllAtSaysWhyAfterAShortWrite) {
+  TempDir dir;
+  const fs::path path = dir.Write("DATA", "");
+  // The file size limit cuts the first write short and refuses the next; only a child may
+  // take that limit.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{100, 100};
+    HostFile file(open(path.c_str(), O_WRONLY | O_CLOEXEC));
+    const bool written = setrlimit(RLIMIT_FSIZE, &limit) == 0 &&
+                         WriteAllAt(file.get(), std::string(50, 'x'), 80);
+    _exit(written ? 1 : errno == EFBIG ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(fs::file_size(path), 100u);
+}
+
 }  // namespace
 }  // namespace zipnav::dos::test
+
+// The C library's positional calls, made flaky while a test arms them.
+extern "C" ssize_t pread(int fd, void* data, size_t size, off_t at) {
+  const ssize_t portion = zipnav::dos::test::FlakyPortion(size);
+  return portion < 0 ? -1 : syscall(SYS_pread64, fd, data, static_cast<size_t>(portion), at);
+}
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t at) {
+  const ssize_t portion = zipnav::dos::test::FlakyPortion(size);
+  return portion < 0 ? -1 : syscall(SYS_pwrite64, fd, data, static_cast<size_t>(portion), at);
+}

@@ -289,7 +289,8 @@ TEST_P(CrashDuringASave, LeavesTheOldOrTheNewArchiveWhole) {
     zip_source_t* source = zip_source_buffer(zip, new_text.data(), new_text.size(), 0);
     ASSERT_EQ(zip_file_replace(zip, 0, source, 0), 0) << zip_strerror(zip);
     update.WatchSteps([&] { states.push_back(ReadHostFile(archive)); });
-    ASSERT_EQ(update.Commit(update.archive().comment()), "");
+    const dos::Result<void> written = update.Commit(update.archive().comment());
+    ASSERT_TRUE(written) << written.message();
   }
   ASSERT_GE(states.size(), 4u);
   const std::string old_listing = c.Host("unzip -Z1 ARC.ZIP").out;
