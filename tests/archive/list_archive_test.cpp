@@ -8,6 +8,7 @@
 
 #include "app/program.h"
 #include "tests/support/commands.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 namespace {
@@ -104,15 +105,6 @@ class FirstWaitKeyboard : public Keyboard {
 void RunWatchingTheFirstWait(CommandSession& s, FirstWaitKeyboard& keyboard) {
   Platform platform{*s.h.dos, s.h.screen, keyboard, s.h.speaker, s.h.console};
   EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
-}
-
-// Running: not gone, not a zombie.
-bool Runs(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text;
-  if (!std::getline(stat, text)) return false;
-  const size_t close = text.rfind(')');
-  return close != std::string::npos && text.substr(close + 2, 1) != "Z";
 }
 
 bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
