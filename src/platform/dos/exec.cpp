@@ -15,6 +15,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/machine_state.h"
+#include "platform/dos/process_group.h"
 
 extern char** environ;
 
@@ -156,7 +157,7 @@ void EndGroup(pid_t pid, int& wait_status) {
   bool reaped = false;
   while (Clock::now() < deadline) {
     if (!reaped) reaped = Reaped(pid, wait_status);
-    if (reaped && kill(-pid, 0) != 0) break;  // the whole group has gone
+    if (reaped && !GroupRuns(pid)) break;  // the whole group has gone
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   kill(-pid, SIGKILL);

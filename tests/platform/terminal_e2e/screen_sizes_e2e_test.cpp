@@ -136,7 +136,10 @@ TEST_F(ScreenSizes, TmuxPanesOverOneHundredThousandArchives) {
     int cols, rows;
   };
   for (const Pane pane : {Pane{80, 24}, Pane{100, 40}}) {
-    const std::string server = "tmux -L zipnav-sizes-" + std::to_string(getpid()) + " ";
+    // A server of its own for each pane: the last one may still be going away when the next
+    // starts, and a client that reaches a dying server fails.
+    const std::string server = "tmux -L zipnav-sizes-" + std::to_string(getpid()) + "-" +
+                               std::to_string(pane.cols) + " ";
     const std::string capture = (drive_.path() / "pane.txt").string();
     const std::string start = server + "new-session -d -x " + std::to_string(pane.cols) + " -y " +
                               std::to_string(pane.rows) + " -s s \"cd '" + area.string() +
