@@ -13,6 +13,7 @@
 #include <thread>
 #include <functional>
 
+#include "platform/dos/host_file.h"
 #include "ziplib/zip_format.h"
 
 namespace zipnav::ziplib {
@@ -303,16 +304,14 @@ size_t FindEndRecord(std::span<const uint8_t> file) {
 
 Structure CheckStructure(const std::filesystem::path& archive) {
   Structure s;
-  int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const dos::HostFile file(open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
+  if (!file || fstat(file.get(), &st) != 0) {
     s.archive_problem = "cannot read";
     return s;
   }
   size_t size = static_cast<size_t>(st.st_size);
-  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  close(fd);
+  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
   if (map == MAP_FAILED) {
     s.archive_problem = "no end record";
     return s;
