@@ -211,7 +211,8 @@ void AtomicUpdate::Open(bool start_empty) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
         !fs::copy_file(target, work_, fs::copy_options::none, ec)) {
-      error_ = "cannot make a work copy of " + target.string() + ": " + ec.message();
+      failure_ = Failure{"cannot make a work copy of " + target.string() + ": " + ec.message(),
+                         ec.value()};
       return;
     }
   }
@@ -219,7 +220,7 @@ void AtomicUpdate::Open(bool start_empty) {
   if (opened)
     archive_ = std::move(*opened);
   else
-    error_ = opened.message();
+    failure_ = opened.failure();
 }
 
 AtomicUpdate::~AtomicUpdate() {
@@ -229,7 +230,7 @@ AtomicUpdate::~AtomicUpdate() {
 }
 
 dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
-  if (!ok()) return Failure{error_};
+  if (failure_) return *failure_;
   if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   zip_t* zip = archive_.zip();
   bool empty = zip_get_num_entries(zip, 0) == 0;
