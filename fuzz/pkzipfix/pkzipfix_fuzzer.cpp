@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!archive.ok() || !structure.ok()) std::abort();
   zipnav::tools::Progress progress;  // no program reads it here
   const auto report =
-      zipnav::pkunzip::TestMembers(fixed, structure, archive.zip(), progress);
+      zipnav::pkunzip::TestMembers(fixed, structure, archive->zip(), progress);
   for (const auto& check : report.results)
     if (!check.ok()) std::abort();
   return 0;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "platform/dos/cp437.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::members {
 
@@ -73,13 +74,11 @@ dos::Result<std::vector<std::string>> HostParts(std::string_view raw,
 }
 
 std::string EntryAnswering(int dir_fd, const std::string& name) {
-  int fd = dup(dir_fd);
-  if (fd < 0) return name;
-  DIR* dir = fdopendir(fd);
-  if (!dir) {
-    close(fd);
-    return name;
-  }
+  dos::HostFile copy(dup(dir_fd));
+  if (!copy) return name;
+  DIR* dir = fdopendir(copy.get());
+  if (!dir) return name;
+  copy.release();  // the stream owns it now: closedir closes it
   // The copy shares its reading position with dir_fd: start from the top every time.
   rewinddir(dir);
   auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };

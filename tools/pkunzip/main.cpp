@@ -377,11 +377,12 @@ int Run(int argc, char** argv) {
       const auto& e = structure.entries[i];
       return ziplib::HostName({e.name, e.utf8});
     });
-  Archive archive = Archive::Open(*path);
-  if (!archive.ok()) {
-    PrintLine("error: cannot read " + shown + " (" + archive.error() + ")");
+  dos::Result<Archive> opened = Archive::Open(*path);
+  if (!opened) {
+    PrintLine("error: cannot read " + shown + " (" + opened.message() + ")");
     return 1;
   }
+  const Archive& archive = *opened;
   if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
     structure.archive_problem = "central directory damaged";
   if (o.count("v")) {

@@ -147,11 +147,11 @@ struct Placed {
 };
 
 // Adds a new file through source, replacing the member of the same name.
-std::string AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMember& file,
-                      zip_source_t* source, Placed& placed) {
+dos::Result<void> AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMember& file,
+                            zip_source_t* source, Placed& placed) {
   ziplib::StoredName stored = ziplib::StoreName(file.name);
   zip_flags_t name_flags = stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS;
-  if (!source) return zip_strerror(zip);
+  if (!source) return dos::Failure{zip_strerror(zip)};
   std::optional<zip_uint64_t> same = index_by_name.Take(file.name);
   placed.replaced = same.has_value();
   zip_uint64_t& index = placed.index;
@@ -159,7 +159,7 @@ std::string AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMem
     index = *same;
     if (zip_file_replace(zip, *same, source, 0) != 0) {
       zip_source_free(source);
-      return zip_strerror(zip);
+      return dos::Failure{zip_strerror(zip)};
     }
     // Set before any other change: libzip takes the member's old method back only while
     // nothing else about it has changed (setting it to the old one later would leave the
@@ -170,24 +170,24 @@ std::string AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMem
     placed.method = (old.valid & ZIP_STAT_COMP_METHOD) && old.comp_method == ZIP_CM_STORE
                         ? ZIP_CM_STORE
                         : ZIP_CM_DEFLATE;
-    if (zip_set_file_compression(zip, *same, placed.method, 0) != 0) return zip_strerror(zip);
+    if (zip_set_file_compression(zip, *same, placed.method, 0) != 0) return dos::Failure{zip_strerror(zip)};
     // The old member's extra fields (times, sizes) no longer describe the data.
     zip_file_extra_field_delete(zip, *same, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
     const char* old_name = zip_get_name(zip, *same, ZIP_FL_ENC_RAW);
     if ((!old_name || stored.bytes != old_name) &&
         zip_file_rename(zip, *same, stored.bytes.c_str(), name_flags) != 0)
-      return zip_strerror(zip);
+      return dos::Failure{zip_strerror(zip)};
   } else {
     zip_int64_t added = zip_file_add(zip, stored.bytes.c_str(), source, name_flags);
     if (added < 0) {
       zip_source_free(source);
-      return zip_strerror(zip);
+      return dos::Failure{zip_strerror(zip)};
     }
     index = static_cast<zip_uint64_t>(added);
   }
   if (zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFREG | file.mode) << 16) != 0)
-    return zip_strerror(zip);
+    return dos::Failure{zip_strerror(zip)};
   return {};
 }
 
@@ -373,9 +373,10 @@ int Run(int argc, char** argv) {
     const NewMember& file = collector.files[i];
     lines[i].name = ziplib::ReportName(file.name);
     zip_source_t* source = queue.Add(zip, file.host, file.size, file.mtime);
-    std::string failure = AddMember(zip, index_by_name, file, source, lines[i].placed);
-    if (!failure.empty()) {
-      PrintLine("Failed: " + lines[i].name + ": " + failure + "; " + shown + " left as it was");
+    const dos::Result<void> added = AddMember(zip, index_by_name, file, source, lines[i].placed);
+    if (!added) {
+      PrintLine("Failed: " + lines[i].name + ": " + added.message() + "; " + shown +
+                " left as it was");
       return 1;
     }
     write_order.emplace_back(lines[i].placed.index, i);

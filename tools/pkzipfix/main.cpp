@@ -11,6 +11,7 @@
 #include <set>
 
 #include "oldzip/oldzip.h"
+#include "platform/dos/host_file.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/decode.h"
@@ -35,19 +36,19 @@ constexpr const char* kFixedName = "PKFIXED.ZIP";
 class Mapping {
  public:
   explicit Mapping(const fs::path& path) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
+    const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file) return;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (fstat(file.get(), &st) == 0 && st.st_size > 0) {
+      void* p =
+          mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
       if (p != MAP_FAILED) {
         data_ = static_cast<const uint8_t*>(p);
         size_ = static_cast<size_t>(st.st_size);
       }
-    } else if (fstat(fd, &st) == 0) {
+    } else if (fstat(file.get(), &st) == 0) {
       opened_empty_ = true;
     }
-    close(fd);
   }
   ~Mapping() {
     if (data_) munmap(const_cast<uint8_t*>(data_), size_);

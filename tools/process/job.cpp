@@ -159,11 +159,12 @@ void LeaveTempDir(Workspace& work) {
   fs::remove_all(work.drive_c() / "ZIPNAV.TMP", ec);
 }
 
-// Why a test does not vouch for every member, or nothing when it does.
-std::string Doubt(const Verdict& verdict, const std::string& whose) {
-  if (verdict.test.empty()) return whose + " could not be tested";
-  if (verdict.test == "damaged") return whose + " fails its test";
-  if (verdict.test == "cannot verify") return whose + " holds members that cannot be checked";
+// Whether a test vouches for every member, and why not when it does not.
+dos::Result<void> Vouches(const Verdict& verdict, const std::string& whose) {
+  if (verdict.test.empty()) return dos::Failure{whose + " could not be tested"};
+  if (verdict.test == "damaged") return dos::Failure{whose + " fails its test"};
+  if (verdict.test == "cannot verify")
+    return dos::Failure{whose + " holds members that cannot be checked"};
   return {};
 }
 
@@ -171,8 +172,8 @@ std::string Doubt(const Verdict& verdict, const std::string& whose) {
 // it holds exactly the same members and is smaller; or why not.
 dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& smaller) {
   smaller = false;
-  if (std::string doubt = Doubt(TestZip(work, archive), "The archive"); !doubt.empty())
-    return dos::Failure{doubt + " - not maximized"};
+  if (const dos::Result<void> tested = Vouches(TestZip(work, archive), "The archive"); !tested)
+    return dos::Failure{tested.message() + " - not maximized"};
   const std::vector<ListedMember> members = List(work, archive);
   if (members.empty()) return dos::Failure{"The archive could not be listed - not maximized"};
   if (HasCaseTwins(members)) return dos::Failure{"Names differ only in case - not maximized"};
@@ -189,8 +190,8 @@ dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& sm
   LeaveTempDir(work);
   if (!problem.empty()) return dos::Failure{problem};
   const Verdict copy = TestZip(work, kPackingCopy);
-  if (std::string doubt = Doubt(copy, "The repacked copy"); !doubt.empty())
-    return dos::Failure{doubt + " - not maximized"};
+  if (const dos::Result<void> tested = Vouches(copy, "The repacked copy"); !tested)
+    return dos::Failure{tested.message() + " - not maximized"};
   const std::vector<ListedMember> repacked = List(work, kPackingCopy);
   // The same members in any order: names, CRCs and sizes.
   if (TestedMembers(copy.report).size() != repacked.size() ||
@@ -220,7 +221,7 @@ dos::Result<void> Convert(Workspace& work, const std::string& type, const std::s
   // A member the tool could not extract would be missing from a ZIP that tests whole.
   if (extracted != 0) return dos::Failure{"Not every member could be extracted - not converted"};
   if (packed != 0) return dos::Failure{"The ZIP could not be made - not converted"};
-  if (!Doubt(TestZip(work, kPackingCopy), "The ZIP").empty())
+  if (!Vouches(TestZip(work, kPackingCopy), "The ZIP"))
     return dos::Failure{"The ZIP does not test whole - not converted"};
   std::error_code ec;
   fs::rename(work.Host(kPackingCopy), work.Host(zip), ec);
@@ -402,7 +403,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
     fs::rename(work.Host(kRepairedArchive), work.Host(copy), ec);
     if (ec) return fail("The repaired archive could not be kept - left as it was");
-    if (!Doubt(TestZip(work, copy), "").empty()) return fail("The repaired archive does not test whole - left as it was");
+    if (!Vouches(TestZip(work, copy), "")) return fail("The repaired archive does not test whole - left as it was");
     changed = repaired = true;
   }
   if (options.convert && type != "zip") {
@@ -451,9 +452,11 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   // The end: one link or rename each, the archive whole before and after.
   if (stop_requested) return fail("Stopped - left as it was");
   const fs::path result = work.Host(copy);
-  if (std::string doubt = Doubt(TestZip(work, copy), "The result");
-      !doubt.empty() && !(doubt.find("cannot be checked") != std::string::npos && outcome.test == "cannot verify"))
-    return fail(doubt + " - left as it was");
+  // Members that could not be checked before may stay so; anything else must test whole.
+  const Verdict final_test = TestZip(work, copy);
+  if (const dos::Result<void> tested = Vouches(final_test, "The result");
+      !tested && !(final_test.test == "cannot verify" && outcome.test == "cannot verify"))
+    return fail(tested.message() + " - left as it was");
   fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
   std::optional<fs::path> backup;
   if (repaired) {

@@ -51,14 +51,11 @@ Member ReadMember(zip_t* zip, zip_uint64_t index) {
 
 }  // namespace
 
-Archive Archive::Open(const std::filesystem::path& path, int flags) {
-  Archive archive;
+dos::Result<Archive> Archive::Open(const std::filesystem::path& path, int flags) {
   int code = 0;
   zip_t* zip = zip_open(path.c_str(), flags, &code);
-  if (!zip) {
-    archive.error_ = ZipErrorText(code);
-    return archive;
-  }
+  if (!zip) return dos::Failure{ZipErrorText(code)};
+  Archive archive;
   archive.zip_.reset(zip);
   zip_int64_t count = zip_get_num_entries(zip, 0);
   archive.members_.reserve(static_cast<size_t>(std::max<zip_int64_t>(count, 0)));

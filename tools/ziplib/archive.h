@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/result.h"
 #include "ziplib/names.h"
 
 namespace zipnav::ziplib {
@@ -36,11 +37,9 @@ using ZipHandle = std::unique_ptr<zip_t, ZipCloser>;
 class Archive {
  public:
   // Opens an existing archive for reading (and for changes, when libzip is to write it).
-  // On failure, error() says why.
-  static Archive Open(const std::filesystem::path& path, int flags = ZIP_RDONLY);
+  static dos::Result<Archive> Open(const std::filesystem::path& path, int flags = ZIP_RDONLY);
 
-  bool ok() const { return zip_ != nullptr; }
-  const std::string& error() const { return error_; }
+  // Null for a default-built archive, or once released.
   zip_t* zip() const { return zip_.get(); }
   // Releases the handle to a caller that closes it (zip_close) itself.
   zip_t* release() { return zip_.release(); }
@@ -51,7 +50,6 @@ class Archive {
   ZipHandle zip_;
   std::vector<Member> members_;
   std::string comment_;
-  std::string error_;
 };
 
 // Describes a libzip error code in a few words.

@@ -186,8 +186,10 @@ AtomicUpdate::AtomicUpdate(const fs::path& target, const std::vector<std::string
   work_ = WorkPathFor(target);
   in_place_ = InPlaceUpdate::Plan(target, small_names);
   if (in_place_ && in_place_->WriteExcerpt(work_)) {
-    archive_ = Archive::Open(work_, 0);
-    if (archive_.ok()) return;
+    if (dos::Result<Archive> opened = Archive::Open(work_, 0)) {
+      archive_ = std::move(*opened);
+      return;
+    }
   }
   in_place_.reset();
   std::error_code ec;
@@ -204,18 +206,21 @@ AtomicUpdate::AtomicUpdate(const fs::path& target, bool start_empty) : target_(t
 void AtomicUpdate::Open(bool start_empty) {
   const fs::path& target = target_;
   std::error_code ec;
-  if (!start_empty && fs::exists(target, ec)) {
+  const bool existing = !start_empty && fs::exists(target, ec);
+  if (existing) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
         !fs::copy_file(target, work_, fs::copy_options::none, ec)) {
-      error_ = "cannot make a work copy of " + target.string() + ": " + ec.message();
+      failure_ = Failure{"cannot make a work copy of " + target.string() + ": " + ec.message(),
+                         ec.value()};
       return;
     }
-    archive_ = Archive::Open(work_, 0);
-  } else {
-    archive_ = Archive::Open(work_, ZIP_CREATE | ZIP_EXCL);
   }
-  if (!archive_.ok()) error_ = archive_.error();
+  dos::Result<Archive> opened = Archive::Open(work_, existing ? 0 : ZIP_CREATE | ZIP_EXCL);
+  if (opened)
+    archive_ = std::move(*opened);
+  else
+    failure_ = opened.failure();
 }
 
 AtomicUpdate::~AtomicUpdate() {
@@ -225,7 +230,7 @@ AtomicUpdate::~AtomicUpdate() {
 }
 
 dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
-  if (!ok()) return Failure{error_};
+  if (failure_) return *failure_;
   if (comment.size() > kMaxComment) return Failure{"comment longer than 65535 bytes"};
   zip_t* zip = archive_.zip();
   bool empty = zip_get_num_entries(zip, 0) == 0;

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -31,8 +32,8 @@ class AtomicUpdate {
   AtomicUpdate(const AtomicUpdate&) = delete;
   AtomicUpdate& operator=(const AtomicUpdate&) = delete;
 
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
+  bool ok() const { return !failure_; }
+  const std::string& error() const { return failure_->message; }
   Archive& archive() { return archive_; }
   // Members (by stored name) whose deflated data was made at maximum compression: their
   // flags say so once written.
@@ -53,7 +54,7 @@ class AtomicUpdate {
   std::filesystem::path work_;
   bool committed_ = false;
   Archive archive_;
-  std::string error_;
+  std::optional<dos::Failure> failure_;  // why the archive could not be opened
   std::set<std::string> maximum_names_;
   std::unique_ptr<InPlaceUpdate> in_place_;
   std::function<void()> watch_steps_ = [] {};

@@ -54,22 +54,21 @@ uint64_t CompressorBytes(int level) {
 
 void Packed::Close() {
   std::vector<uint8_t>().swap(data);
-  if (fd >= 0) close(fd);
-  fd = -1;
+  fd = dos::HostFile();
 }
 
 namespace {
 
 bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!file) return false;
   struct stat st {};
-  bool ok = fstat(fd, &st) == 0;
+  bool ok = fstat(file.get(), &st) == 0;
   data.clear();
   data.reserve(ok ? static_cast<size_t>(st.st_size) : 0);
   uint8_t buffer[1 << 16];
   while (ok) {
-    ssize_t got = read(fd, buffer, sizeof buffer);
+    ssize_t got = read(file.get(), buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       ok = got == 0;
@@ -77,7 +76,6 @@ bool ReadWholeFile(const std::filesystem::path& path, std::vector<uint8_t>& data
     }
     data.insert(data.end(), buffer, buffer + got);
   }
-  close(fd);
   return ok;
 }
 
@@ -99,13 +97,13 @@ constexpr size_t kPackChunk = 1 << 18;
 // Two chunks and zlib's deflate state (about 256 KiB at memLevel 8 with a 32 KiB window).
 static_assert(2 * kPackChunk + (uint64_t{512} << 10) <= kStreamPackBytes);
 
-int TemporaryFile(const std::filesystem::path& dir) {
-  int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-  if (fd >= 0) return fd;
+dos::HostFile TemporaryFile(const std::filesystem::path& dir) {
+  dos::HostFile file(open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+  if (file) return file;
   std::string name = (dir / ".pkzip-spill-XXXXXX").string();
-  fd = mkostemp(name.data(), O_CLOEXEC);
-  if (fd >= 0) unlink(name.c_str());
-  return fd;
+  file = dos::HostFile(mkostemp(name.data(), O_CLOEXEC));
+  if (file) unlink(name.c_str());
+  return file;
 }
 
 }  // namespace
@@ -119,22 +117,19 @@ Packed PackFileStreamed(const std::filesystem::path& path, int zlib_level,
     failed.error = std::move(why);
     return failed;
   };
-  int in = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail("cannot read " + path.string());
+  dos::HostFile in(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (!in) return fail("cannot read " + path.string());
   packed.fd = TemporaryFile(spill_dir);
-  if (packed.fd < 0) {
-    close(in);
+  if (!packed.fd) {
     return fail("cannot create a temporary file in " + spill_dir.string());
   }
   z_stream z{};
-  if (deflateInit2(&z, zlib_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-    close(in);
+  if (deflateInit2(&z, zlib_level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
     return fail("out of memory");
-  }
   std::vector<uint8_t> chunk(kPackChunk), out(kPackChunk);
   bool ok = true, read_ok = true;
   for (bool last = false; ok && !last;) {
-    ssize_t got = read(in, chunk.data(), chunk.size());
+    ssize_t got = read(in.get(), chunk.data(), chunk.size());
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       ok = read_ok = false;
@@ -151,26 +146,17 @@ Packed PackFileStreamed(const std::filesystem::path& path, int zlib_level,
       if (deflate(&z, last ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR) ok = false;
       size_t produced = out.size() - z.avail_out;
       packed.packed_size += produced;
-      if (produced && !dos::WriteAll(packed.fd, out.data(), produced)) ok = false;
+      if (produced && !dos::WriteAll(packed.fd.get(), out.data(), produced)) ok = false;
     } while (ok && z.avail_out == 0);
   }
   deflateEnd(&z);
-  if (!read_ok) {
-    close(in);
-    return fail("cannot read " + path.string());
-  }
-  if (!ok) {
-    close(in);
-    return fail("cannot write a temporary file in " + spill_dir.string());
-  }
+  if (!read_ok) return fail("cannot read " + path.string());
+  if (!ok) return fail("cannot write a temporary file in " + spill_dir.string());
   packed.method = ZIP_CM_DEFLATE;
   if (packed.packed_size >= packed.size) {  // deflate does not pay: the file itself, stored
-    close(packed.fd);
-    packed.fd = in;
+    packed.fd = std::move(in);
     packed.method = ZIP_CM_STORE;
     packed.packed_size = packed.size;
-  } else {
-    close(in);
   }
   return packed;
 }

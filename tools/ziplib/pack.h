@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/host_file.h"
+
 namespace zipnav::ziplib {
 
 struct Packed {
   uint16_t method = ZIP_CM_STORE;
   std::vector<uint8_t> data;  // as stored in the archive, when held in memory
-  int fd = -1;                // else they are read from here: the file itself, or a
+  dos::HostFile fd;           // else they are read from here: the file itself, or a
                               // temporary file holding its deflated bytes (owned, closed by
                               // Close())
   uint64_t packed_size = 0;   // as stored in the archive

@@ -1,12 +1,12 @@
 #include "ziplib/pack_queue.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
+#include "platform/dos/host_file.h"
 #include "ziplib/decode.h"
 
 namespace zipnav::ziplib {
@@ -168,7 +168,7 @@ void PackQueue::Pack(size_t id, libdeflate_compressor* compressor) {
     // From here until it is written the member holds only its stored bytes in memory.
     std::lock_guard lock(mutex_);
     if (compressor) idle_.push_back(compressor);
-    uint64_t held = packed.fd < 0 ? packed.data.capacity() : 0;
+    uint64_t held = !packed.fd ? packed.data.capacity() : 0;
     used_ -= entry.cost - std::min(held, entry.cost);
     entry.cost = std::min(held, entry.cost);
     entry.packed = std::move(packed);
@@ -237,15 +237,11 @@ zip_int64_t PackQueue::Serve(void* userdata, void* data, zip_uint64_t len, zip_s
       const Packed& packed = queue.entries_[state->id]->packed;  // finished: read only
       size_t n = static_cast<size_t>(std::min<uint64_t>(len, packed.packed_size - state->offset));
       if (n == 0) return 0;
-      if (packed.fd < 0) {
+      if (!packed.fd) {
         std::memcpy(data, packed.data.data() + state->offset, n);
-      } else {
-        ssize_t got = pread(packed.fd, data, n, static_cast<off_t>(state->offset));
-        if (got <= 0) {
-          zip_error_set(&state->error, ZIP_ER_READ, got < 0 ? errno : 0);
-          return -1;
-        }
-        n = static_cast<size_t>(got);
+      } else if (!dos::ReadAllAt(packed.fd.get(), data, n, state->offset)) {
+        zip_error_set(&state->error, ZIP_ER_READ, errno);
+        return -1;
       }
       state->offset += n;
       return static_cast<zip_int64_t>(n);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "oldzip/oldzip.h"
+#include "platform/dos/result.h"
 #include "ziplib/decode.h"
 #include "ziplib/structure.h"
 #include "ziplib/zip_format.h"
@@ -126,7 +127,7 @@ bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& cr
 
 // Decodes a member whose sizes are known and checks it; stored and deflated data are read
 // piece by piece, whatever their size.
-std::string Verify(const Found& f) {
+dos::Result<void> Verify(const Found& f) {
   Member m;
   m.method = f.method;
   m.size = f.size;
@@ -135,19 +136,22 @@ std::string Verify(const Found& f) {
   if (oldzip::IsOldMethod(f.method) && FitsInMemory(m)) {
     std::vector<uint8_t> packed(f.packed.begin(), f.packed.end()), out;
     Check check = DecodeOld(m, packed, out, f.flags);
-    return check.ok() ? "" : check.text;
+    if (!check.ok()) return dos::Failure{check.text};
+    return {};
   }
-  if (f.method != 0 && f.method != 8) return "method " + MethodName(f.method) + " not supported";
+  if (f.method != 0 && f.method != 8)
+    return dos::Failure{"method " + MethodName(f.method) + " not supported"};
   uint64_t packed = 0, size = 0;
   uint32_t crc = 0;
   if (f.method == 0) {
     crc = Crc32InPieces(f.packed);
     size = f.packed.size();
   } else if (!InflateToEnd(f.packed, packed, size, crc) || packed != f.packed.size()) {
-    return "data damaged";
+    return dos::Failure{"data damaged"};
   }
-  if (size != f.size) return "wrong size";
-  return crc == f.crc ? "" : "bad CRC";
+  if (size != f.size) return dos::Failure{"wrong size"};
+  if (crc != f.crc) return dos::Failure{"bad CRC"};
+  return {};
 }
 
 // Reads the member at offset; next is where scanning goes on.
@@ -207,8 +211,10 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
     return f;
   }
   f.packed = rest.first(packed);
-  f.problem = Verify(f);
-  if (!f.problem.empty()) return f;
+  if (const dos::Result<void> verified = Verify(f); !verified) {
+    f.problem = verified.message();
+    return f;
+  }
   f.intact = true;
   next = data_start + packed + descriptor;
   return f;

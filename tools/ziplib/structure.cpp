@@ -13,6 +13,8 @@
 #include <thread>
 #include <functional>
 
+#include "platform/dos/host_file.h"
+#include "platform/dos/result.h"
 #include "ziplib/zip_format.h"
 
 namespace zipnav::ziplib {
@@ -116,27 +118,29 @@ bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
   return plain;
 }
 
-std::string CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
-                       uint64_t& data_end) {
+dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
+                             uint64_t& data_end) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != kLocalSignature)
-    return "local header missing";
+    return dos::Failure{"local header missing"};
   size_t name_length = Get(file, e.offset + local::kNameLength, 2);
   size_t extra_length = Get(file, e.offset + local::kExtraLength, 2);
   uint64_t data = e.offset + kLocalSize + name_length + extra_length;
-  if (!Has(file, e.offset + kLocalSize, name_length + extra_length)) return "local header cut short";
+  if (!Has(file, e.offset + kLocalSize, name_length + extra_length))
+    return dos::Failure{"local header cut short"};
   if (std::string(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
-    return "local header names another file";
-  if (Get(file, e.offset + local::kMethod, 2) != e.method) return "methods differ";
+    return dos::Failure{"local header names another file"};
+  if (Get(file, e.offset + local::kMethod, 2) != e.method) return dos::Failure{"methods differ"};
   if (!ExtraBlocksFit(file.subspan(e.offset + kLocalSize + name_length, extra_length)))
-    return "local extra field damaged";
+    return dos::Failure{"local extra field damaged"};
   if (!(e.flags & kDescriptorFlag)) {
     uint64_t packed = Get(file, e.offset + local::kPacked, 4),
              size = Get(file, e.offset + local::kSize, 4);
     ApplyZip64(file.subspan(e.offset + kLocalSize + name_length, extra_length), {&size, &packed});
-    if (Get(file, e.offset + local::kCrc, 4) != e.crc) return "CRCs differ";
-    if (packed != e.packed || size != e.size) return "sizes differ";
+    if (Get(file, e.offset + local::kCrc, 4) != e.crc) return dos::Failure{"CRCs differ"};
+    if (packed != e.packed || size != e.size) return dos::Failure{"sizes differ"};
   }
-  if (data > directory || e.packed > directory - data) return "data runs into the directory";
+  if (data > directory || e.packed > directory - data)
+    return dos::Failure{"data runs into the directory"};
   data_end = data + e.packed;
   e.data = data;
   return {};
@@ -257,7 +261,9 @@ Structure Check(std::span<const uint8_t> file) {
   RunParts(parts, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
       if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
-      s.member_problems[i] = CheckLocal(file, entries[i], dir_offset, spans[i].second);
+      if (const dos::Result<void> local = CheckLocal(file, entries[i], dir_offset, spans[i].second);
+          !local)
+        s.member_problems[i] = local.message();
       spans[i].first = entries[i].offset;
       hashes[i] = std::hash<std::string_view>{}(entries[i].name);
     }
@@ -303,16 +309,14 @@ size_t FindEndRecord(std::span<const uint8_t> file) {
 
 Structure CheckStructure(const std::filesystem::path& archive) {
   Structure s;
-  int fd = open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+  const dos::HostFile file(open(archive.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
-  if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
+  if (!file || fstat(file.get(), &st) != 0) {
     s.archive_problem = "cannot read";
     return s;
   }
   size_t size = static_cast<size_t>(st.st_size);
-  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
-  close(fd);
+  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
   if (map == MAP_FAILED) {
     s.archive_problem = "no end record";
     return s;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "platform/dos/result.h"
 
@@ -29,6 +30,8 @@ class HostFile {
   // Closes now, for the writer that must know the close went well (the last data of a
   // network or full file system shows there); false with errno set.
   [[nodiscard]] bool Close();
+  // Hands the descriptor to an owner of another kind (a directory stream), closing nothing.
+  int release() { return std::exchange(fd_, -1); }
 
  private:
   int fd_ = -1;

@@ -36,15 +36,15 @@ for name in ('HUGEBAD.BIN', 'SMALLBAD.TXT'):
 open('BIG.ZIP', 'wb').write(data)
 )").status, 0);
   auto archive = ziplib::Archive::Open(d / "BIG.ZIP");
-  ASSERT_TRUE(archive.ok()) << archive.error();
+  ASSERT_TRUE(archive.ok()) << archive.message();
   const ziplib::Structure structure = ziplib::CheckStructure(d / "BIG.ZIP");
   ASSERT_TRUE(structure.ok());
   tools::Progress progress;  // no program reads it here
   pkunzip::TestReport report =
-      pkunzip::TestMembers(d / "BIG.ZIP", structure, archive.zip(), progress);
-  ASSERT_EQ(report.results.size(), archive.members().size());
+      pkunzip::TestMembers(d / "BIG.ZIP", structure, archive->zip(), progress);
+  ASSERT_EQ(report.results.size(), archive->members().size());
   for (size_t i = 0; i < report.results.size(); ++i) {
-    const std::string& name = archive.members()[i].name;
+    const std::string& name = archive->members()[i].name;
     const Check& check = report.results[i];
     SCOPED_TRACE(name);
     if (name == "HUGEBAD.BIN" || name == "SMALLBAD.TXT") {
