@@ -22,6 +22,9 @@ struct ToolRun {
   bool Says(const char* word) const { return report.find(word) != std::string::npos; }
 };
 
+// The tool ended as it means to: done, or done with a failure it reported.
+inline bool CleanStatus(const ToolRun& run) { return run.status == 0 || run.status == 1; }
+
 class ToolDrive {
  public:
   // Makes the drive and runs every tool with it as drive C and current directory.
@@ -80,5 +83,14 @@ class ToolDrive {
   fs::path root_;
   fs::path capture_;
 };
+
+// Everything below the drive root but the archive lies in OUT, and no link was made.
+inline void CheckOnlyTargetWritten(const ToolDrive& drive, const char* archive) {
+  for (const auto& entry : fs::recursive_directory_iterator(drive.root())) {
+    auto relative = entry.path().lexically_relative(drive.root());
+    if (relative == archive || relative == "OUT") continue;
+    if (*relative.begin() != "OUT" || entry.is_symlink()) std::abort();
+  }
+}
 
 }  // namespace zipnav::fuzz

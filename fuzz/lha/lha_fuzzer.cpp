@@ -9,24 +9,15 @@ int lha_main(int argc, char** argv);
 
 namespace {
 
+using zipnav::fuzz::CheckOnlyTargetWritten;
+using zipnav::fuzz::CleanStatus;
 using zipnav::fuzz::ToolDrive;
 using zipnav::fuzz::ToolRun;
-
-bool CleanStatus(const ToolRun& run) { return run.status == 0 || run.status == 1; }
 
 bool Visible(const ToolRun& run) {
   for (unsigned char c : run.report)
     if ((c < 0x20 && c != '\n') || c == 0x7F) return false;
   return true;
-}
-
-// Everything below the drive root but the archive lies in OUT, and no link was made.
-void CheckOnlyTargetWritten(const ToolDrive& drive) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.root())) {
-    auto relative = entry.path().lexically_relative(drive.root());
-    if (relative == "F.LZH" || relative == "OUT") continue;
-    if (*relative.begin() != "OUT" || entry.is_symlink()) std::abort();
-  }
 }
 
 }  // namespace
@@ -43,12 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!CleanStatus(test) || !Visible(test)) std::abort();
   ToolRun extract = drive.Run(lha_main, {"lha", "x", "F.LZH", "OUT\\"});
   if (!CleanStatus(extract) || !Visible(extract)) std::abort();
-  CheckOnlyTargetWritten(drive);
+  CheckOnlyTargetWritten(drive, "F.LZH");
   if (test.status == 0 && extract.Says("CRC error")) std::abort();
   std::filesystem::remove_all(drive.root() / "OUT");
   std::filesystem::create_directory(drive.root() / "OUT");
   ToolRun flat = drive.Run(lha_main, {"lha", "e", "F.LZH", "OUT\\"});
   if (!CleanStatus(flat) || !Visible(flat)) std::abort();
-  CheckOnlyTargetWritten(drive);
+  CheckOnlyTargetWritten(drive, "F.LZH");
   return 0;
 }

@@ -10,19 +10,10 @@ int pkunzip_main(int argc, char** argv);
 
 namespace {
 
+using zipnav::fuzz::CheckOnlyTargetWritten;
+using zipnav::fuzz::CleanStatus;
 using zipnav::fuzz::ToolDrive;
 using zipnav::fuzz::ToolRun;
-
-bool CleanStatus(const ToolRun& run) { return run.status == 0 || run.status == 1; }
-
-// Everything below the drive root but the archive lies in OUT, and no link was made.
-void CheckOnlyTargetWritten(const ToolDrive& drive) {
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(drive.root())) {
-    auto relative = entry.path().lexically_relative(drive.root());
-    if (relative == "F.ZIP" || relative == "OUT") continue;
-    if (*relative.begin() != "OUT" || entry.is_symlink()) std::abort();
-  }
-}
 
 }  // namespace
 
@@ -41,10 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   ToolRun extract = drive.Run(pkunzip_main, {"pkunzip", "F.ZIP", "OUT\\"});
   if (!CleanStatus(extract)) std::abort();
-  CheckOnlyTargetWritten(drive);
+  CheckOnlyTargetWritten(drive, "F.ZIP");
   // Again over what the first left, replacing it.
   if (!CleanStatus(drive.Run(pkunzip_main, {"pkunzip", "-o", "F.ZIP", "OUT\\"}))) std::abort();
-  CheckOnlyTargetWritten(drive);
+  CheckOnlyTargetWritten(drive, "F.ZIP");
   if (!CleanStatus(drive.Run(pkunzip_main, {"pkunzip", "-c", "F.ZIP"}))) std::abort();
   // An archive that tests clean extracts without a damaged member.
   if (test.status == 0 && extract.Says("error")) std::abort();

@@ -12,6 +12,7 @@ int pkzipfix_main(int argc, char** argv);
 
 namespace {
 
+using zipnav::fuzz::CleanStatus;
 using zipnav::fuzz::ToolDrive;
 using zipnav::fuzz::ToolRun;
 
@@ -25,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setenv("ZIPNAV_PROGRAM", "C:\\DOS\\PKZIPFIX.EXE", 1);
 
   ToolRun fix = drive.Run(pkzipfix_main, {"pkzipfix", "F.ZIP"});
-  if ((fix.status != 0 && fix.status != 1) || (fix.status != 0) != fix.Says("error"))
-    std::abort();
+  if (!CleanStatus(fix) || (fix.status != 0) != fix.Says("error")) std::abort();
 
   const auto fixed = drive.root() / "DOS" / "PKFIXED.ZIP";
   size_t entries = 0;
