@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "app/program.h"
 #include "tests/support/commands.h"
@@ -105,15 +104,6 @@ class FirstWaitKeyboard : public Keyboard {
 void RunWatchingTheFirstWait(CommandSession& s, FirstWaitKeyboard& keyboard) {
   Platform platform{*s.h.dos, s.h.screen, keyboard, s.h.speaker, s.h.console};
   EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
-}
-
-bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Runs(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
 }
 
 TEST(ListArchive, TheFirstPageShowsBeforeTheToolHasEnded) {

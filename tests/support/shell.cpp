@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <thread>
 
 namespace zipnav::test {
 
@@ -33,6 +34,15 @@ bool Runs(pid_t pid) {
   if (!std::getline(stat, text)) return false;
   const size_t close = text.rfind(')');
   return close != std::string::npos && text.substr(close + 2, 1) != "Z";
+}
+
+bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (Runs(pid)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 }  // namespace zipnav::test

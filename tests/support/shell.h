@@ -2,6 +2,7 @@
 // Host commands from tests: Info-ZIP, 7-Zip and python3 check what our tools wrote.
 #include <sys/types.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,5 +26,7 @@ inline bool Contains(const std::string& text, const std::string& part) {
 
 // False once the host process is gone, or a zombie no one has reaped yet.
 bool Runs(pid_t pid);
+// True once the process has stopped running, polled until limit has passed.
+bool StopsWithin(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace zipnav::test

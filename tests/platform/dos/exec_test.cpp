@@ -17,6 +17,8 @@
 namespace zipnav::dos::test {
 namespace {
 
+using zipnav::test::StopsWithin;
+
 class DosExecTest : public ::testing::Test {
  protected:
   DosExecTest()
@@ -152,15 +154,6 @@ class WatchedExecTest : public DosExecTest {
 
   ScopedEnv pid_file_;
 };
-
-bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (zipnav::test::Runs(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
 
 struct RecordingWatch : ChildWatch {
   std::vector<int> seen;
