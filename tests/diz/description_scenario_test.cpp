@@ -91,7 +91,7 @@ TEST(DescriptionScreen, TypedTextIsStoredAsFortySixColumnLinesInTheArchive) {
   const std::string expected = Pad("Helloext") + "\r\n" + Pad("") + "\r\n" + Pad("     World") + "\r\n";
   EXPECT_EQ(s.Read("C:\\FILE_ID.DIZ"), expected);
   EXPECT_EQ(s.Host("unzip -p -C DEMO.ZIP file_id.diz").out, expected);
-  const ShellResult tested = s.Host("unzip -t DEMO.ZIP");
+  const ShellRun tested = s.Host("unzip -t DEMO.ZIP");
   EXPECT_EQ(tested.status, 0) << tested.out;
 
   // One description afterwards; the other members, their dates and the comment unchanged.
@@ -126,7 +126,7 @@ TEST(DescriptionScreen, F9WritesIntoTheArchiveItself) {
   ASSERT_EQ(stat(archive.c_str(), &st), 0);
   EXPECT_EQ(st.st_ino, inode);
   EXPECT_EQ(ReadHostFile(archive).substr(0, directory), before.substr(0, directory));
-  const ShellResult tested = s.Host("unzip -t DEMO.ZIP");
+  const ShellRun tested = s.Host("unzip -t DEMO.ZIP");
   EXPECT_EQ(tested.status, 0) << tested.out;
   EXPECT_NE(s.Host("unzip -p -C DEMO.ZIP file_id.diz").out.find("Helloext"), std::string::npos);
 }
@@ -237,21 +237,6 @@ TEST(DescriptionScreen, ModifyOnlyKeysInViewModeShowTheNoticeAndChangeNothing) {
   }
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
-using namespace key;
-
-const uint16_t kY = BiosCodeOfChar('y'), kN = BiosCodeOfChar('n');
-
-std::string Padded(std::string text) {
-  text.resize(46, ' ');
-  return text;
-}
-
 // DEMO.ZIP with a one-line description, opened, then the keys (a string among them is typed).
 using Step = std::variant<uint16_t, std::string_view>;
 std::unique_ptr<ToolSession> OnDemo(std::initializer_list<Step> steps) {
@@ -284,9 +269,9 @@ TEST(LeavingTheDescription, AfterAChangeEscAsksWhetherToSave) {
     bool stays;
     std::string stored;  // the archive's description afterwards
   } cases[] = {
-      {"Y saves as F9 does and leaves", OnDemo({kF5, "New", kEsc, kEsc, kY, kEnter /*Saved!!*/}),
-       false, Padded("New text") + "\r\n"},
-      {"N leaves without saving", OnDemo({kF5, "New", kEsc, kEsc, kN}), false, "Old text\r\n"},
+      {"Y saves as F9 does and leaves", OnDemo({kF5, "New", kEsc, kEsc, kYes, kEnter /*Saved!!*/}),
+       false, Pad("New text") + "\r\n"},
+      {"N leaves without saving", OnDemo({kF5, "New", kEsc, kEsc, kNo}), false, "Old text\r\n"},
       {"Esc takes the question back", OnDemo({kF5, "New", kEsc, kEsc, kEsc}), true, "Old text\r\n"},
   };
   for (const auto& c : cases) {
@@ -318,17 +303,17 @@ TEST(EmptyDescription, F9AsksBeforeRemovingTheArchivesDescription) {
       << ScreenText(asked->screen());
   EXPECT_EQ(RowText(asked->screen(), 13, 32, 17), "Empty Description");
 
-  const auto removed = OnDemo({kF5, kF3, kEsc, kF9, kY});
+  const auto removed = OnDemo({kF5, kF3, kEsc, kF9, kYes});
   EXPECT_EQ(RowText(removed->screen(), 14, 31, 18), " FILE_ID Removed!!") << ScreenText(removed->screen());
   EXPECT_EQ(removed->Host("unzip -Z1 DEMO.ZIP").out, "README.TXT\n");
   EXPECT_EQ(removed->Host("unzip -t DEMO.ZIP").status, 0);
   EXPECT_EQ(removed->Host("unzip -p DEMO.ZIP README.TXT").out, "read me");
   EXPECT_NE(ZipSummary(*removed, "DEMO.ZIP").find("b'VEXOR release\\r\\n'"), std::string::npos);
   // Once removed, the empty screen is what the archive holds: Esc leaves at once.
-  const auto left = OnDemo({kF5, kF3, kEsc, kF9, kY, kEnter, kEsc});
+  const auto left = OnDemo({kF5, kF3, kEsc, kF9, kYes, kEnter, kEsc});
   EXPECT_FALSE(OnDescriptionScreen(left->screen())) << ScreenText(left->screen());
 
-  const auto kept = OnDemo({kF5, kF3, kEsc, kF9, kN});
+  const auto kept = OnDemo({kF5, kF3, kEsc, kF9, kNo});
   EXPECT_TRUE(OnDescriptionScreen(kept->screen()));
   EXPECT_EQ(ZipSummary(*kept, "DEMO.ZIP"), before);
   EXPECT_EQ(kept->Host("unzip -p DEMO.ZIP FILE_ID.DIZ").out, "Old text\r\n");
