@@ -64,7 +64,7 @@ TEST(LhaConversion, MakesAZipThatTestsWholeWithTheSameFilesAndDates) {
     const auto kept = Over(fixture, "OLD.LZH", {kEnter, kYes, kNo});
     ToolSession& s = *kept;
     ASSERT_EQ(s.Host("7z x -oREF OLD.LZH").status, 0);
-    const ShellResult tested = s.Host("unzip -t OLD.ZIP");
+    const ShellRun tested = s.Host("unzip -t OLD.ZIP");
     EXPECT_EQ(tested.status, 0) << tested.out;
     ExpectSameFilesAndDates(s, "OLD.ZIP");
     EXPECT_TRUE(fs::exists(s.bbs() / "OLD.LZH"));
@@ -103,7 +103,7 @@ TEST(LhaConversion, MacLhaSelfExtractingAndUnixShapesConvert) {
     SCOPED_TRACE(c.fixture);
     const auto converted = Over(c.fixture, "OLD.LZH", {kEnter, kYes, kNo});
     ToolSession& s = *converted;
-    const ShellResult tested = s.Host("unzip -t OLD.ZIP");
+    const ShellRun tested = s.Host("unzip -t OLD.ZIP");
     EXPECT_EQ(tested.status, 0) << tested.out;
     const std::string names = s.Python(
         "import zipfile\n"
@@ -235,7 +235,7 @@ TEST(ArjArcConversion, MakesAZipThatTestsWholeWithEveryMemberAndItsDate) {
     EXPECT_EQ(RowText(converting->screen(), 14, 26, 27), " Delete Source File (y/n) ?");
 
     const auto kept = Over(c.fixture, c.name, {kEnter, kYes, kNo});
-    const ShellResult tested = kept->Host("unzip -t OLD.ZIP");
+    const ShellRun tested = kept->Host("unzip -t OLD.ZIP");
     EXPECT_EQ(tested.status, 0) << tested.out;
     ExpectSourceFiles(*kept, "OLD.ZIP", c.made_by_arj);
     EXPECT_TRUE(fs::exists(kept->bbs() / c.name));
@@ -337,12 +337,6 @@ TEST(SelectAction, EnterOnADriveEntryIsThePanels) {
   EXPECT_EQ(s.h().console.suspends, 0);
   EXPECT_FALSE(s.Exists("C:\\FILE_ID.DIZ"));
 }
-
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
 
 // Drive C holding the work file in two case spellings (an archive with both twins was
 // fetched): both go before the next fetch, so an archive without a description always asks.

@@ -15,11 +15,6 @@ namespace zipnav::test {
 
 inline constexpr uint16_t kKeyY = 0x1579, kKeyN = 0x316E;
 
-struct Member {
-  std::string name;  // "DOCS/README.TXT"; a trailing "/" makes a directory entry
-  std::string data;
-};
-
 // A session in C:\FILES holding only what a test writes there.
 class CommandSession : public Session {
  public:

@@ -14,6 +14,12 @@ inline const std::vector<std::string> kLocatedFiles = {
     "ZIPNAV.GRP", "ZIPNAV.SYS", "PKZIP.EXE", "PKZIPFIX.EXE",
     "PKUNZIP.EXE", "DELTREE.EXE", "MOVE.EXE",  "LHA.EXE"};
 
+// An archive member to make: "DOCS/README.TXT"; a trailing "/" makes a directory entry.
+struct Member {
+  std::string name;
+  std::string data;
+};
+
 dos::Config SessionConfig();
 void WriteFile(const fs::path& path, std::string_view contents);
 

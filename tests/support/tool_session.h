@@ -23,9 +23,6 @@ inline dos::Config BbsConfig() {
   return config;
 }
 
-
-using ShellResult = ShellRun;
-
 class ToolSession {
  public:
   explicit ToolSession(dos::Config config = BbsConfig()) : session_(std::move(config), {}) {
@@ -46,7 +43,7 @@ class ToolSession {
   void RunToWait() { EXPECT_EQ(session_.Run(), std::nullopt); }
   std::optional<int> Run() { return session_.Run(); }
 
-  ShellResult Host(const std::string& command) { return RunShell(command, bbs()); }
+  ShellRun Host(const std::string& command) { return RunShell(command, bbs()); }
   // A file by its DOS path, found as DOS finds it (case-insensitively); empty when absent.
   std::string Read(std::string_view dos_path) {
     const std::optional<fs::path> host = session_.h.dos->Resolve(dos_path);
@@ -57,7 +54,7 @@ class ToolSession {
   std::string Python(const std::string& script) {
     const fs::path file = c() / "script.py";
     std::ofstream(file) << script;
-    const ShellResult result = Host("python3 " + ShellQuote(file.string()));
+    const ShellRun result = Host("python3 " + ShellQuote(file.string()));
     fs::remove(file);
     EXPECT_EQ(result.status, 0) << result.out;
     return result.out;
@@ -73,15 +70,6 @@ inline std::string AreaRow(const Screen& screen, int row) {
   while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
-
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-
-struct Member {
-  std::string name;
-  std::string data;
-};
 
 // A ZIP archive in C:\BBS made by Python's zipfile: deflated members dated 14 March 1996
 // 12:00 (one minute apart), and a comment.
