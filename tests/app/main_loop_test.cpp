@@ -165,12 +165,6 @@ TEST(MainLoop, AConsoleThatEndsEndsTheRunThroughItsWayOut) {
   EXPECT_TRUE(h.dos.LockDriveC().ok()) << "drive C is free again";
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 bool PanelDrawn(const Screen& screen) { return screen.At(5, 3) == (Cell{0xD5, 0x0E}); }
 
 TEST(MainLoop, TheSplashWaitsForAKeyUnlessDashNComesFirst) {

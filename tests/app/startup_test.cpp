@@ -113,12 +113,6 @@ TEST(StartUp, TheLongestPathDosAllowsIsKeptWhole) {
   EXPECT_EQ(s.h.console.lines[6], "PKZIPFIX.EXE= " + full);
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {
   Session s;
   std::optional<dos::InstanceLock> first;

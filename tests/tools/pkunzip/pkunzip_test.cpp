@@ -321,12 +321,6 @@ open('BIG.ZIP', 'wb').write(body + central + end64 + locator + end)
   EXPECT_EQ(lines[heading + 5].size(), lines[heading + 4].size() - 4 + 1) << list.out;  // "2" under "----"
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 // Shrunk, Reduced and Imploded members: tested, extracted, kept byte for byte through an
 // update, and salvaged (as deflate) by pkzipfix when the directory is gone.
 class OldMethods : public testing::TestWithParam<const char*> {};
@@ -384,12 +378,6 @@ TEST(Pkunzip, ReadsARealImplodedMember) {
   EXPECT_EQ(c.Run("pkunzip", {"-c", "OLD.ZIP"}).out.size(), 2048u);
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 // A member the test cannot verify (encrypted, even with its data damaged, or in a method we
 // do not decode) is never reported as OK: the report says "warning" and the exit code is not 0.
 TEST(Pkunzip, MembersThatCannotBeCheckedAreAWarningNeverAllOk) {
@@ -421,12 +409,6 @@ TEST(Pkunzip, MembersThatCannotBeCheckedAreAWarningNeverAllOk) {
     EXPECT_FALSE(Contains(test.out, "all OK")) << test.out;
   }
 }
-
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
 
 // Files a killed extraction left in its target are removed by the next extraction there;
 // those of one still going, and the user's own, stay.

@@ -257,12 +257,6 @@ TEST(Pkzip, KilledMidWriteLeavesTheOriginalWhole) {
   EXPECT_EQ(c.Host("unzip -t ARC.ZIP").status, 0);
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 // The repack of F4: everything extracted into C:\ZIPNAV.TMP, then put back at maximum
 // compression from there, replacing each member; the comment and the names stay.
 TEST(Pkzip, RepackThroughTheTemporaryDirectoryKeepsNamesContentsAndComment) {
@@ -287,12 +281,6 @@ TEST(Pkzip, RepackThroughTheTemporaryDirectoryKeepsNamesContentsAndComment) {
   EXPECT_EQ(c.Host("unzip -p FILES/ARC.ZIP 'docs/Manual Part 1.txt'").out, text + text);
   EXPECT_TRUE(Contains(Describe(c, "FILES/ARC.ZIP"), "comment 62627320db\n"));
 }
-
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
 
 // The DOS read-only attribute (no owner write bit) is honoured even for root.
 TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {

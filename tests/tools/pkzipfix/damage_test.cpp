@@ -162,12 +162,6 @@ TEST(Pkunzip, ReportsAnArchiveThatCannotBeOpenedAsAnError) {
   EXPECT_TRUE(Contains(missing.out, "error")) << missing.out;
 }
 
-}  // namespace
-}  // namespace zipnav::test
-
-namespace zipnav::test {
-namespace {
-
 // What libzip alone would not see: a local header that disagrees with the directory, and
 // two entries sharing one member's data. pkzip refuses to carry such an archive forward.
 TEST(Structure, DisagreeingHeadersAndSharedDataAreErrorsAndBlockUpdates) {
