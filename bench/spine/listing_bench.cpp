@@ -27,9 +27,7 @@ constexpr auto kPatience = std::chrono::seconds(30);
 // C:\FILES\FEW (30 members: a listing just over a page, what the look itself costs), made once.
 struct ListingDrive {
   ListingDrive() {
-    const std::string seed = e2e::BinPath("zipnav-seed") + " " + dir.path().string() + " " +
-                             std::string(ZIPNAV_BIN_DIR) + " " + ZIPNAV_SOURCE_DIR "/data";
-    ok = std::system(seed.c_str()) == 0 && MakeZip("MANY", 70000) && MakeZip("FEW", 30);
+    ok = test::SeedBuiltDriveC(dir.path()) && MakeZip("MANY", 70000) && MakeZip("FEW", 30);
   }
   bool MakeZip(const std::string& area, int members) const {
     fs::create_directories(dir.path() / "FILES" / area);

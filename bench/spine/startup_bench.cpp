@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -28,9 +27,7 @@ using e2e::Terminal;
 // A seeded drive C with a directory of archives to start in, made once.
 struct Drive {
   Drive() {
-    const std::string seed = e2e::BinPath("zipnav-seed") + " " + dir.path().string() + " " +
-                             std::string(ZIPNAV_BIN_DIR) + " " + ZIPNAV_SOURCE_DIR "/data";
-    if (std::system(seed.c_str()) != 0) ok = false;
+    ok = test::SeedBuiltDriveC(dir.path());
     fs::create_directories(dir.path() / "FILES");
     for (int i = 0; i < 40; ++i)
       std::ofstream(dir.path() / "FILES" / ("ARC" + std::to_string(i) + ".ZIP")) << "";

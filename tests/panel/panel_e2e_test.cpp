@@ -2,7 +2,6 @@
 // marker where the user sees them, and the toggles' labels following F5, F6 and F7.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -19,9 +18,7 @@ class PanelInTerminal : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(BinPath("zipnav"))) << "build the zipnav target first";
-    const std::string seed = BinPath("zipnav-seed") + " " + drive.path().string() + " " +
-                             std::string(ZIPNAV_BIN_DIR) + " " + ZIPNAV_SOURCE_DIR "/data";
-    ASSERT_EQ(std::system(seed.c_str()), 0);
+    ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
     drive.Write("FILES/A.ZIP", "");
     drive.Write("FILES/B.ZIP", std::string(2000, 'x'));
     drive.Write("FILES/NOTES.TXT", "");
