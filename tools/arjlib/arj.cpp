@@ -194,12 +194,7 @@ dos::Result<void> ArjArchive::Unpack(oldarchive::Sink& sink) {
   } else {
     result = Decode(method_, source, window);
   }
-  if (result == oldarchive::Result::kWriteFailed)
-    return dos::Failure{std::string(oldarchive::kWriteError)};
-  if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return dos::Failure{"data damaged or cut short"};
-  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
-  return {};
+  return oldarchive::DecodeVerdict(result, window, member_, crc.Crc());
 }
 
 }  // namespace zipnav::arj
