@@ -229,25 +229,12 @@ dos::Result<void> Convert(Workspace& work, const std::string& type, const std::s
   return {};
 }
 
-// The description's lines without their line ends, trailing blank lines dropped.
-std::vector<std::string> DescriptionLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-  return lines;
-}
-
 // The ID line put on the row after the text and the description saved, as F7 and F9 do.
 // Or why not; already set when the description ends with the line.
 dos::Result<void> Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
                         bool& stamped) {
   stamped = false;
-  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""));
+  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""), " ");
   if (!lines.empty() && lines.back() == id_line) return {};
   if (lines.size() >= kDescriptionRows)
     return dos::Failure{"No room for the ID line - not stamped"};
@@ -316,6 +303,19 @@ void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
 }
 
 }  // namespace
+
+std::vector<std::string> DescriptionLines(const std::string& text, std::string_view blank) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(blank) == std::string::npos)
+    lines.pop_back();
+  return lines;
+}
 
 void RequestStop() { stop_requested = 1; }
 
