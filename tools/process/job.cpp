@@ -266,6 +266,11 @@ dos::Result<void> AddAd(Workspace& work, const Setup& setup, const std::string& 
   return {};
 }
 
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 // A free name beside the archive for its damaged original: NAME.BAD, else NAME.B01 to
 // NAME.B99, in the case of the archive's own extension.
 std::optional<fs::path> BackupName(const fs::path& archive) {
@@ -276,8 +281,7 @@ std::optional<fs::path> BackupName(const fs::path& archive) {
     std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
     fs::path name = archive;
     name.replace_extension(lower ? tools::Lower(extension) : extension);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(name, ec))) return name;
+    if (!Exists(name)) return name;
   }
   return std::nullopt;
 }
@@ -288,11 +292,6 @@ fs::path ZipNameOf(const fs::path& archive) {
   fs::path zip = archive;
   zip.replace_extension(tools::Lower(ext) == ext ? ".zip" : ".ZIP");
   return zip;
-}
-
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
 }
 
 void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
