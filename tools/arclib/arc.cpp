@@ -106,12 +106,7 @@ dos::Result<void> ArcArchive::Unpack(oldarchive::Sink& sink) {
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
   const oldarchive::Result result = Decode(method_, source, window);
-  if (result == oldarchive::Result::kWriteFailed)
-    return dos::Failure{std::string(oldarchive::kWriteError)};
-  if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return dos::Failure{"data damaged or cut short"};
-  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
-  return {};
+  return oldarchive::DecodeVerdict(result, window, member_, crc.Crc());
 }
 
 }  // namespace zipnav::arc

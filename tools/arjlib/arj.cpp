@@ -183,23 +183,10 @@ dos::Result<void> ArjArchive::Unpack(oldarchive::Sink& sink) {
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
   oldarchive::FileSource source(file_, member_.packed_size);
-  oldarchive::Result result;
-  if (method_ == 0) {
-    if (member_.packed_size != member_.original_size)
-      return dos::Failure{"stored size does not match"};
-    uint8_t buf[16384];
-    while (size_t got = source.Read(buf, sizeof buf))
-      for (size_t i = 0; i < got; ++i) window.Put(buf[i]);
-    result = window.Finish() ? oldarchive::Result::kOk : oldarchive::Result::kWriteFailed;
-  } else {
-    result = Decode(method_, source, window);
-  }
-  if (result == oldarchive::Result::kWriteFailed)
-    return dos::Failure{std::string(oldarchive::kWriteError)};
-  if (result == oldarchive::Result::kCorrupt || window.Produced() != member_.original_size)
-    return dos::Failure{"data damaged or cut short"};
-  if (crc.Crc() != member_.crc) return dos::Failure{"CRC error"};
-  return {};
+  if (method_ == 0 && member_.packed_size != member_.original_size)
+    return dos::Failure{"stored size does not match"};
+  const oldarchive::Result result = Decode(method_, source, window);
+  return oldarchive::DecodeVerdict(result, window, member_, crc.Crc());
 }
 
 }  // namespace zipnav::arj

@@ -204,6 +204,13 @@ uint32_t PrefixedValue(Bits& bits, int start, int stop) {
   return plus + bits.Get(width);
 }
 
+Result Store(oldarchive::Source& source, Window& window) {
+  uint8_t buf[16384];
+  while (size_t got = source.Read(buf, sizeof buf))
+    for (size_t i = 0; i < got; ++i) window.Put(buf[i]);
+  return Result::kOk;
+}
+
 Result DecodeFast(oldarchive::Source& source, Window& window) {
   Bits bits(source);
   while (!window.Full()) {
@@ -223,7 +230,9 @@ Result DecodeFast(oldarchive::Source& source, Window& window) {
 
 Result Decode(int method, oldarchive::Source& source, Window& window) {
   Result result = Result::kCorrupt;
-  if (method >= 1 && method <= 3) {
+  if (method == 0) {
+    result = Store(source, window);
+  } else if (method >= 1 && method <= 3) {
     auto decoder = std::make_unique<LzhDecoder>(source, window);
     result = decoder->Run();
   } else if (method == 4) {

@@ -62,6 +62,15 @@ void ReportDamage(const Archive& archive, Outcome& outcome) {
 
 }  // namespace
 
+dos::Result<void> DecodeVerdict(Result decoded, const Window& window, const Member& member,
+                                uint32_t crc) {
+  if (decoded == Result::kWriteFailed) return dos::Failure{std::string(kWriteError)};
+  if (decoded == Result::kCorrupt || window.Produced() != member.original_size)
+    return dos::Failure{"data damaged or cut short"};
+  if (crc != member.crc) return dos::Failure{"CRC error"};
+  return {};
+}
+
 std::string ShownName(const Member& member) {
   std::string shown = members::HostText(member.raw_name, KeepsUtf8(member));
   for (char& c : shown)

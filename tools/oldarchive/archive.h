@@ -27,6 +27,11 @@ struct Member {
   std::string refusal;      // why it cannot be unpacked ("garbled", "unknown method 10")
 };
 
+// What Unpack answers once its decoder has ended: the write error, then damage (the codes
+// were not valid or fewer than the declared bytes came out), then a CRC mismatch.
+dos::Result<void> DecodeVerdict(Result decoded, const Window& window, const Member& member,
+                                uint32_t crc);
+
 class Archive {
  public:
   virtual ~Archive() = default;

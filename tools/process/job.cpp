@@ -229,25 +229,12 @@ dos::Result<void> Convert(Workspace& work, const std::string& type, const std::s
   return {};
 }
 
-// The description's lines without their line ends, trailing blank lines dropped.
-std::vector<std::string> DescriptionLines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().find_first_not_of(' ') == std::string::npos) lines.pop_back();
-  return lines;
-}
-
 // The ID line put on the row after the text and the description saved, as F7 and F9 do.
 // Or why not; already set when the description ends with the line.
 dos::Result<void> Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
                         bool& stamped) {
   stamped = false;
-  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""));
+  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""), " ");
   if (!lines.empty() && lines.back() == id_line) return {};
   if (lines.size() >= kDescriptionRows)
     return dos::Failure{"No room for the ID line - not stamped"};
@@ -279,6 +266,11 @@ dos::Result<void> AddAd(Workspace& work, const Setup& setup, const std::string& 
   return {};
 }
 
+bool Exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 // A free name beside the archive for its damaged original: NAME.BAD, else NAME.B01 to
 // NAME.B99, in the case of the archive's own extension.
 std::optional<fs::path> BackupName(const fs::path& archive) {
@@ -289,8 +281,7 @@ std::optional<fs::path> BackupName(const fs::path& archive) {
     std::snprintf(extension, sizeof extension, i == 0 ? ".BAD" : ".B%02d", i);
     fs::path name = archive;
     name.replace_extension(lower ? tools::Lower(extension) : extension);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(name, ec))) return name;
+    if (!Exists(name)) return name;
   }
   return std::nullopt;
 }
@@ -303,11 +294,6 @@ fs::path ZipNameOf(const fs::path& archive) {
   return zip;
 }
 
-bool Exists(const fs::path& path) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(path, ec));
-}
-
 void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
   if (std::optional<std::string> text = FetchDescription(work, archive)) {
     outcome.has_description = true;
@@ -316,6 +302,19 @@ void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
 }
 
 }  // namespace
+
+std::vector<std::string> DescriptionLines(const std::string& text, std::string_view blank) {
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  while (!lines.empty() && lines.back().find_first_not_of(blank) == std::string::npos)
+    lines.pop_back();
+  return lines;
+}
 
 void RequestStop() { stop_requested = 1; }
 

@@ -5,6 +5,7 @@
 // stopped leaves it as it was or fully processed.
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zipnav::process {
@@ -43,6 +44,10 @@ struct Outcome {
 
 // The archive types by extension, case-insensitive; empty when it is none of them.
 std::string ArchiveType(const std::filesystem::path& path);
+
+// The description's lines without their line ends, trailing lines of only blank characters
+// dropped.
+std::vector<std::string> DescriptionLines(const std::string& text, std::string_view blank);
 
 // From a signal handler: the tools are not started any more, so the archive at hand is
 // left as it was.

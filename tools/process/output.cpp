@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
-#include <sstream>
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/host_file.h"
@@ -14,18 +13,8 @@ namespace zipnav::process {
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  while (!lines.empty() && lines.back().find_first_not_of(" \x1a") == std::string::npos)
-    lines.pop_back();
-  return lines;
-}
+// A Ctrl+Z line at the end is as blank as spaces.
+std::vector<std::string> Lines(const std::string& text) { return DescriptionLines(text, " \x1a"); }
 
 bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
