@@ -150,9 +150,7 @@ dos::Result<void> CheckArchive(Context& context, const std::string& archive,
                                const RepackSteps& steps, std::vector<ListedMember>& members) {
   dos::Machine& dos = context.platform.dos;
   const std::string folder = DirectoryOf(archive);
-  uint8_t attr = 0;
-  if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    return dos::Failure{"The archive is read-only - left as it was"};
+  if (HasReadOnlyAttr(dos, archive)) return dos::Failure{"The archive is read-only - left as it was"};
   const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
   if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
     return dos::Failure{"The folder cannot be written to - left as it was"};

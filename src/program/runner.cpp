@@ -127,4 +127,9 @@ bool FileExists(const dos::Machine& dos, std::string_view path) {
   return (attr & (dos::kDirectory | dos::kVolumeLabel)) == 0;
 }
 
+bool HasReadOnlyAttr(const dos::Machine& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, attr) == dos::Status::kOk && (attr & dos::kReadOnly);
+}
+
 }  // namespace zipnav
