@@ -1,7 +1,5 @@
 #include "archive/maximize.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -151,8 +149,7 @@ dos::Result<void> CheckArchive(Context& context, const std::string& archive,
   dos::Machine& dos = context.platform.dos;
   const std::string folder = DirectoryOf(archive);
   if (HasReadOnlyAttr(dos, archive)) return dos::Failure{"The archive is read-only - left as it was"};
-  const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
-  if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
+  if (!FolderWritable(dos, folder))
     return dos::Failure{"The folder cannot be written to - left as it was"};
   // Reading the archive is the unpacking row's first part, shown and stoppable there.
   const Step shown{kDoneCol, 12, kStepAttr, true};
