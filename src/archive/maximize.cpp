@@ -292,11 +292,7 @@ void MaximizeMarked(Context& context) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
-  ShowCenteredMessage(ui, 11, "Maximize Selections", " Are You Sure (Y/N) ?", 2);
-  screen.SetCursor(50, 14);
-  screen.SetCursorShape(CursorShape::Normal);
-  AttentionTone(platform.speaker);
-  const bool yes = AskYesNo(ui);
+  const bool yes = AskAreYouSure(ui, "Maximize Selections");
   ClosePopup(ui);
   // N: nothing was done, so there is nothing to acknowledge and no key to take.
   if (!yes) {
