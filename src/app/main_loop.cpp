@@ -61,11 +61,7 @@ void Dispatch(Context& context, uint16_t code) {
 void ConfirmExit(Context& context) {
   Screen& screen = context.platform.screen;
   const Screen::Saved saved = screen.SaveAll();
-  ShowCenteredMessage(context.ui, 11, "Exit Program", " Are You Sure (Y/N) ?", 2);
-  screen.SetCursor(50, 14);
-  screen.SetCursorShape(CursorShape::Normal);
-  AttentionTone(context.platform.speaker);
-  const bool yes = AskYesNo(context.ui);
+  const bool yes = AskAreYouSure(context.ui, "Exit Program");
   ClosePopup(context.ui);
   screen.Restore(saved);
   if (yes) context.run.exit_requested = true;

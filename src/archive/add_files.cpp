@@ -13,12 +13,7 @@ namespace zipnav {
 namespace {
 
 bool Confirm(Context& context, std::string_view title) {
-  Screen& screen = context.platform.screen;
-  ShowCenteredMessage(context.ui, 11, title, " Are You Sure (Y/N) ?", 2);
-  screen.SetCursor(50, 14);
-  screen.SetCursorShape(CursorShape::Normal);
-  AttentionTone(context.platform.speaker);
-  const bool yes = AskYesNo(context.ui);
+  const bool yes = AskAreYouSure(context.ui, title);
   ClosePopup(context.ui);
   return yes;
 }

@@ -81,15 +81,6 @@ bool AnswersToPath(const dos::Machine& dos, std::string_view path) {
   return dos.GetAttr(path, attr) == dos::Status::kOk;
 }
 
-bool AskSure(Ui& ui, std::string_view title) {
-  Screen& screen = ui.platform.screen;
-  ShowCenteredMessage(ui, 11, title, " Are You Sure (Y/N) ?", 2);
-  screen.SetCursor(50, 14);
-  screen.SetCursorShape(CursorShape::Normal);
-  AttentionTone(ui.platform.speaker);
-  return AskYesNo(ui);
-}
-
 }  // namespace
 
 void RenameItem(Context& context) {
@@ -186,7 +177,7 @@ void DeleteItem(Context& context) {
   }
   Ui& ui = context.ui;
   const Screen::Saved saved = platform.screen.SaveAll();
-  if (AskSure(ui, "Delete")) {
+  if (AskAreYouSure(ui, "Delete")) {
     const int index = panel.CurrentIndex();
     const std::string path = panel.CurrentPath();
     // The entry goes only when nothing answers to its name any more, so a tree DELTREE
@@ -204,7 +195,7 @@ void DeleteMarked(Context& context) {
   DirList& panel = *context.panel;
   Ui& ui = context.ui;
   Screen& screen = context.platform.screen;
-  const bool sure = AskSure(ui, "Delete Selections");
+  const bool sure = AskAreYouSure(ui, "Delete Selections");
   ClosePopup(ui);
   if (!sure) return;
   int index = panel.FirstMarked();

@@ -1,7 +1,5 @@
 #include "archive/maximize.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -150,11 +148,8 @@ dos::Result<void> CheckArchive(Context& context, const std::string& archive,
                                const RepackSteps& steps, std::vector<ListedMember>& members) {
   dos::Machine& dos = context.platform.dos;
   const std::string folder = DirectoryOf(archive);
-  uint8_t attr = 0;
-  if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    return dos::Failure{"The archive is read-only - left as it was"};
-  const std::optional<std::filesystem::path> host_folder = dos.Resolve(folder);
-  if (!host_folder || access(host_folder->c_str(), W_OK | X_OK) != 0)
+  if (HasReadOnlyAttr(dos, archive)) return dos::Failure{"The archive is read-only - left as it was"};
+  if (!FolderWritable(dos, folder))
     return dos::Failure{"The folder cannot be written to - left as it was"};
   // Reading the archive is the unpacking row's first part, shown and stoppable there.
   const Step shown{kDoneCol, 12, kStepAttr, true};
@@ -297,11 +292,7 @@ void MaximizeMarked(Context& context) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
-  ShowCenteredMessage(ui, 11, "Maximize Selections", " Are You Sure (Y/N) ?", 2);
-  screen.SetCursor(50, 14);
-  screen.SetCursorShape(CursorShape::Normal);
-  AttentionTone(platform.speaker);
-  const bool yes = AskYesNo(ui);
+  const bool yes = AskAreYouSure(ui, "Maximize Selections");
   ClosePopup(ui);
   // N: nothing was done, so there is nothing to acknowledge and no key to take.
   if (!yes) {

@@ -1,7 +1,5 @@
 #include "archive/test_archive.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <fstream>
 
@@ -79,12 +77,8 @@ dos::Result<void> Repair(Context& context, const std::string& archive) {
   const std::string replace = ReplaceLine(context.paths.move, archive);
   if (repair.size() > kMaxCommandLine || replace.size() > kMaxCommandLine)
     return dos::Failure{"Command line too long - not repaired"};
-  uint8_t attr = 0;
-  if (dos.GetAttr(archive, attr) == dos::Status::kOk && (attr & dos::kReadOnly))
-    return dos::Failure{"The archive is read-only - not repaired"};
-  const std::optional<std::filesystem::path> folder =
-      dos.Resolve(archive.substr(0, archive.find_last_of('\\') + 1) + ".");
-  if (!folder || access(folder->c_str(), W_OK | X_OK) != 0)
+  if (HasReadOnlyAttr(dos, archive)) return dos::Failure{"The archive is read-only - not repaired"};
+  if (!FolderWritable(dos, archive.substr(0, archive.find_last_of('\\') + 1) + "."))
     return dos::Failure{"The folder cannot be written to - not repaired"};
   const std::string backup = BackupName(dos, archive);
   if (backup.empty()) return dos::Failure{"No free name for the damaged original - not repaired"};

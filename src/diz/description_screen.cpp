@@ -135,17 +135,25 @@ Answer ReadAnswer(Platform& platform) {
   }
 }
 
-Answer AskSaveChanges(Context& context) {
+// A centred question in colour set 2 with the cursor just after it and the attention tone;
+// read_answer takes the answer, then the question goes.
+template <typename ReadAnswerFn>
+auto AskQuestion(Context& context, int half_width, std::string_view title, std::string_view text,
+                 ReadAnswerFn read_answer) {
   Screen& screen = context.platform.screen;
-  const std::string text = " Save changes (Y/N)? ";
-  ShowCenteredMessage(context.ui, 11, "Description Changed", text, 2);
+  ShowCenteredMessage(context.ui, half_width, title, text, 2);
   screen.SetCursorShape(CursorShape::Normal);
-  screen.SetCursor(40 - 11 + static_cast<int>(text.size()), 14);
+  screen.SetCursor(40 - half_width + static_cast<int>(text.size()), 14);
   AttentionTone(context.platform.speaker);
-  const Answer answer = ReadAnswer(context.platform);
+  const auto answer = read_answer();
   screen.SetCursorShape(CursorShape::Hidden);
   ClosePopup(context.ui);
   return answer;
+}
+
+Answer AskSaveChanges(Context& context) {
+  return AskQuestion(context, 11, "Description Changed", " Save changes (Y/N)? ",
+                     [&] { return ReadAnswer(context.platform); });
 }
 
 // Esc on the screen: at once when the archive holds what is shown, otherwise after the
@@ -379,22 +387,16 @@ bool RemoveDescription(Context& context, DescriptionState& state) {
     ShowCenteredNotice(context.ui, 14, "Sorry!", " There is no text to store. ");
     return true;  // the archive has none, as the screen shows
   }
-  Screen& screen = context.platform.screen;
-  const std::string question = " Remove FILE_ID.DIZ from the archive (Y/N)? ";
-  ShowCenteredMessage(context.ui, 22, "Empty Description", question, 2);
-  screen.SetCursorShape(CursorShape::Normal);
-  screen.SetCursor(40 - 22 + static_cast<int>(question.size()), 14);
-  AttentionTone(context.platform.speaker);
-  const bool remove = AskYesNo(context.ui);
-  screen.SetCursorShape(CursorShape::Hidden);
-  ClosePopup(context.ui);
+  const bool remove =
+      AskQuestion(context, 22, "Empty Description", " Remove FILE_ID.DIZ from the archive (Y/N)? ",
+                  [&] { return AskYesNo(context.ui); });
   if (!remove) return false;
   if (!RunDescriptionStep(context,
                           RemoveDescriptionLine(context.paths.pkzip, context.panel->CurrentPath()),
                           "Removing", " FILE_ID Removed!!", "FILE_ID Not Removed"))
     return false;
   state.archive_has_description = false;
-  state.stored_text = AreaText(screen);
+  state.stored_text = AreaText(context.platform.screen);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/dos/host_file.h"
+#include "program/runner.h"
 
 namespace zipnav {
 
@@ -29,17 +30,14 @@ std::string ReadOwnFile(Context& context, std::string_view dos_path) {
 
 void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
   dos::Machine& dos = context.platform.dos;
-  uint8_t attr = 0;
-  const bool read_only = dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly);
   const std::optional<dos::fs::path> host = dos.ResolveForCreate(dos_path);
-  if (read_only || !host || !dos::ReplaceFile(*host, contents))
+  if (HasReadOnlyAttr(dos, dos_path) || !host || !dos::ReplaceFile(*host, contents))
     EndWithIoError(context, kIoWriteFault, dos_path);
 }
 
 bool ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
   dos::Machine& dos = context.platform.dos;
-  uint8_t attr = 0;
-  if (dos.GetAttr(dos_path, attr) == dos::Status::kOk && (attr & dos::kReadOnly)) return false;
+  if (HasReadOnlyAttr(dos, dos_path)) return false;
   std::optional<dos::fs::path> host = dos.Resolve(dos_path);
   if (!host) host = dos.ResolveForCreate(dos_path);
   std::error_code error;

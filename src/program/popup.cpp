@@ -96,6 +96,15 @@ void ShowModifyOnlyNotice(Ui& ui) {
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);
 }
 
+bool AskAreYouSure(Ui& ui, std::string_view title) {
+  Screen& screen = ui.platform.screen;
+  ShowCenteredMessage(ui, 11, title, " Are You Sure (Y/N) ?", 2);
+  screen.SetCursor(50, 14);
+  screen.SetCursorShape(CursorShape::Normal);
+  AttentionTone(ui.platform.speaker);
+  return AskYesNo(ui);
+}
+
 void DropTypedAhead(Ui& ui) {
   Keyboard& keyboard = ui.platform.keyboard;
   while (keyboard.KeyPressed()) keyboard.ReadKey();

@@ -30,6 +30,10 @@ void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::st
 // ShowCenteredMessage in colour set 2 with the attention tone; waits for a key and closes.
 void ShowCenteredNotice(Ui& ui, int half_width, std::string_view title, std::string_view text);
 
+// " Are You Sure (Y/N) ?" under title, centred in colour set 2 with the cursor after it and
+// the attention tone; true on Y. Returns with the popup open.
+bool AskAreYouSure(Ui& ui, std::string_view title);
+
 // "Error!": the selected file is not a ZIP. Waits for a key and closes.
 void ShowNotZipError(Ui& ui);
 // "Secret Help!": the Alt keys not shown on the main screen. Waits for a key and closes.

@@ -51,9 +51,7 @@ bool CommandFits(Ui& ui, std::string_view line, std::string_view item) {
 }
 
 bool ArchiveWritable(Ui& ui, std::string_view archive, std::string_view why) {
-  uint8_t attr = 0;
-  if (ui.platform.dos.GetAttr(archive, attr) != dos::Status::kOk || !(attr & dos::kReadOnly))
-    return true;
+  if (!HasReadOnlyAttr(ui.platform.dos, archive)) return true;
   ShowRefusal(ui, archive, why);
   return false;
 }

@@ -16,10 +16,9 @@ namespace {
 constexpr size_t kScannedLength = 79;
 
 bool ReportHolds(const std::vector<std::string>& report, std::string_view word) {
-  bool found = false;
-  for (const std::string& line : report)
-    if (line.substr(0, kScannedLength).find(word) != std::string::npos) found = true;
-  return found;
+  return std::any_of(report.begin(), report.end(), [&](const std::string& line) {
+    return line.substr(0, kScannedLength).find(word) != std::string::npos;
+  });
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "program/runner.h"
 
+#include <unistd.h>
+
 #include <string>
 
 #include "platform/keyboard/keys.h"
@@ -84,17 +86,18 @@ int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/
   }
   std::string comspec = platform.dos.GetEnv("COMSPEC");
   if (comspec.empty()) return static_cast<int16_t>(dos::Status::kFileNotFound);
-  if (use == TerminalUse::kHandOver) platform.console.Suspend();
-  // With the screen kept, what the caller put on it (a step popup, a progress line) goes
-  // out before the tool runs.
-  if (use == TerminalUse::kKeepScreen) platform.console.Present();
+  const std::string args = "/C " + std::string(line);
   if (use != TerminalUse::kKeepScreen) {
-    const dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code);
+    if (use == TerminalUse::kHandOver) platform.console.Suspend();
+    const dos::Status status = platform.dos.Exec(comspec, args, exit_code);
     if (use == TerminalUse::kHandOver) platform.console.Resume();
     return static_cast<int16_t>(status);
   }
+  // With the screen kept, what the caller put on it (a step popup, a progress line) goes
+  // out before the tool runs.
+  platform.console.Present();
   ToolWatch watch(ui, step);
-  const dos::Status status = platform.dos.Exec(comspec, "/C " + std::string(line), exit_code, &watch);
+  const dos::Status status = platform.dos.Exec(comspec, args, exit_code, &watch);
   DropTypedAhead(ui);
   watch.ClearProgress();
   platform.console.Repaint();
@@ -125,6 +128,16 @@ bool FileExists(const dos::Machine& dos, std::string_view path) {
   uint8_t attr = 0;
   if (dos.GetAttr(path, attr) != dos::Status::kOk) return false;
   return (attr & (dos::kDirectory | dos::kVolumeLabel)) == 0;
+}
+
+bool HasReadOnlyAttr(const dos::Machine& dos, std::string_view path) {
+  uint8_t attr = 0;
+  return dos.GetAttr(path, attr) == dos::Status::kOk && (attr & dos::kReadOnly);
+}
+
+bool FolderWritable(const dos::Machine& dos, std::string_view folder) {
+  const std::optional<std::filesystem::path> host = dos.Resolve(folder);
+  return host && access(host->c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace zipnav

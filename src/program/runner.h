@@ -63,5 +63,9 @@ void ClearTempDir(Ui& ui, std::string_view start_dir, std::string_view deltree);
 
 // True only for an existing plain file (never a directory, never an empty path).
 bool FileExists(const dos::Machine& dos, std::string_view path);
+// True when the entry at path exists and has the DOS read-only attribute.
+bool HasReadOnlyAttr(const dos::Machine& dos, std::string_view path);
+// True when the host directory behind folder lets this process add and rename entries.
+bool FolderWritable(const dos::Machine& dos, std::string_view folder);
 
 }  // namespace zipnav
