@@ -119,15 +119,7 @@ std::optional<Ends> ReadEnds(int fd, uint64_t file_size) {
       static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
   std::string tail(tail_size, '\0');
   if (!ReadAllAt(fd, tail.data(), tail_size, file_size - tail_size)) return std::nullopt;
-  // The record whose comment ends exactly at the end: bytes after it would not survive.
-  std::optional<size_t> found;
-  for (size_t i = tail_size >= kEndSize ? tail_size - kEndSize + 1 : 0; i-- > 0;) {
-    if (Get32(Bytes(tail, i)) == kEndSignature &&
-        i + kEndSize + Get16(Bytes(tail, i + end::kCommentLength)) == tail_size) {
-      found = i;
-      break;
-    }
-  }
+  const std::optional<size_t> found = EndRecordEndingTail(Span(tail));
   if (!found) return std::nullopt;
   const uint8_t* r = Bytes(tail, *found);
   const uint64_t end_at = file_size - tail_size + *found;

@@ -92,6 +92,16 @@ inline bool Has(std::span<const uint8_t> b, size_t at, size_t length) {
   return at <= b.size() && length <= b.size() - at;
 }
 
+// Where in tail, the last bytes of a file, the end record lies whose comment runs exactly to
+// the end of the file (bytes after one would not survive a rewrite); the last such record.
+inline std::optional<size_t> EndRecordEndingTail(std::span<const uint8_t> tail) {
+  for (size_t at = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; at-- > 0;)
+    if (Get32(&tail[at]) == kEndSignature &&
+        at + kEndSize + Get16(&tail[at + end::kCommentLength]) == tail.size())
+      return at;
+  return std::nullopt;
+}
+
 // Walks the extra blocks (id, length, data) of an area, calling visit(id, data) for each
 // while it returns true. Returns the offset after the last block walked (the one visit
 // stopped at counts as not walked), or nullopt when a block runs past the area.
