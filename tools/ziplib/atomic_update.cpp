@@ -27,10 +27,8 @@ using namespace zip;
 using dos::Failure;
 using dos::HostFailure;
 
-// Work files are ".NAME.pk" and the writer's process id in 8 hex digits (libzip adds its own
-// ".XXXXXX" to it), so the next run on the same archive knows whose they are.
-std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
-
+// Work files are WorkPrefixFor and the writer's process id in 8 hex digits (libzip adds its
+// own ".XXXXXX" to it), so the next run on the same archive knows whose they are.
 fs::path WorkPathFor(const fs::path& target) {
   char pid[16];
   std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
@@ -71,6 +69,8 @@ void RemoveStaleFiles(const fs::path& dir, std::string_view prefix) {
   }
   closedir(listing);
 }
+
+std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
 
 void RemoveStaleWorkFiles(const fs::path& target) {
   RemoveStaleFiles(target.parent_path(), WorkPrefixFor(target));
