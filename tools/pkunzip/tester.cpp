@@ -1,10 +1,8 @@
 #include "pkunzip/tester.h"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include <thread>
 
 #include "oldzip/oldzip.h"
+#include "platform/dos/host_file.h"
 #include "ziplib/thread_pool.h"
 
 namespace zipnav::pkunzip {
@@ -100,17 +99,6 @@ struct Batch {
   uint64_t cost() const { return end - begin + largest; }
 };
 
-bool ReadAt(int fd, uint64_t at, std::span<uint8_t> into) {
-  while (!into.empty()) {
-    ssize_t got = pread(fd, into.data(), into.size(), static_cast<off_t>(at));
-    if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
-    into = into.subspan(static_cast<size_t>(got));
-    at += static_cast<uint64_t>(got);
-  }
-  return true;
-}
-
 // Runs on a worker; an exception (out of memory) fails the members not yet checked.
 void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, const Batch& batch,
                 std::vector<Check>& results, tools::Progress& progress) {
@@ -122,7 +110,7 @@ void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, cons
     const size_t length = batch.end - batch.begin;
     auto bytes = std::make_unique_for_overwrite<uint8_t[]>(length);
     std::vector<uint8_t> out;
-    if (!ReadAt(fd, batch.begin, {bytes.get(), length})) return fail_rest("cannot read data");
+    if (!dos::ReadAllAt(fd, bytes.get(), length, batch.begin)) return fail_rest("cannot read data");
     uint64_t done = 0;
     for (; k < batch.members.size(); ++k) {
       const size_t i = batch.members[k];
@@ -140,13 +128,6 @@ void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, cons
   }
 }
 
-struct FileCloser {
-  int fd;
-  ~FileCloser() {
-    if (fd >= 0) close(fd);
-  }
-};
-
 }  // namespace
 
 TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structure& structure, zip_t* zip,
@@ -158,8 +139,8 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   for (const auto& e : entries) total += e.size;
   progress.SetTotal(total);
 
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  const FileCloser closer{fd};
+  const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const int fd = file.get();
   std::vector<size_t> in_memory, streamed, by_libzip;
   uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
   for (size_t i = 0; i < entries.size(); ++i) {

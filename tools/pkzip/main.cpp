@@ -110,7 +110,7 @@ class Collector {
   }
 
   bool IsArchive(const fs::path& host, const struct stat& st) const {
-    if (host.filename().string().starts_with("." + archive_.filename().string() + ".pk"))
+    if (host.filename().string().starts_with(ziplib::WorkPrefixFor(archive_)))
       return true;  // our own work file
     return archive_id_ == std::pair{st.st_dev, st.st_ino};
   }

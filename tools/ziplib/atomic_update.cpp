@@ -27,10 +27,8 @@ using namespace zip;
 using dos::Failure;
 using dos::HostFailure;
 
-// Work files are ".NAME.pk" and the writer's process id in 8 hex digits (libzip adds its own
-// ".XXXXXX" to it), so the next run on the same archive knows whose they are.
-std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
-
+// Work files are WorkPrefixFor and the writer's process id in 8 hex digits (libzip adds its
+// own ".XXXXXX" to it), so the next run on the same archive knows whose they are.
 fs::path WorkPathFor(const fs::path& target) {
   char pid[16];
   std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
@@ -72,6 +70,8 @@ void RemoveStaleFiles(const fs::path& dir, std::string_view prefix) {
   closedir(listing);
 }
 
+std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
+
 void RemoveStaleWorkFiles(const fs::path& target) {
   RemoveStaleFiles(target.parent_path(), WorkPrefixFor(target));
 }
@@ -93,15 +93,11 @@ std::optional<std::pair<off_t, std::array<uint8_t, kEndSize>>> LastEndRecord(int
   off_t tail_start = size - static_cast<off_t>(tail_size);
   if (!dos::ReadAllAt(fd, tail.data(), tail_size, static_cast<uint64_t>(tail_start)))
     return std::nullopt;
-  for (size_t i = tail_size - kEndSize + 1; i-- > 0;) {
-    const uint8_t* p = tail.data() + i;
-    if (std::memcmp(p, kEndMagic, 4) != 0) continue;
-    if (i + kEndSize + Get16(p + end::kCommentLength) != tail_size) continue;
-    std::array<uint8_t, kEndSize> record;
-    std::memcpy(record.data(), p, kEndSize);
-    return std::pair{tail_start + static_cast<off_t>(i), record};
-  }
-  return std::nullopt;
+  const std::optional<size_t> found = EndRecordEndingTail(tail);
+  if (!found) return std::nullopt;
+  std::array<uint8_t, kEndSize> record;
+  std::memcpy(record.data(), tail.data() + *found, kEndSize);
+  return std::pair{tail_start + static_cast<off_t>(*found), record};
 }
 
 // Sets general purpose bits 1 and 2 to "maximum" in a header's flags at offset at.

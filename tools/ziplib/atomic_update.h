@@ -67,6 +67,8 @@ bool WriterGone(std::string_view pid_hex);
 // Removes the files of dir named prefix + the id of a writer that no longer runs (killed
 // mid-write); those of a run still going are kept.
 void RemoveStaleFiles(const std::filesystem::path& dir, std::string_view prefix);
+// How the names of the work files of an update of target begin (".NAME.pk").
+std::string WorkPrefixFor(const std::filesystem::path& target);
 // The same for the work files an update of target leaves beside it.
 void RemoveStaleWorkFiles(const std::filesystem::path& target);
 // Sets the comment of the archive at path in its end record (libzip refuses CP437 comments).

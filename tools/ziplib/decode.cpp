@@ -1,15 +1,14 @@
 #include "ziplib/decode.h"
 
 #include <libdeflate.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <cerrno>
 
 #include <memory>
 
 #include "oldzip/oldzip.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav::ziplib {
 
@@ -232,17 +231,15 @@ Check StreamMember(zip_t* zip, const Member& member, const Sink& sink) {
 Check StreamFromFile(int fd, uint64_t data, const Member& member, const Sink& sink) {
   uint64_t at = data, left = member.packed_size;
   return StreamRaw(member, [&](uint8_t* buffer, size_t size, Check& why) -> int64_t {
-    if (left == 0) return 0;
-    ssize_t got;
-    do got = pread(fd, buffer, std::min<uint64_t>(size, left), static_cast<off_t>(at));
-    while (got < 0 && errno == EINTR);
-    if (got <= 0) {
+    const size_t got = static_cast<size_t>(std::min<uint64_t>(size, left));
+    if (got == 0) return 0;
+    if (!dos::ReadAllAt(fd, buffer, got, at)) {
       why = Damaged("cannot read data");
       return -1;
     }
-    at += static_cast<uint64_t>(got);
-    left -= static_cast<uint64_t>(got);
-    return got;
+    at += got;
+    left -= got;
+    return static_cast<int64_t>(got);
   }, sink);
 }
 

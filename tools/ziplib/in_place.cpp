@@ -63,15 +63,16 @@ void Set32(std::string& s, size_t at, uint64_t v) { Put32(reinterpret_cast<uint8
 // The extra field without its ZIP64 block; nullopt when its blocks do not fill it.
 std::optional<std::string> WithoutZip64(std::string_view extra) {
   std::string kept;
-  size_t at = 0;
-  while (at + 4 <= extra.size()) {
-    const size_t length = Get16(reinterpret_cast<const uint8_t*>(extra.data()) + at + 2);
-    if (at + 4 + length > extra.size()) return std::nullopt;
-    if (Get16(reinterpret_cast<const uint8_t*>(extra.data()) + at) != kZip64ExtraId)
-      kept.append(extra.substr(at, 4 + length));
-    at += 4 + length;
-  }
-  if (at != extra.size()) return std::nullopt;
+  const std::span<const uint8_t> area(reinterpret_cast<const uint8_t*>(extra.data()), extra.size());
+  const auto end = WalkExtraBlocks(area, [&](uint16_t id, std::span<const uint8_t> data) {
+    if (id != kZip64ExtraId) {
+      Append16(kept, id);
+      Append16(kept, data.size());
+      kept.append(reinterpret_cast<const char*>(data.data()), data.size());
+    }
+    return true;
+  });
+  if (end != extra.size()) return std::nullopt;
   return kept;
 }
 
@@ -118,15 +119,7 @@ std::optional<Ends> ReadEnds(int fd, uint64_t file_size) {
       static_cast<size_t>(std::min<uint64_t>(file_size, kEndSize + kMaxComment));
   std::string tail(tail_size, '\0');
   if (!ReadAllAt(fd, tail.data(), tail_size, file_size - tail_size)) return std::nullopt;
-  // The record whose comment ends exactly at the end: bytes after it would not survive.
-  std::optional<size_t> found;
-  for (size_t i = tail_size >= kEndSize ? tail_size - kEndSize + 1 : 0; i-- > 0;) {
-    if (Get32(Bytes(tail, i)) == kEndSignature &&
-        i + kEndSize + Get16(Bytes(tail, i + end::kCommentLength)) == tail_size) {
-      found = i;
-      break;
-    }
-  }
+  const std::optional<size_t> found = EndRecordEndingTail(Span(tail));
   if (!found) return std::nullopt;
   const uint8_t* r = Bytes(tail, *found);
   const uint64_t end_at = file_size - tail_size + *found;

@@ -189,20 +189,8 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
     }
     case ZIP_SOURCE_CLOSE:
       return 0;
-    case ZIP_SOURCE_STAT: {
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &state->error);
-      if (!st) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                  ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = raw.size;
-      st->comp_size = raw.data.size();
-      st->comp_method = raw.method;
-      st->crc = raw.crc;
-      st->mtime = raw.mtime;
-      st->encryption_method = ZIP_EM_NONE;
-      return sizeof(*st);
-    }
+    case ZIP_SOURCE_STAT:
+      return StatStored(raw, raw.data.size(), data, len, &state->error);
     case ZIP_SOURCE_ERROR:
       return zip_error_to_data(&state->error, data, len);
     case ZIP_SOURCE_FREE:
@@ -210,9 +198,7 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
       delete state;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+      return StoredSourceCommands();
     default:
       zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -220,6 +206,27 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
 }
 
 }  // namespace
+
+zip_int64_t StatStored(const RawMember& raw, uint64_t stored_size, void* data, zip_uint64_t len,
+                       zip_error_t* error) {
+  auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, error);
+  if (!st) return -1;
+  zip_stat_init(st);
+  st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+              ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
+  st->size = raw.size;
+  st->comp_size = stored_size;
+  st->comp_method = raw.method;
+  st->crc = raw.crc;
+  st->mtime = raw.mtime;
+  st->encryption_method = ZIP_EM_NONE;
+  return sizeof(*st);
+}
+
+zip_int64_t StoredSourceCommands() {
+  return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                        ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+}
 
 zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner) {
   auto* state = new SourceState{raw, std::move(owner), 0, 0, {}};

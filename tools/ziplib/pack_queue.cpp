@@ -220,18 +220,9 @@ zip_int64_t PackQueue::Serve(void* userdata, void* data, zip_uint64_t len, zip_s
         state->offset = 0;
         return 0;
       }
-      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &state->error);
-      if (!st) return -1;
-      zip_stat_init(st);
-      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
-                  ZIP_STAT_MTIME | ZIP_STAT_ENCRYPTION_METHOD;
-      st->size = packed->size;
-      st->comp_size = packed->packed_size;
-      st->comp_method = packed->method;
-      st->crc = packed->crc;
-      st->mtime = queue.entries_[state->id]->mtime;
-      st->encryption_method = ZIP_EM_NONE;
-      return sizeof(*st);
+      RawMember figures{{}, packed->method, packed->size, packed->crc,
+                        queue.entries_[state->id]->mtime};
+      return StatStored(figures, packed->packed_size, data, len, &state->error);
     }
     case ZIP_SOURCE_READ: {
       const Packed& packed = queue.entries_[state->id]->packed;  // finished: read only
@@ -256,9 +247,7 @@ zip_int64_t PackQueue::Serve(void* userdata, void* data, zip_uint64_t len, zip_s
       delete state;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
-                                            -1);
+      return StoredSourceCommands();
     default:
       zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;

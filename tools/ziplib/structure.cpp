@@ -32,13 +32,7 @@ using Entry = DirectoryEntry;
 // end are alignment padding. A block running past the area is damage: what it holds (a
 // ZIP64 size among them) cannot be read.
 bool ExtraBlocksFit(std::span<const uint8_t> extra) {
-  size_t at = 0;
-  while (Has(extra, at, 4)) {
-    const size_t length = Get16(&extra[at + 2]);
-    if (!Has(extra, at + 4, length)) return false;
-    at += 4 + length;
-  }
-  return true;
+  return WalkExtraBlocks(extra, [](uint16_t, std::span<const uint8_t>) { return true; }).has_value();
 }
 
 // Text libzip takes as ASCII: printable, tab and line ends.
@@ -50,13 +44,10 @@ bool Ascii(std::span<const uint8_t> bytes) {
 // Extra blocks that fill the area exactly, none of them a Unicode path (which libzip puts in
 // place of the name).
 bool PlainExtra(std::span<const uint8_t> extra) {
-  size_t at = 0;
-  while (Has(extra, at, 4)) {
-    const size_t length = Get(extra, at + 2, 2);
-    if (!Has(extra, at + 4, length) || Get(extra, at, 2) == 0x7075) return false;
-    at += 4 + length;
-  }
-  return at == extra.size();
+  constexpr uint16_t kUnicodePathId = 0x7075;
+  return WalkExtraBlocks(extra, [](uint16_t id, std::span<const uint8_t>) {
+           return id != kUnicodePathId;
+         }) == extra.size();
 }
 
 bool PlainMethod(uint16_t method) { return method == 0 || (method >= 1 && method <= 6) || method == 8; }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 
 namespace zipnav::ziplib::zip {
@@ -91,24 +92,45 @@ inline bool Has(std::span<const uint8_t> b, size_t at, size_t length) {
   return at <= b.size() && length <= b.size() - at;
 }
 
+// Where in tail, the last bytes of a file, the end record lies whose comment runs exactly to
+// the end of the file (bytes after one would not survive a rewrite); the last such record.
+inline std::optional<size_t> EndRecordEndingTail(std::span<const uint8_t> tail) {
+  for (size_t at = tail.size() >= kEndSize ? tail.size() - kEndSize + 1 : 0; at-- > 0;)
+    if (Get32(&tail[at]) == kEndSignature &&
+        at + kEndSize + Get16(&tail[at + end::kCommentLength]) == tail.size())
+      return at;
+  return std::nullopt;
+}
+
+// Walks the extra blocks (id, length, data) of an area, calling visit(id, data) for each
+// while it returns true. Returns the offset after the last block walked (the one visit
+// stopped at counts as not walked), or nullopt when a block runs past the area.
+template <class Visit>
+std::optional<size_t> WalkExtraBlocks(std::span<const uint8_t> extra, Visit visit) {
+  size_t at = 0;
+  while (Has(extra, at, 4)) {
+    const size_t length = Get16(&extra[at + 2]);
+    if (!Has(extra, at + 4, length)) return std::nullopt;
+    if (!visit(Get16(&extra[at]), extra.subspan(at + 4, length))) return at;
+    at += 4 + length;
+  }
+  return at;
+}
+
 // Replaces the fields that say 0xFFFFFFFF by their values from the ZIP64 extra block, which
 // holds them in the order given (those not saturated are not there).
 inline void ApplyZip64(std::span<const uint8_t> extra, std::initializer_list<uint64_t*> fields) {
-  for (size_t at = 0; Has(extra, at, 4);) {
-    const size_t length = Get16(&extra[at + 2]);
-    if (!Has(extra, at + 4, length)) return;
-    if (Get16(&extra[at]) == kZip64ExtraId) {
-      size_t field = at + 4;
-      for (uint64_t* value : fields) {
-        if (*value != kSaturated32) continue;
-        if (field + 8 > at + 4 + length) return;
-        *value = Get64(&extra[field]);
-        field += 8;
-      }
-      return;
+  WalkExtraBlocks(extra, [&](uint16_t id, std::span<const uint8_t> data) {
+    if (id != kZip64ExtraId) return true;
+    size_t field = 0;
+    for (uint64_t* value : fields) {
+      if (*value != kSaturated32) continue;
+      if (!Has(data, field, 8)) break;
+      *value = Get64(&data[field]);
+      field += 8;
     }
-    at += 4 + length;
-  }
+    return false;
+  });
 }
 
 }  // namespace zipnav::ziplib::zip
