@@ -127,12 +127,6 @@ std::string WithZipExtension(const std::string& name, bool from_shell) {
   return name + (from_shell && typed_lower ? ".zip" : ".ZIP");
 }
 
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-  return text;
-}
-
 std::string Lower(std::string text) {
   for (char& c : text) c = LowerChar(c);
   return text;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/names.h"
 
 namespace zipnav::tools {
 
@@ -63,8 +64,8 @@ std::string LastPart(std::string_view path);
 // follows the case of the name typed ("test" gives test.zip).
 std::string WithZipExtension(const std::string& name, bool from_shell);
 
-// ASCII upper and lower case, as DOS compares names.
-std::string Upper(std::string text);
+// ASCII upper and lower case, as DOS compares names; upper case is the machine's own.
+using dos::Upper;
 std::string Lower(std::string text);
 
 // Case-insensitive equality of ASCII words ("/Y" and "/y").
