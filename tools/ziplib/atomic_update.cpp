@@ -264,7 +264,7 @@ dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
     written = HostFailure("cannot rename over " + target_.string());
   if (!written) return written;
   committed_ = true;
-  SyncPath(target_.parent_path().empty() ? fs::path(".") : target_.parent_path());
+  dos::SyncDirectory(target_.parent_path());
   return {};
 }
 

@@ -474,9 +474,7 @@ dos::Result<void> InPlaceUpdate::CopyWhole(const fs::path& work, const std::stri
   }
   if (rename(work.c_str(), target_.c_str()) != 0)
     return failed("cannot rename over " + target_.string());
-  HostFile dir(open(target_.parent_path().empty() ? "." : target_.parent_path().c_str(),
-                    O_RDONLY | O_CLOEXEC));
-  if (dir) fsync(dir.get());
+  dos::SyncDirectory(target_.parent_path());
   return {};
 }
 

@@ -112,12 +112,6 @@ mode_t CurrentUmask() {
   return mask;
 }
 
-void SyncDirectory(const fs::path& dir) {
-  HostFile fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  // Best effort: the rename has happened and cannot be taken back.
-  if (fd) (void)::fsync(fd.get());
-}
-
 }  // namespace
 
 Result<void> ReplaceFile(const fs::path& target, const FillFile& fill) {
@@ -144,6 +138,11 @@ Result<void> ReplaceFile(const fs::path& target, const FillFile& fill) {
 
 Result<void> ReplaceFile(const fs::path& target, std::string_view contents) {
   return ReplaceFile(target, [contents](int fd) { return WriteAll(fd, contents); });
+}
+
+void SyncDirectory(const fs::path& dir) {
+  HostFile fd(::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (fd) (void)::fsync(fd.get());
 }
 
 }  // namespace zipnav::dos

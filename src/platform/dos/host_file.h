@@ -57,6 +57,10 @@ class HostFile {
 // Copies what is left to read from one descriptor to another; false with errno set.
 [[nodiscard]] bool CopyAll(int from, int to);
 
+// Syncs a directory (empty: the current one) so that a rename in it lasts; best effort, for
+// after the rename, which cannot be taken back.
+void SyncDirectory(const std::filesystem::path& dir);
+
 // Puts new contents at target in one step: a temporary made beside it is filled through
 // fill (false, with errno set, when it fails), synced, given the target's mode (a new file
 // gets what the umask leaves of 0666) and renamed over target, and the directory synced. A
