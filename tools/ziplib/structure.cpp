@@ -85,8 +85,9 @@ size_t CentralLength(std::span<const uint8_t> file, size_t at) {
          Get(file, at + central::kCommentLength, 2);
 }
 
-// Reads the central entry at at (its bytes known to be there); false when it is not plain.
-bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
+}  // namespace
+
+bool ReadCentralEntry(std::span<const uint8_t> file, size_t at, DirectoryEntry& e) {
   e.flags = static_cast<uint16_t>(Get(file, at + central::kFlags, 2));
   e.method = static_cast<uint16_t>(Get(file, at + central::kMethod, 2));
   e.crc = static_cast<uint32_t>(Get(file, at + central::kCrc, 4));
@@ -96,6 +97,8 @@ bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
                extra_length = Get(file, at + central::kExtraLength, 2),
                comment_length = Get(file, at + central::kCommentLength, 2);
   e.offset = Get(file, at + central::kOffset, 4);
+  e.dos_time = static_cast<uint16_t>(Get(file, at + central::kTime, 2));
+  e.dos_date = static_cast<uint16_t>(Get(file, at + central::kDate, 2));
   const auto name = file.subspan(at + kCentralSize, name_length);
   const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
   const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);
@@ -108,6 +111,8 @@ bool ReadEntry(std::span<const uint8_t> file, size_t at, Entry& e) {
   ApplyZip64(extra, {&e.size, &e.packed, &e.offset});
   return plain;
 }
+
+namespace {
 
 dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
                              uint64_t& data_end) {
@@ -185,13 +190,11 @@ void RunParts(size_t parts, const Work& work) {
   for (auto& helper : helpers) helper.join();
 }
 
-Structure Check(std::span<const uint8_t> file) {
-  Structure s;
+}  // namespace
+
+dos::Result<DirectoryPlace> LocateDirectory(std::span<const uint8_t> file) {
   const size_t end_at = FindEndRecord(file);
-  if (end_at == std::string::npos) {
-    s.archive_problem = "no end record";
-    return s;
-  }
+  if (end_at == std::string::npos) return dos::Failure{"no end record"};
   uint64_t count = Get(file, end_at + end::kCount, 2),
            dir_size = Get(file, end_at + end::kDirectorySize, 4),
            dir_offset = Get(file, end_at + end::kDirectoryOffset, 4);
@@ -199,40 +202,54 @@ Structure Check(std::span<const uint8_t> file) {
   bool saturated = count == kSaturated16 || dir_size == kSaturated32 || dir_offset == kSaturated32;
   bool has_locator =
       end_at >= kLocator64Size && Get(file, end_at - kLocator64Size, 4) == kLocator64Signature;
-  if (saturated && !has_locator) {
-    s.archive_problem = "ZIP64 locator missing";
-    return s;
-  }
+  if (saturated && !has_locator) return dos::Failure{"ZIP64 locator missing"};
   if (has_locator) {
     uint64_t end64 = Get(file, end_at - kLocator64Size + locator64::kEnd64Offset, 8);
-    if (!Has(file, end64, kEnd64Size) || Get(file, end64, 4) != kEnd64Signature) {
-      s.archive_problem = "ZIP64 end record missing";
-      return s;
-    }
+    if (!Has(file, end64, kEnd64Size) || Get(file, end64, 4) != kEnd64Signature)
+      return dos::Failure{"ZIP64 end record missing"};
     count = Get(file, end64 + end64::kCount, 8);
     dir_size = Get(file, end64 + end64::kDirectorySize, 8);
     dir_offset = Get(file, end64 + end64::kDirectoryOffset, 8);
     dir_limit = end64;
   }
-  if (dir_offset > dir_limit || dir_size != dir_limit - dir_offset) {
-    s.archive_problem = "central directory misplaced";
+  if (dir_offset > dir_limit || dir_size != dir_limit - dir_offset)
+    return dos::Failure{"central directory misplaced"};
+  const bool plain = end_at + kEndSize + Get(file, end_at + end::kCommentLength, 2) == file.size() &&
+                     OneEndSignature(file) &&
+                     PlainEnd(file, end_at, has_locator ? dir_limit : 0, count, dir_size, dir_offset);
+  return DirectoryPlace{end_at, dir_offset, dir_limit, count, plain};
+}
+
+size_t CentralEntryEnd(std::span<const uint8_t> file, size_t at, uint64_t limit) {
+  if (!Has(file, at, kCentralSize) || at + kCentralSize > limit || Get(file, at, 4) != kCentralSignature ||
+      at + CentralLength(file, at) > limit)
+    return 0;
+  return at + CentralLength(file, at);
+}
+
+namespace {
+
+Structure Check(std::span<const uint8_t> file) {
+  Structure s;
+  const dos::Result<DirectoryPlace> place = LocateDirectory(file);
+  if (!place) {
+    s.archive_problem = place.message();
     return s;
   }
-  bool plain = end_at + kEndSize + Get(file, end_at + end::kCommentLength, 2) == file.size() && OneEndSignature(file) &&
-               PlainEnd(file, end_at, has_locator ? dir_limit : 0, count, dir_size, dir_offset);
+  const uint64_t count = place->count, dir_offset = place->offset, dir_limit = place->limit;
   // Where each entry starts, in one quick pass; then the entries, read on a few threads when
   // there are many.
   std::vector<size_t> starts;
   starts.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
   size_t at = dir_offset;
   for (uint64_t i = 0; i < count; ++i) {
-    if (!Has(file, at, kCentralSize) || at + kCentralSize > dir_limit || Get(file, at, 4) != kCentralSignature ||
-        at + CentralLength(file, at) > dir_limit) {
+    const size_t next = CentralEntryEnd(file, at, dir_limit);
+    if (!next) {
       s.archive_problem = "central directory damaged";
       return s;
     }
     starts.push_back(at);
-    at += CentralLength(file, at);
+    at = next;
   }
   if (at != dir_limit) {
     s.archive_problem = "central directory size wrong";
@@ -251,7 +268,7 @@ Structure Check(std::span<const uint8_t> file) {
   std::vector<char> plain_parts(parts, 1);
   RunParts(parts, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
-      if (!ReadEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
+      if (!ReadCentralEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
       if (const dos::Result<void> local = CheckLocal(file, entries[i], dir_offset, spans[i].second);
           !local)
         s.member_problems[i] = local.message();
@@ -259,7 +276,7 @@ Structure Check(std::span<const uint8_t> file) {
       hashes[i] = std::hash<std::string_view>{}(entries[i].name);
     }
   });
-  s.plain = plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
+  s.plain = place->plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
   RunParts(parts, [&](size_t part) {
     NameTable names(entries, slice);
     for (size_t i = 0; i < entries.size(); ++i)

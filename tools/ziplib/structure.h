@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/result.h"
+
 namespace zipnav::ziplib {
 
 // A central entry as read for the checks.
@@ -17,6 +19,7 @@ struct DirectoryEntry {
   bool utf8 = false;  // taken as UTF-8 as it stands: flagged, or ASCII text
   uint16_t method = 0, flags = 0;
   uint32_t crc = 0;
+  uint16_t dos_time = 0, dos_date = 0;
   uint64_t size = 0, packed = 0;
   uint64_t offset = 0;  // of the local header
   uint64_t data = 0;    // where the stored bytes start; 0 when the local header is unsound
@@ -35,6 +38,23 @@ struct Structure {
 };
 
 Structure CheckStructure(const std::filesystem::path& archive);
+
+// Where the end record says the central directory lies: count entries from offset up to
+// limit (the ZIP64 end record, or the end record). plain when the end records say nothing
+// libzip reads another way (see Structure::plain).
+struct DirectoryPlace {
+  size_t end_at = 0;
+  uint64_t offset = 0, limit = 0, count = 0;
+  bool plain = false;
+};
+dos::Result<DirectoryPlace> LocateDirectory(std::span<const uint8_t> file);
+
+// Where the central entry at at ends, when it is one and lies whole before limit; else 0.
+size_t CentralEntryEnd(std::span<const uint8_t> file, size_t at, uint64_t limit);
+
+// Reads the central entry at at (its bytes known to be there); false when it is not plain.
+// Leaves data unset: that needs the local header.
+bool ReadCentralEntry(std::span<const uint8_t> file, size_t at, DirectoryEntry& e);
 
 // The offset of the archive's end record: the last one whose comment fits in the file (bytes
 // after it are download padding); npos when there is none.
