@@ -9,6 +9,7 @@
 #include <ctime>
 #include <functional>
 
+#include "pkunzip/listing.h"
 #include "pkunzip/safe_target.h"
 #include "platform/dos/host_file.h"
 #include "pkunzip/tester.h"
@@ -100,102 +101,6 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
     return 1;
   }
   PrintLine(Format("%zu members tested, all OK", results.size()));
-  return 0;
-}
-
-// A listing line is built by hand: printf's parsing was most of the time of a long listing.
-void AppendNumber(std::string& out, uint64_t value, size_t width, char fill = ' ') {
-  char digits[20];
-  size_t n = 0;
-  do {
-    digits[n++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value);
-  if (n < width) out.append(width - n, fill);
-  while (n) out += digits[--n];
-}
-
-void AppendHex(std::string& out, uint32_t value) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  for (int shift = 28; shift >= 0; shift -= 4) out += kDigits[(value >> shift) & 0xF];
-}
-
-std::string Ratio(uint64_t size, uint64_t packed) {
-  if (size == 0) return "  0%";
-  // In 128 bits: a size near 2^64 times 100 must not wrap. Stored data grown by headers
-  // saves nothing.
-  using Wide = unsigned __int128;
-  const Wide kept = (static_cast<Wide>(packed) * 100 + size / 2) / size;
-  std::string ratio;
-  AppendNumber(ratio, kept >= 100 ? 0 : 100 - static_cast<uint64_t>(kept), 3);
-  return ratio + "%";
-}
-
-// A size right-aligned in width columns; one too wide for them is shown in K, M, G, T, P or
-// E (units of 1024) so the columns after it stay in place.
-std::string SizeColumn(uint64_t size, size_t width) {
-  std::string digits = std::to_string(size);
-  for (const char* unit = "KMGTPE"; digits.size() > width && *unit; ++unit) {
-    size /= 1024;
-    digits = std::to_string(size) + *unit;
-  }
-  if (digits.size() < width) digits.insert(0, width - digits.size(), ' ');
-  return digits;
-}
-
-std::string ListLine(const Member& m) {
-  struct tm t {};
-  localtime_r(&m.mtime, &t);
-  std::string line;
-  line.reserve(96 + m.name.size());
-  line += SizeColumn(m.size, 10);
-  line += "  ";
-  std::string method = ziplib::MethodName(m.method);
-  line += method;
-  if (method.size() < 8) line.append(8 - method.size(), ' ');
-  line += "  ";
-  line += SizeColumn(m.packed_size, 8);
-  line += "  ";
-  std::string ratio = Ratio(m.size, m.packed_size);
-  if (ratio.size() < 5) line.append(5 - ratio.size(), ' ');
-  line += ratio;
-  line += "  ";
-  AppendNumber(line, static_cast<uint64_t>(t.tm_mon + 1), 2, '0');
-  line += '-';
-  AppendNumber(line, static_cast<uint64_t>(t.tm_mday), 2, '0');
-  line += '-';
-  AppendNumber(line, static_cast<uint64_t>(t.tm_year % 100), 2, '0');
-  line += "  ";
-  AppendNumber(line, static_cast<uint64_t>(t.tm_hour), 2, '0');
-  line += ':';
-  AppendNumber(line, static_cast<uint64_t>(t.tm_min), 2, '0');
-  line += "  ";
-  AppendHex(line, m.crc);
-  line += "  ";
-  line += ziplib::ReportName(m.name);
-  return line;
-}
-
-int List(const Archive& archive, const std::string& shown) {
-  PrintLine("Searching ZIP: " + shown);
-  PrintLine();
-  PrintLine("    Length  Method        Size  Ratio    Date     Time    CRC-32  Name");
-  PrintLine("  --------  --------  --------  -----  --------  -----  --------  ----");
-  uint64_t total_size = 0, total_packed = 0;
-  for (const Member& m : archive.members()) {
-    PrintLine(ListLine(m));
-    // Totals of sizes near 2^64 stop at the largest figure rather than wrap.
-    total_size = total_size > UINT64_MAX - m.size ? UINT64_MAX : total_size + m.size;
-    total_packed = total_packed > UINT64_MAX - m.packed_size ? UINT64_MAX : total_packed + m.packed_size;
-  }
-  PrintLine("  --------            --------  -----                             ----");
-  PrintLine(Format("%s            %s  %5s                             %zu",
-                   SizeColumn(total_size, 10).c_str(), SizeColumn(total_packed, 8).c_str(),
-                   Ratio(total_size, total_packed).c_str(), archive.members().size()));
-  if (!archive.comment().empty()) {
-    PrintLine();
-    PrintLine(archive.comment());
-  }
   return 0;
 }
 
@@ -370,6 +275,7 @@ int Run(int argc, char** argv) {
     PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
     return 1;
   }
+  if (o.count("v")) return ListArchive(*path, shown);
   ziplib::Structure structure = ziplib::CheckStructure(*path);
   // A plain directory says all libzip would about every member: the test needs no libzip.
   if (o.count("t") && !o.count("v") && structure.plain)
@@ -385,11 +291,6 @@ int Run(int argc, char** argv) {
   const Archive& archive = *opened;
   if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
     structure.archive_problem = "central directory damaged";
-  if (o.count("v")) {
-    int status = List(archive, shown);
-    if (!structure.archive_problem.empty()) PrintLine("error: " + structure.archive_problem);
-    return structure.archive_problem.empty() ? status : 1;
-  }
   if (!structure.archive_problem.empty()) {
     PrintLine("error: cannot read " + shown + " (" + structure.archive_problem + ")");
     return 1;
