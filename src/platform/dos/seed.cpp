@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <system_error>
@@ -36,16 +37,21 @@ Result<void> PlaceLink(const fs::path& at, const fs::path& target) {
     if (!fs::is_symlink(status)) return {};  // the user's own file
     if (fs::read_symlink(at, ec) == target) return {};
   }
-  fs::path fresh = at;
-  fresh += ".new";
-  fs::remove(fresh, ec);
-  fs::create_symlink(target, fresh, ec);
-  if (ec) return Fail("cannot link " + at.string(), ec);
-  fs::rename(fresh, at, ec);
-  if (ec) {
-    const Failure failure = Fail("cannot link " + at.string(), ec);
-    fs::remove(fresh, ec);
-    return failure;
+  // Made under a name nobody else uses, then renamed over the place: nothing of the user's
+  // beside it is removed on the way.
+  for (int attempt = 0;; ++attempt) {
+    fs::path fresh = at;
+    fresh += ".zipnav-" + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    fs::create_symlink(target, fresh, ec);
+    if (ec == std::errc::file_exists && attempt < 100) continue;
+    if (ec) return Fail("cannot link " + at.string(), ec);
+    fs::rename(fresh, at, ec);
+    if (ec) {
+      const Failure failure = Fail("cannot link " + at.string(), ec);
+      fs::remove(fresh, ec);
+      return failure;
+    }
+    break;
   }
   return {};
 }

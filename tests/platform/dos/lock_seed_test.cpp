@@ -74,6 +74,7 @@ TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
   std::ofstream(c_.path() / "DOS/ZIPNAV.SYS") << "my own id line\n";
   fs::remove(c_.path() / "DOS/LHA.EXE");
   std::ofstream(c_.path() / "DOS/LHA.EXE") << "my own lha";
+  std::ofstream(c_.path() / "DOS/PKZIP.EXE.new") << "a file beside a link";
   TempDir new_tools;
   seeded = SeedDriveC(c_.path(), new_tools.path(), data_.path());
   ASSERT_TRUE(seeded) << seeded.message();
@@ -81,7 +82,13 @@ TEST_F(DosSeedTest, SeedingAgainKeepsTheUsersFilesAndRepointsLinks) {
   EXPECT_EQ(ReadHostFile(c_.path() / "DOS/LHA.EXE"), "my own lha");
   EXPECT_EQ(fs::read_symlink(c_.path() / "DOS/PKZIP.EXE"), new_tools.path() / "pkzip");
   EXPECT_EQ(fs::read_symlink(c_.path() / "COMMAND.COM"), new_tools.path() / "command");
-  EXPECT_FALSE(fs::exists(fs::symlink_status(c_.path() / "DOS/PKZIP.EXE.new")));
+  EXPECT_EQ(ReadHostFile(c_.path() / "DOS/PKZIP.EXE.new"), "a file beside a link");
+  size_t names = 0;
+  for (const auto& entry : fs::directory_iterator(c_.path() / "DOS")) {
+    EXPECT_EQ(entry.path().filename().string().find(".zipnav-"), std::string::npos) << entry.path();
+    ++names;
+  }
+  EXPECT_EQ(names, 11u) << "eight tools, two data files and the user's file";
 }
 
 TEST_F(DosSeedTest, MissingDataFileIsReported) {
