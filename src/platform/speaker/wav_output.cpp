@@ -60,8 +60,11 @@ OpenedOutput OpenWavOutput(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return dos::HostFailure(path);
   const std::string header = WavHeader(0);
-  std::fwrite(header.data(), 1, header.size(), file);
-  std::fflush(file);
+  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
+    const dos::Failure failure = dos::HostFailure(path);
+    std::fclose(file);
+    return failure;
+  }
   return std::make_unique<WavOutput>(file);
 }
 

@@ -149,7 +149,7 @@ TEST(Speaker, WithoutSoundOutputTonesAreSkippedAndDelaysKept) {
 }
 
 TEST(Speaker, BadSettingsSayWhyAndStaySilent) {
-  const char* settings[] = {"loud", "wav:", "wav:/nonexistent-dir/x.wav"};
+  const char* settings[] = {"loud", "wav:", "wav:/nonexistent-dir/x.wav", "wav:/dev/full"};
   for (const char* setting : settings) {
     test::RecordingConsole console;
     auto speaker = MakeSpeaker(console, setting);
