@@ -36,9 +36,11 @@ using Clock = std::chrono::steady_clock;
 // announces a wait, and a page that comes within a tenth of a second was none to announce.
 constexpr auto kFirstPageGrace = std::chrono::milliseconds(100);
 
-// How often F3 looks for the report the interpreter is about to make: it comes a moment
-// after the start, and the first page should not wait long for the next look.
-constexpr auto kReportLookInterval = std::chrono::microseconds(100);
+// How soon F3 looks again for the report the interpreter is about to make: it comes a
+// moment after the start, and the first page should not wait long for the next look. The
+// looks thin out to one a millisecond for an interpreter slow to start.
+constexpr auto kFirstReportLook = std::chrono::microseconds(100);
+constexpr auto kLastReportLook = std::chrono::milliseconds(1);
 
 // The listing tool, started beside the program so that the viewer can show its report as
 // it comes; null when it cannot be, and the listing then runs to its end first.
@@ -50,8 +52,11 @@ std::unique_ptr<dos::Child> StartListing(Context& context, std::string_view line
 
 // Waits until the report is there or the tool has ended, at most until deadline.
 void WaitForReport(const dos::Machine& dos, dos::Child& lister, Clock::time_point deadline) {
-  while (!FileExists(dos, kWorkFile) && !lister.Ended() && Clock::now() < deadline)
-    std::this_thread::sleep_for(kReportLookInterval);
+  std::chrono::microseconds look = kFirstReportLook;
+  while (!FileExists(dos, kWorkFile) && !lister.Ended() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(look);
+    look = std::min<std::chrono::microseconds>(look * 2, kLastReportLook);
+  }
 }
 
 // Whether, within the grace, the report came to hold the viewer's first page (its lines

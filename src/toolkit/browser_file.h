@@ -18,7 +18,7 @@ class PagedFile {
 
   enum class OpenResult { kOk, kNotFound, kAccessDenied };
   // The longest a wait for more bytes goes without asking whether the writer is done: its
-  // end wakes no wait of its own, and a listing shorter than a page shows only at that end.
+  // end wakes no wait of its own, and a file shorter than a page shows only at that end.
   static constexpr int kWriterCheckMs = 1;
   // Only regular files are opened; anything else is kNotFound. On failure the file is
   // empty. A file still being written (a tool's report as it comes) is read as it grows:
