@@ -1,16 +1,26 @@
 // F3 on an archive of 70,000 members in a real pseudo-terminal: from the key to the viewer's
 // first full page, beside `unzip -v | less` from its start to its first full page, in the
 // same harness. ZIPNAV_BENCH_PROGRAM names another build's zipnav to time instead (the
-// drive and its tools stay this build's), for a figure before and after a change.
+// drive and its tools stay this build's), for a figure before and after a change. Beside
+// them, the parts of F3's time: the listing line run on its own until its report holds a
+// page, and how soon a wait for more of a growing report sees bytes once they are written.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "toolkit/browser.h"
+#include "ui/text_viewer.h"
 
 namespace zipnav {
 namespace {
@@ -180,6 +190,101 @@ BENCHMARK_CAPTURE(BM_UnzipLessToLastPage, 70000_members, "MANY")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(20);
+
+// F3's listing line through the drive's interpreter, from its start until the report holds
+// the viewer's first page (kViewerPageLines line feeds) or, with to_end, until it has ended.
+void ListingLineRun(benchmark::State& state, const char* area, bool to_end) {
+  ListingDrive& drive = TheDrive();
+  if (!drive.ok) {
+    state.SkipWithError("the drive could not be made");
+    return;
+  }
+  const fs::path report = drive.dir.path() / "FILE_ID.DIZ";
+  const std::string comspec = (drive.dir.path() / "COMMAND.COM").string();
+  const std::string line = std::string("C:\\DOS\\PKUNZIP.EXE -c -v C:\\FILES\\") + area +
+                           "\\" + area + ".ZIP > c:\\file_id.diz";
+  const std::string drives = "ZIPNAV_DRIVES=C=" + drive.dir.path().string();
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(report);
+    const char* argv[] = {comspec.c_str(), "/C", line.c_str(), nullptr};
+    const char* envp[] = {drives.c_str(), nullptr};
+    state.ResumeTiming();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv),
+                    const_cast<char**>(envp)) != 0) {
+      state.SkipWithError("the interpreter could not be started");
+      return;
+    }
+    int status = 0;
+    bool ended = false;
+    auto running = [&] { return !ended && !(ended = waitpid(pid, &status, WNOHANG) == pid); };
+    while (!fs::exists(report) && running())
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    if (!to_end) {
+      PagedFile file(Browser::kMaxBuffer);
+      if (file.Open(report, running) == PagedFile::OpenResult::kOk) {
+        uint64_t offset = 0;
+        ptrdiff_t lines = 0;
+        while (lines < kViewerPageLines && file.Has(offset)) {
+          const std::span<const uint8_t> bytes = file.AheadSoFar(offset, file.capacity());
+          lines += std::count(bytes.begin(), bytes.end(), '\n');
+          offset += bytes.size();
+        }
+      }
+      state.PauseTiming();  // the rest of the listing is not timed
+    }
+    if (!ended) waitpid(pid, &status, 0);
+    if (!to_end) state.ResumeTiming();
+  }
+}
+void BM_ListingLineToFirstPage(benchmark::State& state, const char* area) {
+  ListingLineRun(state, area, false);
+}
+void BM_ListingLineToItsEnd(benchmark::State& state, const char* area) {
+  ListingLineRun(state, area, true);
+}
+BENCHMARK_CAPTURE(BM_ListingLineToFirstPage, 70000_members, "MANY")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_ListingLineToFirstPage, 30_members, "FEW")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+BENCHMARK_CAPTURE(BM_ListingLineToItsEnd, 70000_members, "MANY")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(20);
+
+// A wait for more of a report being written (the viewer's, PagedFile::Has), from the
+// writer's write to the wait's return; the writer writes 2 ms into the wait.
+void BM_GrowingReportWakeUp(benchmark::State& state) {
+  test::TempDir dir;
+  const fs::path path = dir.path() / "REPORT.TXT";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  PagedFile file(Browser::kMaxBuffer);
+  if (fd < 0 || file.Open(path, [] { return true; }) != PagedFile::OpenResult::kOk) {
+    state.SkipWithError("no report file");
+    return;
+  }
+  uint64_t offset = 0;
+  for (auto _ : state) {
+    std::chrono::steady_clock::time_point written;
+    std::thread writer([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      written = std::chrono::steady_clock::now();
+      if (::write(fd, "a line\n", 7) != 7) std::abort();
+    });
+    file.Has(offset);
+    const auto seen = std::chrono::steady_clock::now();
+    writer.join();
+    state.SetIterationTime(std::chrono::duration<double>(seen - written).count());
+    offset += 7;
+  }
+  ::close(fd);
+}
+BENCHMARK(BM_GrowingReportWakeUp)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
 
 }  // namespace
 }  // namespace zipnav

@@ -1,13 +1,22 @@
 #include "archive/list_archive.h"
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <thread>
+
 #include "panel/panel_key_table.h"
 #include "panel/status.h"
+#include "platform/keyboard/keys.h"
 #include "program/command_lines.h"
 #include "program/commands.h"
 #include "program/popup.h"
 #include "program/refusal.h"
 #include "program/runner.h"
 #include "program/work_files.h"
+#include "toolkit/browser.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
@@ -21,8 +30,17 @@ bool HasText(std::string_view name, std::string_view text) {
   return name.find(text) != std::string_view::npos;
 }
 
-// How long the viewer waits at a time for more of the listing.
-constexpr int kListingPollMs = 2;
+using Clock = std::chrono::steady_clock;
+
+// How long F3 waits for the listing's first page before it says "Loading": the popup
+// announces a wait, and a page that comes within a tenth of a second was none to announce.
+constexpr auto kFirstPageGrace = std::chrono::milliseconds(100);
+
+// How soon F3 looks again for the report the interpreter is about to make: it comes a
+// moment after the start, and the first page should not wait long for the next look. The
+// looks thin out to one a millisecond for an interpreter slow to start.
+constexpr auto kFirstReportLook = std::chrono::microseconds(100);
+constexpr auto kLastReportLook = std::chrono::milliseconds(1);
 
 // The listing tool, started beside the program so that the viewer can show its report as
 // it comes; null when it cannot be, and the listing then runs to its end first.
@@ -32,15 +50,56 @@ std::unique_ptr<dos::Child> StartListing(Context& context, std::string_view line
   return StartCommand(context.ui, line);
 }
 
-// The report as it is written, until the user leaves. Left before the tool is done, the tool
-// is stopped and its part of a listing erased, never left as if whole.
-void ViewListing(Context& context, dos::Child& lister) {
-  dos::Machine& dos = context.platform.dos;
-  while (!FileExists(dos, kWorkFile) && !lister.Ended(kListingPollMs)) {
+// Waits until the report is there or the tool has ended, at most until deadline.
+void WaitForReport(const dos::Machine& dos, dos::Child& lister, Clock::time_point deadline) {
+  std::chrono::microseconds look = kFirstReportLook;
+  while (!FileExists(dos, kWorkFile) && !lister.Ended() && Clock::now() < deadline) {
+    std::this_thread::sleep_for(look);
+    look = std::min<std::chrono::microseconds>(look * 2, kLastReportLook);
   }
+}
+
+// Whether, within the grace, the report came to hold the viewer's first page (its lines
+// ended by line feeds) or the tool ended (the viewer then has all there will be).
+bool FirstPageInGrace(const dos::Machine& dos, dos::Child& lister) {
+  const Clock::time_point deadline = Clock::now() + kFirstPageGrace;
+  WaitForReport(dos, lister, deadline);
+  const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile);
+  if (lister.Ended() || !host || !FileExists(dos, kWorkFile)) return lister.Ended();
+  PagedFile report(Browser::kMaxBuffer);
+  if (report.Open(*host, [&] { return !lister.Ended() && Clock::now() < deadline; }) !=
+      PagedFile::OpenResult::kOk)
+    return lister.Ended();
+  uint64_t offset = 0;
+  ptrdiff_t lines = 0;
+  while (lines < kViewerPageLines && report.Has(offset)) {
+    const std::span<const uint8_t> bytes = report.AheadSoFar(offset, report.capacity());
+    lines += std::count(bytes.begin(), bytes.end(), '\n');
+    offset += bytes.size();
+  }
+  return lines >= kViewerPageLines || lister.Ended();
+}
+
+// Keys typed while the listing loaded were for no question, but an Esc among them was the
+// user leaving F3 before its viewer came: it leaves at once.
+bool EscTypedAhead(Ui& ui) {
+  Keyboard& keyboard = ui.platform.keyboard;
+  bool esc = false;
+  while (keyboard.KeyPressed())
+    if (keyboard.ReadKey() == key::kEsc) esc = true;
+  return esc;
+}
+
+// The report as it is written, until the user leaves (at once with leave_at_once). Left
+// before the tool is done, the tool is stopped and its part of a listing erased, never left
+// as if whole.
+void ViewListing(Context& context, dos::Child& lister, bool leave_at_once) {
+  dos::Machine& dos = context.platform.dos;
+  WaitForReport(dos, lister, Clock::time_point::max());
   // Without its report file the interpreter has said why on the terminal.
   if (!FileExists(dos, kWorkFile)) context.platform.console.Repaint();
-  OpenTextViewer(context.ui, kWorkFile, [&lister] { return !lister.Ended(kListingPollMs); });
+  if (!leave_at_once)
+    OpenTextViewer(context.ui, kWorkFile, [&lister] { return !lister.Ended(); });
   if (lister.Ended()) return;
   lister.Stop();
   EraseEveryCase(dos, kWorkFile);
@@ -132,16 +191,19 @@ void ListArchive(Context& context) {
     ShowNotZipError(ui);
   } else if (CommandFits(ui, list, archive)) {
     screen.SetWindow(Rect{});
-    // Started before the popup's effect, which then costs the listing no time.
     const std::unique_ptr<dos::Child> lister = StartListing(context, list);
-    ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
-    if (!lister) RunCommand(ui, list, kSwapDescription);
-    ClosePopup(ui);
-    if (lister) {
-      DropTypedAhead(ui);  // as after any tool: keys typed meanwhile were for no question
-      ViewListing(context, *lister);
-    } else {
+    if (!lister) {
+      ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
+      RunCommand(ui, list, kSwapDescription);
+      ClosePopup(ui);
       OpenTextViewer(ui, kWorkFile);
+    } else {
+      // The tool goes on writing while the popup's effects run.
+      if (!FirstPageInGrace(context.platform.dos, *lister)) {
+        ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
+        ClosePopup(ui);
+      }
+      ViewListing(context, *lister, EscTypedAhead(ui));
     }
   }
   screen.Restore(saved);

@@ -1,12 +1,16 @@
 #include "toolkit/browser_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
+#include <thread>
 
 namespace zipnav {
 
@@ -26,15 +30,27 @@ PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host,
     return OpenResult::kNotFound;
   }
   fd_ = fd;
-  size_ = static_cast<uint64_t>(st.st_size);
   still_writing_ = std::move(still_writing);
+  if (still_writing_) {
+    // Watched before the size is taken, so that no write after it goes unseen.
+    changes_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (changes_fd_ >= 0 &&
+        inotify_add_watch(changes_fd_, host.c_str(), IN_MODIFY | IN_CLOSE_WRITE) < 0) {
+      ::close(changes_fd_);
+      changes_fd_ = -1;  // then the wait only sleeps
+    }
+    if (fstat(fd, &st) != 0) st.st_size = 0;
+  }
+  size_ = static_cast<uint64_t>(st.st_size);
   posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
   return OpenResult::kOk;
 }
 
 void PagedFile::Close() {
   if (fd_ >= 0) ::close(fd_);
+  if (changes_fd_ >= 0) ::close(changes_fd_);
   fd_ = -1;
+  changes_fd_ = -1;
   size_ = 0;
   base_ = 0;
   length_ = 0;
@@ -48,7 +64,23 @@ void PagedFile::WaitFor(uint64_t end) {
     // Looked at after the writer was asked, so that a done writer's last bytes count.
     struct stat st {};
     if (fstat(fd_, &st) == 0) size_ = std::max(size_, static_cast<uint64_t>(st.st_size));
-    if (!writing) still_writing_ = nullptr;
+    if (!writing)
+      still_writing_ = nullptr;
+    else if (size_ < end)
+      AwaitChange();
+  }
+}
+
+void PagedFile::AwaitChange() {
+  if (changes_fd_ < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kWriterCheckMs));
+    return;
+  }
+  pollfd changes{.fd = changes_fd_, .events = POLLIN, .revents = 0};
+  if (poll(&changes, 1, kWriterCheckMs) <= 0) return;
+  // Drained before the next look at the size, so that a write after it wakes the next wait.
+  alignas(inotify_event) char events[4096];
+  while (read(changes_fd_, events, sizeof events) > 0) {
   }
 }
 

@@ -17,10 +17,13 @@ class PagedFile {
   PagedFile& operator=(const PagedFile&) = delete;
 
   enum class OpenResult { kOk, kNotFound, kAccessDenied };
+  // The longest a wait for more bytes goes without asking whether the writer is done: its
+  // end wakes no wait of its own, and a file shorter than a page shows only at that end.
+  static constexpr int kWriterCheckMs = 1;
   // Only regular files are opened; anything else is kNotFound. On failure the file is
   // empty. A file still being written (a tool's report as it comes) is read as it grows:
-  // until still_writing gives false, a read of bytes not yet there waits for them;
-  // still_writing may itself wait a little for the writer.
+  // until still_writing gives false, a read of bytes not yet there waits for them, woken as
+  // soon as the file changes and asking still_writing at least every kWriterCheckMs.
   OpenResult Open(const std::filesystem::path& host, std::function<bool()> still_writing = {});
   void Close();
 
@@ -47,12 +50,15 @@ class PagedFile {
   bool Load(uint64_t base);
   // Waits until the file holds end bytes or its writer is done.
   void WaitFor(uint64_t end);
+  // Sleeps until the file changes, kWriterCheckMs at most.
+  void AwaitChange();
   bool Holds(uint64_t from, uint64_t to) const {
     return from >= base_ && to <= base_ + length_;
   }
 
   std::vector<uint8_t> buffer_;
   int fd_ = -1;
+  int changes_fd_ = -1;  // an inotify watch on a file still being written; -1 without one
   uint64_t size_ = 0;
   uint64_t base_ = 0;  // file offset of buffer_[0]
   size_t length_ = 0;  // bytes loaded

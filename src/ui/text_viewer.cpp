@@ -42,7 +42,7 @@ void OpenTextViewer(Ui& ui, std::string_view path, std::function<bool()> still_w
   // Case-sensitive on purpose: only the work file as the program names it is a report.
   const ColourSet& colours = file == kWorkFile ? ui.colour_sets[1] : ui.colour_sets[0];
 
-  const Rect inside{2, 3, kScreenColumns - 1, kScreenRows - 2};
+  const Rect inside{2, 3, kScreenColumns - 1, 2 + kViewerPageLines};
   Browser::Created created = Browser::Create(platform, inside, colours, Browser::kMaxBuffer);
   if (!created.browser) {
     platform.console.WriteLine("Failed to init Browser. Status = " +

@@ -9,6 +9,9 @@
 
 namespace zipnav {
 
+// The lines of a file the viewer's page shows, on rows 3 to 23.
+inline constexpr int kViewerPageLines = kScreenRows - 4;
+
 // Shows the file until the user leaves; the whole screen is left cleared (the caller saves
 // and restores it). Captured tool reports in the work file "c:\file_id.diz" show in colour
 // set 1, every other file in colour set 0. When the browser cannot be created the program

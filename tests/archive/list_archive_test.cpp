@@ -8,6 +8,7 @@
 #include "app/program.h"
 #include "tests/support/commands.h"
 #include "tests/support/shell.h"
+#include "toolkit/frame.h"
 
 namespace zipnav::test {
 namespace {
@@ -158,6 +159,93 @@ TEST(ListArchive, LeavingBeforeTheToolEndsStopsItAndDropsItsPartOfAListing) {
   EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
   EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
   EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+}
+
+// Whether F3 showed the "Loading" popup on the way (its box at full size, columns 30-50, rows
+// 13-15, as its opening effect ends); with a gate, C:\GATE is made once it shows, so that a
+// gated lister goes on.
+class LoadingWatch : public FrameWatch {
+ public:
+  LoadingWatch(CommandSession& s, bool open_gate) : FrameWatch(s.h), s_(s), open_gate_(open_gate) {}
+  bool popup_shown = false;
+
+ private:
+  void Look() override {
+    const FrameChars frame;
+    if (!popup_shown && h_.screen.At(30, 13).ch == frame.top_left &&
+        h_.screen.At(50, 15).ch == frame.bottom_right) {
+      popup_shown = true;
+      if (open_gate_) WriteFile(s_.C() / "GATE", "");
+    }
+  }
+  CommandSession& s_;
+  bool open_gate_;
+};
+
+void RunWatchingForLoading(CommandSession& s, LoadingWatch& watch) {
+  Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+}
+
+// The popup announces a wait: a listing whose first page (or end) comes at once has none.
+TEST(ListArchive, TheLoadingPopupShowsOnlyWhenTheFirstPageIsSlowToCome) {
+  {
+    SCOPED_TRACE("a small archive, listed whole at once");
+    CommandSession s;
+    s.MakeZip("A.ZIP", kMixed);
+    s.Press({key::kF3});
+    LoadingWatch watch(s, false);
+    RunWatchingForLoading(s, watch);
+    EXPECT_FALSE(watch.popup_shown);
+    EXPECT_TRUE(Contains(s.Shown(), "DOCS/MANUAL.")) << s.Shown();
+  }
+  struct Case {
+    int lines_at_once;
+    bool popup;
+  };
+  // The page is 21 lines: with them all there it shows; one short, the tool is waited for.
+  for (const Case& c : {Case{21, false}, Case{20, true}, Case{0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.lines_at_once << " lines before the tool waits");
+    CommandSession s;
+    InstallGatedLister(s, c.lines_at_once, 30);
+    s.Press({key::kF3});
+    LoadingWatch watch(s, true);
+    RunWatchingForLoading(s, watch);
+    EXPECT_EQ(watch.popup_shown, c.popup);
+    EXPECT_EQ(s.Row(3, 2, 14), "Listing line 1") << s.Shown();
+    EXPECT_EQ(s.Row(23, 2, 15), "Listing line 21") << s.Shown();
+  }
+}
+
+// Keys typed while the listing loads were for no question, except an Esc: the user leaving
+// F3 before its viewer came. It stops the tool and leaves no part of a listing behind.
+TEST(ListArchive, AnEscTypedWhileTheListingLoadsLeavesAtOnce) {
+  CommandSession before;
+  WriteFile(before.Files() / "A.ZIP", "");
+  before.RunUntilWaiting();
+  CommandSession s;
+  InstallGatedLister(s, 5, 30);
+  s.Press({key::kF3});
+  s.h.keyboard.TypeAhead(key::kEsc);
+  LoadingWatch watch(s, false);
+  RunWatchingForLoading(s, watch);
+  EXPECT_TRUE(watch.popup_shown);
+  std::ifstream pid_file(s.C() / "TOOL.PID");
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  EXPECT_TRUE(StopsWithin(pid, std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
+  EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
+  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+
+  CommandSession other;
+  InstallGatedLister(other, 5, 30);
+  other.Press({key::kF3});
+  other.h.keyboard.TypeAhead(key::kCtrlPgDn);  // dropped: the viewer opens at the top
+  LoadingWatch opening(other, true);
+  RunWatchingForLoading(other, opening);
+  EXPECT_TRUE(Contains(other.Row(1), "file_id.diz")) << other.Shown();
+  EXPECT_EQ(other.Row(3, 2, 15), "Listing line 1 ") << other.Shown();
 }
 
 // A tool that fails midway leaves what it wrote, shown whole: its last line without a line

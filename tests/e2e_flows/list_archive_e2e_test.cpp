@@ -1,9 +1,13 @@
 // F3 with the real binary in a pseudo-terminal on an archive of a few thousand members: the
 // first page, then Ctrl+PgDn to the listing's last line, then Esc; the work file left holds
-// the listing byte for byte as PKUNZIP writes it on its own.
+// the listing byte for byte as PKUNZIP writes it on its own. On a small archive the viewer
+// comes without the "Loading" popup, which only a slow listing shows; an Esc pressed while
+// it loads leaves F3.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <memory>
 #include <string>
 
 #include "platform/dos/seed.h"
@@ -54,6 +58,85 @@ TEST(ListArchiveE2e, TheListingShowsWholeAndStaysInTheWorkFile) {
       << term.ScreenText();
   term.Drain();
   EXPECT_EQ(test::ReadHostFile(drive.path() / "FILE_ID.DIZ"), alone.out);
+}
+
+// A seeded drive C with C:\FILES\A.ZIP (a few members) and the program on it in a pty,
+// showing its main screen; with slow, PKUNZIP sleeps 0.4 s before it lists.
+struct SmallListing {
+  explicit SmallListing(bool slow) {
+    const dos::Result<void> seeded =
+        dos::SeedDriveC(drive.path(), ZIPNAV_BIN_DIR, std::string(ZIPNAV_SOURCE_DIR) + "/data");
+    EXPECT_TRUE(seeded) << seeded.message();
+    fs::create_directories(drive.path() / "FILES");
+    const std::string make_zip =
+        "python3 -c \"import sys, zipfile\n"
+        "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+        "    for name in ('FILE_ID.DIZ', 'README.TXT', 'PROG.EXE'): z.writestr(name, name)\n\" " +
+        (drive.path() / "FILES" / "A.ZIP").string();
+    EXPECT_EQ(std::system(make_zip.c_str()), 0);
+    if (slow) {
+      const fs::path tool = drive.path() / "DOS" / "PKUNZIP.EXE";
+      fs::remove(tool);
+      std::ofstream(tool) << "#!/bin/sh\necho $$ > '" << (drive.path() / "TOOL.PID").string()
+                          << "'\nsleep 0.4\nexec '" << BinPath("pkunzip") << "' \"$@\"\n";
+      fs::permissions(tool, fs::perms::owner_all);
+    }
+    term = std::make_unique<PtyTerminal>(
+        Options{{BinPath("zipnav"), "-n"},
+                {{"ZIPNAV_DRIVES", "C=" + drive.path().string()}, {"ZIPNAV_SOUND", "off"}},
+                (drive.path() / "FILES").string()});
+    EXPECT_TRUE(term->WaitForText("a.zip")) << term->ScreenText();
+    term->Drain();
+  }
+  // Whether a corner of a popup frame shows around the screen's middle, where the "Loading"
+  // popup's effects draw their boxes.
+  bool PopupBoxShown() const {
+    for (int row = 11; row <= 17; ++row)
+      for (int col = 20; col <= 60; ++col) {
+        const char32_t ch = term->Cell(col, row).ch;
+        if (ch == U'\u2552' || ch == U'\u2555' || ch == U'\u2558' || ch == U'\u255B') return true;
+      }
+    return false;
+  }
+  test::TempDir drive;
+  std::unique_ptr<PtyTerminal> term;
+};
+
+TEST(ListArchiveE2e, OnlyASlowListingShowsTheLoadingPopup) {
+  for (const bool slow : {false, true}) {
+    SCOPED_TRACE(slow ? "a slow listing" : "a listing at once");
+    SmallListing s(slow);
+    ASSERT_FALSE(s.PopupBoxShown()) << s.term->ScreenText();
+    s.term->Send(Encode(Terminal::kXterm, Key::kF3));
+    bool popup = false;
+    ASSERT_TRUE(s.term->WaitFor([&] {
+      popup = popup || s.PopupBoxShown();
+      return s.term->Contains("README.TXT") && s.term->RowText(1).find("file_id.diz") != std::string::npos;
+    })) << s.term->ScreenText();
+    EXPECT_EQ(popup, slow);
+  }
+}
+
+TEST(ListArchiveE2e, AnEscPressedWhileTheListingLoadsLeavesF3) {
+  SmallListing s(true);
+  // The free space on the last row is the shared disk's, which others change meanwhile.
+  auto panel = [&] {
+    std::string rows;
+    for (int row = 1; row < 25; ++row) rows += s.term->RowText(row) + "\n";
+    return rows;
+  };
+  const std::string main_screen = panel();
+  s.term->Send(Encode(Terminal::kXterm, Key::kF3));
+  ASSERT_TRUE(s.term->WaitFor([&] { return s.PopupBoxShown(); })) << s.term->ScreenText();
+  s.term->Send(Encode(Terminal::kXterm, Key::kEsc));
+  ASSERT_TRUE(s.term->WaitFor([&] { return !s.PopupBoxShown(); })) << s.term->ScreenText();
+  s.term->Drain(std::chrono::milliseconds(600));  // past the tool's sleep
+  EXPECT_EQ(panel(), main_screen);
+  std::ifstream pid_file(s.drive.path() / "TOOL.PID");
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  EXPECT_TRUE(test::StopsWithin(pid, std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(s.drive.path() / "FILE_ID.DIZ"));
 }
 
 }  // namespace
