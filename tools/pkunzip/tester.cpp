@@ -187,14 +187,19 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
     last->members.push_back(i);
   }
 
-  // Declared before the pool, so that they outlive its workers whatever happens here.
   Budget budget;
   auto count = [&progress](const uint8_t*, size_t size) {
     progress.Add(size);
     return true;
   };
   const size_t tasks = streamed.size() + batches.size();
-  ziplib::ThreadPool pool(static_cast<unsigned>(
+  ziplib::ThreadPool& pool = ziplib::SharedPool();
+  // The tasks use what this function holds: whatever happens here, they end before it returns.
+  struct WaitForTasks {
+    ziplib::ThreadPool& pool;
+    ~WaitForTasks() { pool.Wait(); }
+  } wait_for_tasks{pool};
+  pool.Grow(static_cast<unsigned>(
       std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   // The longest work first: each big member streams on a worker of its own.
   for (size_t i : streamed) {
