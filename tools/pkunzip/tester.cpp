@@ -91,20 +91,21 @@ Member Described(const ziplib::DirectoryEntry& e, size_t index) {
   return m;
 }
 
-// Members whose stored bytes lie together in the file, from begin to end.
+// Members whose stored bytes lie together in the file, from begin to end: members[first] up
+// to members[last - 1] of the list planned.
 struct Batch {
   uint64_t begin = 0, end = 0;
   uint64_t decoded = 0, largest = 0;
-  std::vector<size_t> members;
+  size_t first = 0, last = 0;
   uint64_t cost() const { return end - begin + largest; }
 };
 
 // Runs on a worker; an exception (out of memory) fails the members not yet checked.
-void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, const Batch& batch,
-                std::vector<Check>& results, tools::Progress& progress) {
-  size_t k = 0;
+void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, std::span<const size_t> members,
+                const Batch& batch, std::vector<Check>& results, tools::Progress& progress) {
+  size_t k = batch.first;
   auto fail_rest = [&](const std::string& text) {
-    for (; k < batch.members.size(); ++k) results[batch.members[k]] = {Check::kDamaged, text};
+    for (; k < batch.last; ++k) results[members[k]] = {Check::kDamaged, text};
   };
   try {
     const size_t length = batch.end - batch.begin;
@@ -112,8 +113,8 @@ void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, cons
     std::vector<uint8_t> out;
     if (!dos::ReadAllAt(fd, bytes.get(), length, batch.begin)) return fail_rest("cannot read data");
     uint64_t done = 0;
-    for (; k < batch.members.size(); ++k) {
-      const size_t i = batch.members[k];
+    for (; k < batch.last; ++k) {
+      const size_t i = members[k];
       const Member m = Described(entries[i], i);
       std::span<const uint8_t> packed(bytes.get() + (entries[i].data - batch.begin), m.packed_size);
       // Stored bytes are only summed; decoded ones land in the one buffer of the batch.
@@ -142,6 +143,7 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = file.get();
   std::vector<size_t> in_memory, streamed, by_libzip;
+  in_memory.reserve(entries.size());
   uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
   for (size_t i = 0; i < entries.size(); ++i) {
     const Member m = Described(entries[i], i);
@@ -170,21 +172,21 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
   if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
     std::sort(in_memory.begin(), in_memory.end(), by_place);
-  std::vector<std::shared_ptr<Batch>> batches;
-  for (size_t i : in_memory) {
-    const ziplib::DirectoryEntry& m = entries[i];
+  std::vector<Batch> batches;
+  for (size_t k = 0; k < in_memory.size(); ++k) {
+    const ziplib::DirectoryEntry& m = entries[in_memory[k]];
     const uint64_t begin = m.data, end = begin + m.packed;
-    Batch* last = batches.empty() ? nullptr : batches.back().get();
+    Batch* last = batches.empty() ? nullptr : &batches.back();
     if (!last || begin < last->end || begin - last->end > kBatchGap || end - last->begin > kBatchBytes ||
         last->decoded + m.size > kBatchDecoded) {
-      batches.push_back(std::make_shared<Batch>());
-      last = batches.back().get();
+      last = &batches.emplace_back();
       last->begin = begin;
+      last->first = k;
     }
     last->end = end;
     last->decoded += m.size;
     last->largest = std::max(last->largest, m.size);
-    last->members.push_back(i);
+    last->last = k + 1;
   }
 
   Budget budget;
@@ -209,11 +211,11 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
       budget.Give(ziplib::kStreamBytes);
     });
   }
-  for (auto& batch : batches) {
-    budget.Take(batch->cost());
-    pool.Submit([&, fd, batch = std::move(batch)] {
-      CheckBatch(fd, entries, *batch, results, progress);
-      budget.Give(batch->cost());
+  for (const Batch& batch : batches) {
+    budget.Take(batch.cost());
+    pool.Submit([&, fd] {
+      CheckBatch(fd, entries, in_memory, batch, results, progress);
+      budget.Give(batch.cost());
     });
   }
 

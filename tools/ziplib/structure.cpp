@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <string_view>
@@ -255,19 +256,29 @@ Structure Check(std::span<const uint8_t> file) {
   }
   const uint64_t count = place->count, dir_offset = place->offset, dir_limit = place->limit;
   // Where each entry starts (kept in its offset until the entry is read), in one quick pass
-  // while other threads fault in the pages the entries will fill; then the entries, read on a
-  // few threads when there are many.
+  // while other threads make the tables and fault in the pages the entries will fill, as long
+  // as the directory reads; then the entries, read on a few threads when there are many.
   std::vector<Entry>& entries = s.entries;
   const size_t most = std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize);
   entries.reserve(most);
   const size_t parts = PartsFor(most), storage_bytes = most * sizeof(Entry),
                share = storage_bytes / std::max<size_t>(parts - 1, 1) + 1;
   const char* const storage = reinterpret_cast<const char*>(entries.data());
+  std::vector<uint32_t> hashes;
+  std::vector<char> sound;  // apart from the problems: few bytes to scan
+  std::atomic<bool> walk_failed = false;
   const std::string_view* walk_problem = nullptr;
   RunParts(parts, [&](size_t part) {
     if (part > 0) {
-      const size_t from = (part - 1) * share;
-      if (from < storage_bytes) Populate(storage + from, std::min(share, storage_bytes - from));
+      if (part == 1) {
+        s.member_problems.resize(most);
+        hashes.resize(most);
+        sound.resize(most);
+      }
+      constexpr size_t kPiece = 256 << 10;
+      for (size_t from = (part - 1) * share, end = std::min(from + share, storage_bytes);
+           from < end && !walk_failed.load(std::memory_order_relaxed); from += kPiece)
+        Populate(storage + from, std::min(kPiece, end - from));
       return;
     }
     static constexpr std::string_view kDamaged = "central directory damaged", kSizeWrong = "central directory size wrong";
@@ -276,24 +287,27 @@ Structure Check(std::span<const uint8_t> file) {
       const size_t next = CentralEntryEnd(file, at, dir_limit);
       if (!next) {
         walk_problem = &kDamaged;
-        return;
+        break;
       }
       entries.emplace_back().offset = at;
       at = next;
     }
-    if (at != dir_limit) walk_problem = &kSizeWrong;
+    if (!walk_problem && at != dir_limit) walk_problem = &kSizeWrong;
+    walk_failed = walk_problem != nullptr;
   });
   if (walk_problem) {
     s.archive_problem = *walk_problem;
     s.entries.clear();
+    s.member_problems.clear();
     return s;
   }
+  s.member_problems.resize(entries.size());
+  hashes.resize(entries.size());
+  sound.resize(entries.size());
   const size_t slice = (entries.size() + parts - 1) / parts;
+  std::vector<char> plain_parts(parts, 1);
   // Each entry and its local header, apart from the others; then the names, each thread
   // taking those whose hashes fall to it, in the directory's order.
-  s.member_problems.resize(entries.size());
-  std::vector<uint32_t> hashes(entries.size());
-  std::vector<char> sound(entries.size()), plain_parts(parts, 1);  // sound: kept apart, few bytes to scan
   RunParts(parts, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
       if (!ReadCentralEntry(file, entries[i].offset, entries[i])) plain_parts[part] = 0;

@@ -19,7 +19,9 @@ unsigned ThreadPool::Grow(unsigned threads) {
 }
 
 ThreadPool& SharedPool() {
-  static ThreadPool pool(1);
+  // Never destroyed: at exit the workers are idle, and joining them one by one, each giving
+  // back its stack, took longer than the process's end takes them all.
+  static ThreadPool& pool = *new ThreadPool(1);
   return pool;
 }
 
