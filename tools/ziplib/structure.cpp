@@ -261,8 +261,11 @@ Structure Check(std::span<const uint8_t> file) {
   std::vector<Entry>& entries = s.entries;
   const size_t most = std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize);
   entries.reserve(most);
+  // Each helper takes whole 2 MiB spans: two faulting in pages under one page table wait for
+  // each other.
+  constexpr size_t kTableSpan = 2 << 20;
   const size_t parts = PartsFor(most), storage_bytes = most * sizeof(Entry),
-               share = storage_bytes / std::max<size_t>(parts - 1, 1) + 1;
+               share = (storage_bytes / std::max<size_t>(parts - 1, 1) / kTableSpan + 1) * kTableSpan;
   const char* const storage = reinterpret_cast<const char*>(entries.data());
   std::vector<uint32_t> hashes;
   std::vector<char> sound;  // apart from the problems: few bytes to scan
