@@ -32,6 +32,7 @@ void Populate(const void* data, size_t bytes) {
 }
 
 constexpr size_t kEntriesPerThread = 8192;
+constexpr uint64_t kEntriesAhead = 1 << 20;
 
 
 using Entry = DirectoryEntry;
@@ -259,12 +260,16 @@ Structure Check(std::span<const uint8_t> file) {
   // while other threads make the tables and fault in the pages the entries will fill, as long
   // as the directory reads; then the entries, read on a few threads when there are many.
   std::vector<Entry>& entries = s.entries;
-  const size_t most = std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize);
+  // Room made ahead for as many entries as the directory can hold, up to kEntriesAhead: a
+  // damaged directory claims any size, and a bigger one grows as it reads (its pages are
+  // then not faulted in ahead, as the room moves).
+  const uint64_t can_hold = std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize);
+  const size_t most = std::min(can_hold, kEntriesAhead);
   entries.reserve(most);
-  // Each helper takes whole 2 MiB spans: two faulting in pages under one page table wait for
-  // each other.
+  // Each helper takes spans of 2 MiB, what one page table maps: two faulting in pages under
+  // one table wait for each other.
   constexpr size_t kTableSpan = 2 << 20;
-  const size_t parts = PartsFor(most), storage_bytes = most * sizeof(Entry),
+  const size_t parts = PartsFor(most), storage_bytes = most == can_hold ? most * sizeof(Entry) : 0,
                share = (storage_bytes / std::max<size_t>(parts - 1, 1) / kTableSpan + 1) * kTableSpan;
   const char* const storage = reinterpret_cast<const char*>(entries.data());
   std::vector<uint32_t> hashes;
