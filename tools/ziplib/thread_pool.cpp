@@ -19,9 +19,7 @@ unsigned ThreadPool::Grow(unsigned threads) {
 }
 
 ThreadPool& SharedPool() {
-  // Never destroyed: at exit the workers are idle, and joining them one by one, each giving
-  // back its stack, took longer than the process's end takes them all.
-  static ThreadPool& pool = *new ThreadPool(1);
+  static ThreadPool pool(1);
   return pool;
 }
 
