@@ -135,24 +135,39 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
                        tools::Progress& progress) {
   const auto& problems = structure.member_problems;
   const auto& entries = structure.entries;
-  std::vector<Check> results(entries.size());
   uint64_t total = 0;
   for (const auto& e : entries) total += e.size;
   progress.SetTotal(total);
 
   const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = file.get();
+  std::vector<Check> results;
   std::vector<size_t> in_memory, streamed, by_libzip;
+  std::vector<Batch> batches;
+  Budget budget;
+  auto count = [&progress](const uint8_t*, size_t size) {
+    progress.Add(size);
+    return true;
+  };
+  ziplib::ThreadPool& pool = ziplib::SharedPool();
+  // The tasks use what this function holds: whatever happens here, they end before it returns.
+  struct WaitForTasks {
+    ziplib::ThreadPool& pool;
+    ~WaitForTasks() { pool.Wait(); }
+  } wait_for_tasks{pool};
+  // The table of results is made on a worker while the members are sorted out here.
+  pool.Submit([&] { results.resize(entries.size()); });
+  std::vector<std::pair<size_t, Check>> known;  // outcomes known without reading the member
   in_memory.reserve(entries.size());
-  uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
+  uint64_t settled = 0;  // bytes of those members
   for (size_t i = 0; i < entries.size(); ++i) {
     const Member m = Described(entries[i], i);
     if (!problems[i].empty()) {
-      results[i] = {Check::kDamaged, problems[i]};
+      known.emplace_back(i, Check{Check::kDamaged, problems[i]});
     } else if (m.encrypted) {
-      results[i] = {Check::kUnsupported, "encrypted, not checked"};
+      known.emplace_back(i, Check{Check::kUnsupported, "encrypted, not checked"});
     } else if (fd < 0 && (NativeMethod(m.method) || DecodedInMemory(m))) {
-      results[i] = {Check::kDamaged, "cannot read data"};
+      known.emplace_back(i, Check{Check::kDamaged, "cannot read data"});
     } else if (DecodedInMemory(m)) {
       in_memory.push_back(i);
       continue;
@@ -172,7 +187,6 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
   if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
     std::sort(in_memory.begin(), in_memory.end(), by_place);
-  std::vector<Batch> batches;
   for (size_t k = 0; k < in_memory.size(); ++k) {
     const ziplib::DirectoryEntry& m = entries[in_memory[k]];
     const uint64_t begin = m.data, end = begin + m.packed;
@@ -188,19 +202,10 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
     last->largest = std::max(last->largest, m.size);
     last->last = k + 1;
   }
+  pool.Wait();
+  for (auto& [i, check] : known) results[i] = std::move(check);
 
-  Budget budget;
-  auto count = [&progress](const uint8_t*, size_t size) {
-    progress.Add(size);
-    return true;
-  };
   const size_t tasks = streamed.size() + batches.size();
-  ziplib::ThreadPool& pool = ziplib::SharedPool();
-  // The tasks use what this function holds: whatever happens here, they end before it returns.
-  struct WaitForTasks {
-    ziplib::ThreadPool& pool;
-    ~WaitForTasks() { pool.Wait(); }
-  } wait_for_tasks{pool};
   pool.Grow(static_cast<unsigned>(
       std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   // The longest work first: each big member streams on a worker of its own.
