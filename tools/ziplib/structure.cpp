@@ -33,6 +33,7 @@ void Populate(const void* data, size_t bytes) {
 
 constexpr size_t kEntriesPerThread = 8192;
 constexpr uint64_t kEntriesAhead = 1 << 20;
+constexpr size_t kSliceEntries = 2048;
 
 
 using Entry = DirectoryEntry;
@@ -187,18 +188,18 @@ uint32_t NameHash(const std::string& name) {
   return static_cast<uint32_t>(hash ^ (hash >> 32));
 }
 
-// Threads for a directory of count entries: one per kEntriesPerThread, up to one per core.
-size_t PartsFor(size_t count) {
-  return std::clamp<size_t>(count / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-}
+size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-// Runs work(part) for every part, on the shared workers but the first, which runs on the
-// caller.
+// Threads for a directory of count entries: one per kEntriesPerThread, up to one per core.
+size_t PartsFor(size_t count) { return std::clamp<size_t>(count / kEntriesPerThread, 1, Cores()); }
+
+// Runs work(part) for every part, on the shared workers (up to one per core) but the first,
+// which runs on the caller.
 template <typename Work>
 void RunParts(size_t parts, const Work& work) {
   if (parts == 1) return work(0);
   ThreadPool& pool = SharedPool();
-  pool.Grow(static_cast<unsigned>(parts - 1));
+  pool.Grow(static_cast<unsigned>(std::min(parts, Cores()) - 1));
   try {
     for (size_t part = 1; part < parts; ++part) pool.Submit([&work, part] { work(part); });
     work(0);
@@ -312,11 +313,13 @@ Structure Check(std::span<const uint8_t> file) {
   s.member_problems.resize(entries.size());
   hashes.resize(entries.size());
   sound.resize(entries.size());
-  const size_t slice = (entries.size() + parts - 1) / parts;
-  std::vector<char> plain_parts(parts, 1);
-  // Each entry and its local header, apart from the others; then the names, each thread
-  // taking those whose hashes fall to it, in the directory's order.
-  RunParts(parts, [&](size_t part) {
+  // Each entry and its local header, apart from the others, in small slices that the workers
+  // take as they come free (one held up by a busy machine then holds up little); then the
+  // names, each thread taking those whose hashes fall to it, in the directory's order.
+  const size_t slices = std::max<size_t>(parts, (entries.size() + kSliceEntries - 1) / kSliceEntries),
+               slice = (entries.size() + slices - 1) / slices;
+  std::vector<char> plain_parts(slices, 1);
+  RunParts(slices, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
       if (!ReadCentralEntry(file, entries[i].offset, entries[i])) plain_parts[part] = 0;
       if (const dos::Result<void> local = CheckLocal(file, entries[i], dir_offset); !local)
