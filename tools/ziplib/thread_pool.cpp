@@ -9,13 +9,13 @@ ThreadPool::ThreadPool(unsigned threads) {
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
 }
 
-unsigned ThreadPool::Grow(unsigned threads) {
+void ThreadPool::Grow(unsigned threads) {
   std::lock_guard lock(mutex_);
   try {
     while (workers_.size() < threads) workers_.emplace_back([this] { Work(); });
   } catch (const std::system_error&) {
+    // The workers there are run the tasks; there is always one.
   }
-  return static_cast<unsigned>(workers_.size());
 }
 
 ThreadPool& SharedPool() {

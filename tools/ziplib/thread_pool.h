@@ -16,8 +16,8 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
-  // Starts workers up to threads (as many as the system allows); returns how many there are.
-  unsigned Grow(unsigned threads);
+  // Starts workers up to threads, as many as the system allows.
+  void Grow(unsigned threads);
   void Submit(std::function<void()> task);
   void Wait();
 
