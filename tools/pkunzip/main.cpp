@@ -18,6 +18,7 @@
 #include "ziplib/decode.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
+#include "ziplib/thread_pool.h"
 #include "ziplib/wildcard.h"
 
 namespace zipnav::pkunzip {
@@ -65,32 +66,53 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
     tools::Progress progress;
     results = TestMembers(path, structure, zip, progress).results;
   }
-  // One write per many lines: a line each cost more than the test of a small member.
-  std::string report;
-  auto line = [&report](std::string_view first, const std::string& name, const std::string& text) {
-    report += first;
-    report += name;
-    if (!text.empty()) report.append(" (").append(text).append(")");
-    report += "\r\n";
-    if (report.size() >= (64 << 10)) {
-      ziplib::Print(report);
-      report.clear();
-    }
-  };
-  size_t damaged = 0, unchecked = 0;
-  for (size_t i = 0; i < results.size(); ++i) {
+  // One write per many lines: a line each cost more than the test of a small member. The
+  // lines are made by the workers, a run of them each, every run up to a piece of kPiece
+  // bytes; what does not fit its piece is made here as the pieces go out in order.
+  constexpr size_t kPiece = 64 << 10, kRun = 2048, kRunsAtOnce = 16;
+  auto line = [&](std::string& out, size_t i) {
     const Check& check = results[i];
-    if (check.outcome == Check::kOk) {
-      line("  OK     ", TestName(host_name(i)), {});
-    } else if (check.outcome == Check::kUnsupported) {
-      ++unchecked;
-      line("  SKIP   ", TestName(host_name(i)), check.text);
-    } else {
-      ++damaged;
-      line("  error  ", TestName(host_name(i)), check.text);
+    out += check.outcome == Check::kOk ? "  OK     " : check.outcome == Check::kUnsupported ? "  SKIP   " : "  error  ";
+    out += TestName(host_name(i));
+    if (!check.text.empty()) out.append(" (").append(check.text).append(")");
+    out += "\r\n";
+  };
+  struct Run {
+    std::string text;
+    size_t end = 0, made = 0;  // lines up to made are in text
+  };
+  std::vector<Run> runs(kRunsAtOnce);
+  std::string rest;
+  ziplib::ThreadPool& pool = ziplib::SharedPool();
+  for (size_t first = 0; first < results.size(); first += kRun * kRunsAtOnce) {
+    for (size_t r = 0; r < kRunsAtOnce; ++r) {
+      const size_t begin = std::min(results.size(), first + r * kRun);
+      runs[r].end = std::min(results.size(), begin + kRun);
+      runs[r].made = begin;
+      runs[r].text.clear();
+      pool.Submit([&, run = &runs[r]] {
+        for (; run->made < run->end && run->text.size() < kPiece; ++run->made) line(run->text, run->made);
+      });
+    }
+    pool.Wait();
+    for (Run& run : runs) {
+      ziplib::Print(run.text);
+      for (size_t i = run.made; i < run.end; ++i) {
+        line(rest, i);
+        if (rest.size() >= kPiece) {
+          ziplib::Print(rest);
+          rest.clear();
+        }
+      }
+      ziplib::Print(rest);
+      rest.clear();
     }
   }
-  ziplib::Print(report);
+  size_t damaged = 0, unchecked = 0;
+  for (const Check& check : results) {
+    damaged += check.outcome == Check::kDamaged;
+    unchecked += check.outcome == Check::kUnsupported;
+  }
   if (damaged) {
     PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
     return 1;

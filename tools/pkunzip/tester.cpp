@@ -91,20 +91,21 @@ Member Described(const ziplib::DirectoryEntry& e, size_t index) {
   return m;
 }
 
-// Members whose stored bytes lie together in the file, from begin to end.
+// Members whose stored bytes lie together in the file, from begin to end: members[first] up
+// to members[last - 1] of the list planned.
 struct Batch {
   uint64_t begin = 0, end = 0;
   uint64_t decoded = 0, largest = 0;
-  std::vector<size_t> members;
+  size_t first = 0, last = 0;
   uint64_t cost() const { return end - begin + largest; }
 };
 
 // Runs on a worker; an exception (out of memory) fails the members not yet checked.
-void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, const Batch& batch,
-                std::vector<Check>& results, tools::Progress& progress) {
-  size_t k = 0;
+void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, std::span<const size_t> members,
+                const Batch& batch, std::vector<Check>& results, tools::Progress& progress) {
+  size_t k = batch.first;
   auto fail_rest = [&](const std::string& text) {
-    for (; k < batch.members.size(); ++k) results[batch.members[k]] = {Check::kDamaged, text};
+    for (; k < batch.last; ++k) results[members[k]] = {Check::kDamaged, text};
   };
   try {
     const size_t length = batch.end - batch.begin;
@@ -112,8 +113,8 @@ void CheckBatch(int fd, const std::vector<ziplib::DirectoryEntry>& entries, cons
     std::vector<uint8_t> out;
     if (!dos::ReadAllAt(fd, bytes.get(), length, batch.begin)) return fail_rest("cannot read data");
     uint64_t done = 0;
-    for (; k < batch.members.size(); ++k) {
-      const size_t i = batch.members[k];
+    for (; k < batch.last; ++k) {
+      const size_t i = members[k];
       const Member m = Described(entries[i], i);
       std::span<const uint8_t> packed(bytes.get() + (entries[i].data - batch.begin), m.packed_size);
       // Stored bytes are only summed; decoded ones land in the one buffer of the batch.
@@ -134,23 +135,39 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
                        tools::Progress& progress) {
   const auto& problems = structure.member_problems;
   const auto& entries = structure.entries;
-  std::vector<Check> results(entries.size());
   uint64_t total = 0;
   for (const auto& e : entries) total += e.size;
   progress.SetTotal(total);
 
   const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   const int fd = file.get();
+  std::vector<Check> results;
   std::vector<size_t> in_memory, streamed, by_libzip;
-  uint64_t settled = 0;  // bytes of members whose outcome is known without reading them
+  std::vector<Batch> batches;
+  Budget budget;
+  auto count = [&progress](const uint8_t*, size_t size) {
+    progress.Add(size);
+    return true;
+  };
+  ziplib::ThreadPool& pool = ziplib::SharedPool();
+  // The tasks use what this function holds: whatever happens here, they end before it returns.
+  struct WaitForTasks {
+    ziplib::ThreadPool& pool;
+    ~WaitForTasks() { pool.Wait(); }
+  } wait_for_tasks{pool};
+  // The table of results is made on a worker while the members are sorted out here.
+  pool.Submit([&] { results.resize(entries.size()); });
+  std::vector<std::pair<size_t, Check>> known;  // outcomes known without reading the member
+  in_memory.reserve(entries.size());
+  uint64_t settled = 0;  // bytes of those members
   for (size_t i = 0; i < entries.size(); ++i) {
     const Member m = Described(entries[i], i);
     if (!problems[i].empty()) {
-      results[i] = {Check::kDamaged, problems[i]};
+      known.emplace_back(i, Check{Check::kDamaged, problems[i]});
     } else if (m.encrypted) {
-      results[i] = {Check::kUnsupported, "encrypted, not checked"};
+      known.emplace_back(i, Check{Check::kUnsupported, "encrypted, not checked"});
     } else if (fd < 0 && (NativeMethod(m.method) || DecodedInMemory(m))) {
-      results[i] = {Check::kDamaged, "cannot read data"};
+      known.emplace_back(i, Check{Check::kDamaged, "cannot read data"});
     } else if (DecodedInMemory(m)) {
       in_memory.push_back(i);
       continue;
@@ -170,31 +187,26 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
   auto by_place = [&](size_t a, size_t b) { return entries[a].data < entries[b].data; };
   if (!std::is_sorted(in_memory.begin(), in_memory.end(), by_place))
     std::sort(in_memory.begin(), in_memory.end(), by_place);
-  std::vector<std::shared_ptr<Batch>> batches;
-  for (size_t i : in_memory) {
-    const ziplib::DirectoryEntry& m = entries[i];
+  for (size_t k = 0; k < in_memory.size(); ++k) {
+    const ziplib::DirectoryEntry& m = entries[in_memory[k]];
     const uint64_t begin = m.data, end = begin + m.packed;
-    Batch* last = batches.empty() ? nullptr : batches.back().get();
+    Batch* last = batches.empty() ? nullptr : &batches.back();
     if (!last || begin < last->end || begin - last->end > kBatchGap || end - last->begin > kBatchBytes ||
         last->decoded + m.size > kBatchDecoded) {
-      batches.push_back(std::make_shared<Batch>());
-      last = batches.back().get();
+      last = &batches.emplace_back();
       last->begin = begin;
+      last->first = k;
     }
     last->end = end;
     last->decoded += m.size;
     last->largest = std::max(last->largest, m.size);
-    last->members.push_back(i);
+    last->last = k + 1;
   }
+  pool.Wait();
+  for (auto& [i, check] : known) results[i] = std::move(check);
 
-  // Declared before the pool, so that they outlive its workers whatever happens here.
-  Budget budget;
-  auto count = [&progress](const uint8_t*, size_t size) {
-    progress.Add(size);
-    return true;
-  };
   const size_t tasks = streamed.size() + batches.size();
-  ziplib::ThreadPool pool(static_cast<unsigned>(
+  pool.Grow(static_cast<unsigned>(
       std::clamp<size_t>(tasks, 1, std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads))));
   // The longest work first: each big member streams on a worker of its own.
   for (size_t i : streamed) {
@@ -204,11 +216,11 @@ TestReport TestMembers(const std::filesystem::path& path, const ziplib::Structur
       budget.Give(ziplib::kStreamBytes);
     });
   }
-  for (auto& batch : batches) {
-    budget.Take(batch->cost());
-    pool.Submit([&, fd, batch = std::move(batch)] {
-      CheckBatch(fd, entries, *batch, results, progress);
-      budget.Give(batch->cost());
+  for (const Batch& batch : batches) {
+    budget.Take(batch.cost());
+    pool.Submit([&, fd] {
+      CheckBatch(fd, entries, in_memory, batch, results, progress);
+      budget.Give(batch.cost());
     });
   }
 

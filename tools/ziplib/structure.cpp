@@ -6,15 +6,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <span>
 #include <string_view>
-#include <system_error>
 #include <thread>
-#include <functional>
 
 #include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
+#include "ziplib/thread_pool.h"
 #include "ziplib/zip_format.h"
 
 namespace zipnav::ziplib {
@@ -23,7 +23,17 @@ namespace {
 
 using namespace zip;
 
+// Faults in the pages of a large table at once: cheaper than one fault per page as it is
+// first written. Only a hint: nothing changes where the kernel refuses.
+void Populate(const void* data, size_t bytes) {
+  const uintptr_t page = 4096, begin = (reinterpret_cast<uintptr_t>(data) + page - 1) & ~(page - 1),
+                  end = (reinterpret_cast<uintptr_t>(data) + bytes) & ~(page - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+}
+
 constexpr size_t kEntriesPerThread = 8192;
+constexpr uint64_t kEntriesAhead = 1 << 20;
+constexpr size_t kSliceEntries = 2048;
 
 
 using Entry = DirectoryEntry;
@@ -114,8 +124,7 @@ bool ReadCentralEntry(std::span<const uint8_t> file, size_t at, DirectoryEntry& 
 
 namespace {
 
-dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory,
-                             uint64_t& data_end) {
+dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t directory) {
   if (!Has(file, e.offset, kLocalSize) || Get(file, e.offset, 4) != kLocalSignature)
     return dos::Failure{"local header missing"};
   size_t name_length = Get(file, e.offset + local::kNameLength, 2);
@@ -123,7 +132,7 @@ dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t d
   uint64_t data = e.offset + kLocalSize + name_length + extra_length;
   if (!Has(file, e.offset + kLocalSize, name_length + extra_length))
     return dos::Failure{"local header cut short"};
-  if (std::string(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
+  if (std::string_view(reinterpret_cast<const char*>(&file[e.offset + kLocalSize]), name_length) != e.name)
     return dos::Failure{"local header names another file"};
   if (Get(file, e.offset + local::kMethod, 2) != e.method) return dos::Failure{"methods differ"};
   if (!ExtraBlocksFit(file.subspan(e.offset + kLocalSize + name_length, extra_length)))
@@ -137,7 +146,6 @@ dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t d
   }
   if (data > directory || e.packed > directory - data)
     return dos::Failure{"data runs into the directory"};
-  data_end = data + e.packed;
   e.data = data;
   return {};
 }
@@ -147,17 +155,19 @@ dos::Result<void> CheckLocal(std::span<const uint8_t> file, Entry& e, uint64_t d
 // compared only when the hashes agree.
 class NameTable {
  public:
-  NameTable(const std::vector<Entry>& entries, size_t expected) : entries_(entries) {
+  // Room for count names at under three quarters' load, so that a probe ends soon and always
+  // at a free slot.
+  NameTable(const std::vector<Entry>& entries, size_t count) : entries_(entries) {
     size_t size = 16;
-    while (size < 2 * expected) size *= 2;
-    slots_.assign(size, {});
+    while (size < count + count / 2) size *= 2;
+    slots_.resize(size);
   }
   // False when an entry inserted before has the same name.
-  bool Insert(size_t index, size_t hash) {
+  bool Insert(size_t index, uint32_t hash) {
     for (size_t at = hash & (slots_.size() - 1);; at = (at + 1) & (slots_.size() - 1)) {
       Slot& slot = slots_[at];
       if (slot.index == 0) {
-        slot = {index + 1, hash};
+        slot = {static_cast<uint32_t>(index + 1), hash};
         return true;
       }
       if (slot.hash == hash && entries_[slot.index - 1].name == entries_[index].name) return false;
@@ -166,28 +176,38 @@ class NameTable {
 
  private:
   struct Slot {
-    size_t index = 0;  // index + 1, 0 when free
-    size_t hash = 0;
+    uint32_t index = 0;  // index + 1, 0 when free (a directory of 2^32 entries is never held)
+    uint32_t hash = 0;
   };
   const std::vector<Entry>& entries_;
   std::vector<Slot> slots_;
 };
 
-// Runs work(part) for every part, on threads of their own but the first; a part whose thread
-// cannot be started runs on the caller.
+uint32_t NameHash(const std::string& name) {
+  const size_t hash = std::hash<std::string_view>{}(name);
+  return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+size_t Cores() { return std::max(1u, std::thread::hardware_concurrency()); }
+
+// Threads for a directory of count entries: one per kEntriesPerThread, up to one per core.
+size_t PartsFor(size_t count) { return std::clamp<size_t>(count / kEntriesPerThread, 1, Cores()); }
+
+// Runs work(part) for every part, on the shared workers (up to one per core) but the first,
+// which runs on the caller.
 template <typename Work>
 void RunParts(size_t parts, const Work& work) {
-  std::vector<std::thread> helpers;
-  helpers.reserve(parts);
-  for (size_t part = 1; part < parts; ++part) {
-    try {
-      helpers.emplace_back(work, part);
-    } catch (const std::system_error&) {
-      work(part);
-    }
+  if (parts == 1) return work(0);
+  ThreadPool& pool = SharedPool();
+  pool.Grow(static_cast<unsigned>(std::min(parts, Cores()) - 1));
+  try {
+    for (size_t part = 1; part < parts; ++part) pool.Submit([&work, part] { work(part); });
+    work(0);
+  } catch (...) {
+    pool.Wait();  // the parts use what the caller holds
+    throw;
   }
-  work(0);
-  for (auto& helper : helpers) helper.join();
+  pool.Wait();
 }
 
 }  // namespace
@@ -237,62 +257,102 @@ Structure Check(std::span<const uint8_t> file) {
     return s;
   }
   const uint64_t count = place->count, dir_offset = place->offset, dir_limit = place->limit;
-  // Where each entry starts, in one quick pass; then the entries, read on a few threads when
-  // there are many.
-  std::vector<size_t> starts;
-  starts.reserve(std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize));
-  size_t at = dir_offset;
-  for (uint64_t i = 0; i < count; ++i) {
-    const size_t next = CentralEntryEnd(file, at, dir_limit);
-    if (!next) {
-      s.archive_problem = "central directory damaged";
-      return s;
+  // Where each entry starts (kept in its offset until the entry is read), in one quick pass
+  // while other threads make the tables and fault in the pages the entries will fill, as long
+  // as the directory reads; then the entries, read on a few threads when there are many.
+  std::vector<Entry>& entries = s.entries;
+  // Room made ahead for as many entries as the directory can hold, up to kEntriesAhead: a
+  // damaged directory claims any size, and a bigger one grows as it reads (its pages are
+  // then not faulted in ahead, as the room moves).
+  const uint64_t can_hold = std::min<uint64_t>(count, (dir_limit - dir_offset) / kCentralSize);
+  const size_t most = std::min(can_hold, kEntriesAhead);
+  entries.reserve(most);
+  // Each helper takes spans of 2 MiB, what one page table maps: two faulting in pages under
+  // one table wait for each other.
+  constexpr size_t kTableSpan = 2 << 20;
+  const size_t parts = PartsFor(most), storage_bytes = most == can_hold ? most * sizeof(Entry) : 0,
+               share = (storage_bytes / std::max<size_t>(parts - 1, 1) / kTableSpan + 1) * kTableSpan;
+  const char* const storage = reinterpret_cast<const char*>(entries.data());
+  std::vector<uint32_t> hashes;
+  std::vector<char> sound;  // apart from the problems: few bytes to scan
+  std::atomic<bool> walk_failed = false;
+  const std::string_view* walk_problem = nullptr;
+  RunParts(parts, [&](size_t part) {
+    if (part > 0) {
+      if (part == 1) {
+        s.member_problems.resize(most);
+        hashes.resize(most);
+        sound.resize(most);
+      }
+      constexpr size_t kPiece = 256 << 10;
+      for (size_t from = (part - 1) * share, end = std::min(from + share, storage_bytes);
+           from < end && !walk_failed.load(std::memory_order_relaxed); from += kPiece)
+        Populate(storage + from, std::min(kPiece, end - from));
+      return;
     }
-    starts.push_back(at);
-    at = next;
-  }
-  if (at != dir_limit) {
-    s.archive_problem = "central directory size wrong";
+    static constexpr std::string_view kDamaged = "central directory damaged", kSizeWrong = "central directory size wrong";
+    size_t at = dir_offset;
+    for (uint64_t i = 0; i < count; ++i) {
+      const size_t next = CentralEntryEnd(file, at, dir_limit);
+      if (!next) {
+        walk_problem = &kDamaged;
+        break;
+      }
+      entries.emplace_back().offset = at;
+      at = next;
+    }
+    if (!walk_problem && at != dir_limit) walk_problem = &kSizeWrong;
+    walk_failed = walk_problem != nullptr;
+  });
+  if (walk_problem) {
+    s.archive_problem = *walk_problem;
+    s.entries.clear();
+    s.member_problems.clear();
     return s;
   }
-  std::vector<Entry>& entries = s.entries;
-  entries.resize(starts.size());
-  const size_t parts =
-      std::clamp<size_t>(entries.size() / kEntriesPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-  const size_t slice = (entries.size() + parts - 1) / parts;
-  // Each entry and its local header, apart from the others; then the names, each thread
-  // taking those whose hashes fall to it, in the directory's order.
   s.member_problems.resize(entries.size());
-  std::vector<std::pair<uint64_t, uint64_t>> spans(entries.size());  // start, end
-  std::vector<size_t> hashes(entries.size());
-  std::vector<char> plain_parts(parts, 1);
-  RunParts(parts, [&](size_t part) {
+  hashes.resize(entries.size());
+  sound.resize(entries.size());
+  // Each entry and its local header, apart from the others, in small slices that the workers
+  // take as they come free (one held up by a busy machine then holds up little); then the
+  // names, each thread taking those whose hashes fall to it, in the directory's order.
+  const size_t slices = std::max<size_t>(parts, (entries.size() + kSliceEntries - 1) / kSliceEntries),
+               slice = (entries.size() + slices - 1) / slices;
+  std::vector<char> plain_parts(slices, 1);
+  RunParts(slices, [&](size_t part) {
     for (size_t i = part * slice; i < std::min(entries.size(), (part + 1) * slice); ++i) {
-      if (!ReadCentralEntry(file, starts[i], entries[i])) plain_parts[part] = 0;
-      if (const dos::Result<void> local = CheckLocal(file, entries[i], dir_offset, spans[i].second);
-          !local)
+      if (!ReadCentralEntry(file, entries[i].offset, entries[i])) plain_parts[part] = 0;
+      if (const dos::Result<void> local = CheckLocal(file, entries[i], dir_offset); !local)
         s.member_problems[i] = local.message();
-      spans[i].first = entries[i].offset;
-      hashes[i] = std::hash<std::string_view>{}(entries[i].name);
+      else sound[i] = 1;
+      hashes[i] = NameHash(entries[i].name);
     }
   });
   s.plain = place->plain && std::all_of(plain_parts.begin(), plain_parts.end(), [](char p) { return p; });
+  // The high bits of a hash choose its part, the low ones its slot.
+  auto part_of = [parts](uint32_t hash) { return static_cast<size_t>((uint64_t{hash} * parts) >> 32); };
   RunParts(parts, [&](size_t part) {
-    NameTable names(entries, slice);
+    const size_t mine = static_cast<size_t>(
+        std::count_if(hashes.begin(), hashes.end(), [&](uint32_t hash) { return part_of(hash) == part; }));
+    NameTable names(entries, mine);
     for (size_t i = 0; i < entries.size(); ++i)
-      if ((hashes[i] >> 32) % parts == part && s.member_problems[i].empty() && !names.Insert(i, hashes[i]))
+      if (part_of(hashes[i]) == part && sound[i] && !names.Insert(i, hashes[i])) {
         s.member_problems[i] = "name appears twice";
+        sound[i] = 0;
+      }
   });
   // Members sharing bytes: every one but the first at a place is refused.
   std::vector<size_t> order;
+  order.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
-    if (s.member_problems[i].empty()) order.push_back(i);
-  auto by_span = [&](size_t a, size_t b) { return spans[a] < spans[b]; };
+    if (sound[i]) order.push_back(i);
+  auto span_of = [&](size_t i) { return std::pair(entries[i].offset, entries[i].data + entries[i].packed); };
+  auto by_span = [&](size_t a, size_t b) { return span_of(a) < span_of(b); };
   if (!std::is_sorted(order.begin(), order.end(), by_span)) std::sort(order.begin(), order.end(), by_span);
   uint64_t covered = 0;
   for (size_t i : order) {
-    if (spans[i].first < covered) s.member_problems[i] = "data shared with another member";
-    else covered = spans[i].second;
+    if (entries[i].offset < covered) s.member_problems[i] = "data shared with another member";
+    else covered = span_of(i).second;
   }
   return s;
 }

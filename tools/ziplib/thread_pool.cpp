@@ -1,10 +1,26 @@
 #include "ziplib/thread_pool.h"
 
+#include <system_error>
+
 namespace zipnav::ziplib {
 
 ThreadPool::ThreadPool(unsigned threads) {
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   for (unsigned i = 0; i < threads; ++i) workers_.emplace_back([this] { Work(); });
+}
+
+void ThreadPool::Grow(unsigned threads) {
+  std::lock_guard lock(mutex_);
+  try {
+    while (workers_.size() < threads) workers_.emplace_back([this] { Work(); });
+  } catch (const std::system_error&) {
+    // The workers there are run the tasks; there is always one.
+  }
+}
+
+ThreadPool& SharedPool() {
+  static ThreadPool pool(1);
+  return pool;
 }
 
 ThreadPool::~ThreadPool() {

@@ -1,5 +1,5 @@
 #pragma once
-// A fixed set of worker threads running queued tasks; Wait() returns when all are done.
+// A set of worker threads running queued tasks; Wait() returns when all are done.
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -16,6 +16,8 @@ class ThreadPool {
   ThreadPool(const ThreadPool&) = delete;
   ThreadPool& operator=(const ThreadPool&) = delete;
 
+  // Starts workers up to threads, as many as the system allows.
+  void Grow(unsigned threads);
   void Submit(std::function<void()> task);
   void Wait();
 
@@ -30,5 +32,9 @@ class ThreadPool {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
+
+// Workers shared by the checks of one process, one at first, more as the work needs them: a
+// thread start holds up every other thread's page faults, so each is started once.
+ThreadPool& SharedPool();
 
 }  // namespace zipnav::ziplib

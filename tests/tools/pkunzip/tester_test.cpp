@@ -2,6 +2,7 @@
 // decode buffers, whatever the sizes of the members.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 #include "pkunzip/tester.h"
@@ -177,6 +178,34 @@ open('MANY.ZIP', 'wb').write(data)
     if (line.starts_with("  error")) errors.push_back(line);
   EXPECT_EQ(errors, std::vector<std::string>{"  error  D40/F40000.TXT (bad CRC)"});
   EXPECT_TRUE(Contains(both.plain.out, "error: 1 of 65600 members damaged")) << both.plain.out.substr(0, 200);
+}
+
+// Lines longer than a few dozen bytes fill the report's pieces before their runs of members
+// end: every line still comes out once, in the archive's order, the damaged ones included.
+TEST(Tester, ALongReportKeepsTheArchivesOrder) {
+  Drive d;
+  ASSERT_EQ(d.Python(R"(
+import zipfile
+with zipfile.ZipFile('LONG.ZIP', 'w') as z:
+    for i in range(5000):
+        z.writestr('D%d/%s%04d.TXT' % (i // 1000, 'N' * 50, i), b'x')
+data = bytearray(open('LONG.ZIP', 'rb').read())
+for i in zipfile.ZipFile('LONG.ZIP').infolist()[100::1700]:
+    data[i.header_offset + 30 + len(i.filename)] ^= 1
+open('LONG.ZIP', 'wb').write(data)
+)").status, 0);
+  BothWays both = TestBothWays(d, "LONG.ZIP");
+  std::vector<std::string> expected, lines;
+  for (int i = 0; i < 5000; ++i) {
+    char name[80];
+    std::snprintf(name, sizeof name, "D%d/%s%04d.TXT", i / 1000, std::string(50, 'N').c_str(), i);
+    expected.push_back((i % 1700 == 100 ? "  error  " : "  OK     ") + std::string(name) +
+                       (i % 1700 == 100 ? " (bad CRC)" : ""));
+  }
+  for (const std::string& line : Lines(both.plain.out))
+    if (line.starts_with("  ")) lines.push_back(line);
+  EXPECT_EQ(lines, expected);
+  EXPECT_TRUE(Contains(both.plain.out, "error: 3 of 5000 members damaged")) << both.plain.out.substr(0, 200);
 }
 
 }  // namespace
