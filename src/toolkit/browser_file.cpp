@@ -10,9 +10,42 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <thread>
 
 namespace zipnav {
+
+namespace {
+
+// One inotify instance for the program's life: closing one waits for the kernel to retire
+// its watches (often more than 10 ms), which came between F3's look for a first page and
+// its viewer. The kernel gives two watches of one file the same number, so they are counted.
+class FileChanges {
+ public:
+  static FileChanges& Get() {
+    static FileChanges changes;
+    return changes;
+  }
+  int fd() const { return fd_; }
+  // A watch number, or -1 when the file cannot be watched.
+  int Watch(const std::filesystem::path& host) {
+    const int watch = fd_ < 0 ? -1 : inotify_add_watch(fd_, host.c_str(), IN_MODIFY | IN_CLOSE_WRITE);
+    if (watch >= 0) ++users_[watch];
+    return watch;
+  }
+  void Unwatch(int watch) {
+    if (--users_[watch] > 0) return;
+    users_.erase(watch);
+    inotify_rm_watch(fd_, watch);
+  }
+
+ private:
+  FileChanges() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+  int fd_;
+  std::map<int, int> users_;
+};
+
+}  // namespace
 
 PagedFile::PagedFile(size_t capacity) : buffer_(capacity) {}
 
@@ -32,13 +65,9 @@ PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host,
   fd_ = fd;
   still_writing_ = std::move(still_writing);
   if (still_writing_) {
-    // Watched before the size is taken, so that no write after it goes unseen.
-    changes_fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (changes_fd_ >= 0 &&
-        inotify_add_watch(changes_fd_, host.c_str(), IN_MODIFY | IN_CLOSE_WRITE) < 0) {
-      ::close(changes_fd_);
-      changes_fd_ = -1;  // then the wait only sleeps
-    }
+    // Watched before the size is taken, so that no write after it goes unseen; without a
+    // watch the wait only sleeps.
+    watch_ = FileChanges::Get().Watch(host);
     if (fstat(fd, &st) != 0) st.st_size = 0;
   }
   size_ = static_cast<uint64_t>(st.st_size);
@@ -48,9 +77,9 @@ PagedFile::OpenResult PagedFile::Open(const std::filesystem::path& host,
 
 void PagedFile::Close() {
   if (fd_ >= 0) ::close(fd_);
-  if (changes_fd_ >= 0) ::close(changes_fd_);
+  if (watch_ >= 0) FileChanges::Get().Unwatch(watch_);
   fd_ = -1;
-  changes_fd_ = -1;
+  watch_ = -1;
   size_ = 0;
   base_ = 0;
   length_ = 0;
@@ -72,15 +101,17 @@ void PagedFile::WaitFor(uint64_t end) {
 }
 
 void PagedFile::AwaitChange() {
-  if (changes_fd_ < 0) {
+  if (watch_ < 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kWriterCheckMs));
     return;
   }
-  pollfd changes{.fd = changes_fd_, .events = POLLIN, .revents = 0};
+  // Any watched file's change wakes the wait: it only looks at the size again.
+  const int changes_fd = FileChanges::Get().fd();
+  pollfd changes{.fd = changes_fd, .events = POLLIN, .revents = 0};
   if (poll(&changes, 1, kWriterCheckMs) <= 0) return;
   // Drained before the next look at the size, so that a write after it wakes the next wait.
   alignas(inotify_event) char events[4096];
-  while (read(changes_fd_, events, sizeof events) > 0) {
+  while (read(changes_fd, events, sizeof events) > 0) {
   }
 }
 

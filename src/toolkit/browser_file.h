@@ -58,7 +58,7 @@ class PagedFile {
 
   std::vector<uint8_t> buffer_;
   int fd_ = -1;
-  int changes_fd_ = -1;  // an inotify watch on a file still being written; -1 without one
+  int watch_ = -1;  // on a file still being written, in FileChanges; -1 without one
   uint64_t size_ = 0;
   uint64_t base_ = 0;  // file offset of buffer_[0]
   size_t length_ = 0;  // bytes loaded
