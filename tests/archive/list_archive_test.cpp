@@ -142,6 +142,17 @@ TEST(ListArchive, TheEndStateIsTheWholeListing) {
 }
 
 // Esc before the tool is done stops it, and what it wrote of the listing goes.
+// The lister was stopped before its end, its report is gone, and the screen is as before F3.
+void ExpectListingDropped(const CommandSession& s, const CommandSession& before) {
+  std::ifstream pid_file(s.C() / "TOOL.PID");
+  pid_t pid = 0;
+  ASSERT_TRUE(pid_file >> pid);
+  EXPECT_TRUE(StopsWithin(pid, std::chrono::seconds(5)));
+  EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
+  EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
+  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+}
+
 TEST(ListArchive, LeavingBeforeTheToolEndsStopsItAndDropsItsPartOfAListing) {
   CommandSession before;
   WriteFile(before.Files() / "A.ZIP", "");
@@ -152,13 +163,7 @@ TEST(ListArchive, LeavingBeforeTheToolEndsStopsItAndDropsItsPartOfAListing) {
   FirstWaitKeyboard keyboard(s, false);
   RunWatchingTheFirstWait(s, keyboard);
   EXPECT_EQ(keyboard.first_page.back(), "Listing line 21 ");
-  std::ifstream pid_file(s.C() / "TOOL.PID");
-  pid_t pid = 0;
-  ASSERT_TRUE(pid_file >> pid);
-  EXPECT_TRUE(StopsWithin(pid, std::chrono::seconds(5)));
-  EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
-  EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
-  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+  ExpectListingDropped(s, before);
 }
 
 // Whether F3 showed the "Loading" popup on the way (its box at full size, columns 30-50, rows
@@ -230,13 +235,7 @@ TEST(ListArchive, AnEscTypedWhileTheListingLoadsLeavesAtOnce) {
   LoadingWatch watch(s, false);
   RunWatchingForLoading(s, watch);
   EXPECT_TRUE(watch.popup_shown);
-  std::ifstream pid_file(s.C() / "TOOL.PID");
-  pid_t pid = 0;
-  ASSERT_TRUE(pid_file >> pid);
-  EXPECT_TRUE(StopsWithin(pid, std::chrono::seconds(5)));
-  EXPECT_FALSE(fs::exists(s.C() / "TOOL.END"));
-  EXPECT_FALSE(fs::exists(s.C() / "FILE_ID.DIZ"));
-  EXPECT_EQ(s.h.screen.SaveAll().cells, before.h.screen.SaveAll().cells);
+  ExpectListingDropped(s, before);
 
   CommandSession other;
   InstallGatedLister(other, 5, 30);

@@ -58,6 +58,23 @@ class Drive {
   TempDir scratch_;
 };
 
+// pkunzip's report (option -t or -v) on an archive, and on the same archive with download
+// padding after it: the padding sends pkunzip through libzip's reading of the directory
+// instead of its own, and both must say the same.
+struct BothWays {
+  Ran plain, padded;
+};
+inline BothWays PkunzipBothWays(const Drive& d, const std::string& option, const std::string& archive) {
+  EXPECT_EQ(d.Host("cp " + archive + " PADDED.ZIP && printf '\\032\\032' >> PADDED.ZIP").status, 0);
+  BothWays both{d.Run("pkunzip", {option, archive}), d.Run("pkunzip", {option, "PADDED.ZIP"})};
+  std::string plain = both.plain.out;
+  const size_t at = plain.find(archive);
+  if (at != std::string::npos) plain.replace(at, archive.size(), "PADDED.ZIP");
+  EXPECT_EQ(plain, both.padded.out);
+  EXPECT_EQ(both.plain.status, both.padded.status);
+  return both;
+}
+
 // One line per member: stored name bytes (hex), size, CRC, method and a digest of the stored
 // data, then the comment (hex): what "byte for byte" is checked against.
 inline std::string Describe(const Drive& drive, const std::string& archive) {

@@ -10,22 +10,6 @@
 namespace zipnav::test {
 namespace {
 
-// The listing of an archive, and of the same archive with download padding after it: the
-// padding sends the whole listing through libzip.
-struct BothWays {
-  Ran own, padded;
-};
-BothWays ListBothWays(const Drive& d, const std::string& archive) {
-  EXPECT_EQ(d.Host("cp " + archive + " PADDED.ZIP && printf '\\032\\032' >> PADDED.ZIP").status, 0);
-  BothWays both{d.Run("pkunzip", {"-v", archive}), d.Run("pkunzip", {"-v", "PADDED.ZIP"})};
-  std::string own = both.own.out;
-  const size_t at = own.find(archive);
-  if (at != std::string::npos) own.replace(at, archive.size(), "PADDED.ZIP");
-  EXPECT_EQ(own, both.padded.out);
-  EXPECT_EQ(both.own.status, both.padded.status);
-  return both;
-}
-
 struct Shape {
   const char* name;
   const char* script;  // Python, writes ARC.ZIP in the drive's root
@@ -96,9 +80,9 @@ TEST_P(ListingShapes, ListTheSameAsLibzipReadsThem) {
   setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
   Drive d;
   ASSERT_EQ(d.Python(GetParam().script).status, 0);
-  BothWays both = ListBothWays(d, "ARC.ZIP");
-  EXPECT_EQ(both.own.status, 0) << both.own.out;
-  EXPECT_TRUE(Contains(both.own.out, "Searching ZIP: C:\\ARC.ZIP")) << both.own.out;
+  BothWays both = PkunzipBothWays(d, "-v", "ARC.ZIP");
+  EXPECT_EQ(both.plain.status, 0) << both.plain.out;
+  EXPECT_TRUE(Contains(both.plain.out, "Searching ZIP: C:\\ARC.ZIP")) << both.plain.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pkunzip, ListingShapes, testing::ValuesIn(kShapes),

@@ -59,23 +59,6 @@ open('BIG.ZIP', 'wb').write(data)
   EXPECT_LE(report.peak_bytes, pkunzip::kTestBudget);
 }
 
-// The report of an archive, and of the same archive with download padding after it: the
-// padding sends the test through libzip's reading of the directory instead of its own, and
-// both must say the same.
-struct BothWays {
-  Ran plain, padded;
-};
-BothWays TestBothWays(const Drive& d, const std::string& archive) {
-  EXPECT_EQ(d.Host("cp " + archive + " PADDED.ZIP && printf '\\032\\032' >> PADDED.ZIP").status, 0);
-  BothWays both{d.Run("pkunzip", {"-t", archive}), d.Run("pkunzip", {"-t", "PADDED.ZIP"})};
-  std::string plain = both.plain.out;
-  const size_t at = plain.find(archive);
-  if (at != std::string::npos) plain.replace(at, archive.size(), "PADDED.ZIP");
-  EXPECT_EQ(plain, both.padded.out);
-  EXPECT_EQ(both.plain.status, both.padded.status);
-  return both;
-}
-
 // Each damaged member of a piece read at once is reported on its own line, whether it is in
 // the middle of the piece, the last of one or the first of the next, or bigger than a piece.
 TEST(Tester, EachMemberOfAPieceIsReportedOnItsOwnLine) {
@@ -97,7 +80,7 @@ for name in ('S20.TXT', 'S21.TXT', 'M2.BIN', 'M3.BIN', 'BIG.BIN', 'S59.TXT'):
     data[i.header_offset + 30 + len(i.filename) + 7] ^= 0x20
 open('MIX.ZIP', 'wb').write(data)
 )").status, 0);
-  BothWays both = TestBothWays(d, "MIX.ZIP");
+  BothWays both = PkunzipBothWays(d, "-t", "MIX.ZIP");
   const std::set<std::string> damaged = {"S20.TXT", "S21.TXT", "M2.BIN", "M3.BIN", "BIG.BIN", "S59.TXT"};
   size_t ok = 0, errors = 0;
   for (const std::string& line : Lines(both.plain.out)) {
@@ -146,7 +129,7 @@ patch = bytes.fromhex(')" + c.hex + R"(')
 data[at:at + len(patch)] = patch
 open('LOC.ZIP', 'wb').write(data)
 )").status, 0);
-    BothWays both = TestBothWays(d, "LOC.ZIP");
+    BothWays both = PkunzipBothWays(d, "-t", "LOC.ZIP");
     for (const std::string& line : Lines(both.plain.out)) {
       if (line.starts_with("  error  ")) {
         EXPECT_EQ(line, std::string("  error  F15.TXT (") + c.problem + ")");
@@ -172,7 +155,7 @@ i = zipfile.ZipFile('MANY.ZIP').getinfo('D40/F40000.TXT')
 data[i.header_offset + 30 + len(i.filename)] ^= 1
 open('MANY.ZIP', 'wb').write(data)
 )").status, 0);
-  BothWays both = TestBothWays(d, "MANY.ZIP");
+  BothWays both = PkunzipBothWays(d, "-t", "MANY.ZIP");
   std::vector<std::string> errors;
   for (const std::string& line : Lines(both.plain.out))
     if (line.starts_with("  error")) errors.push_back(line);
@@ -194,7 +177,7 @@ for i in zipfile.ZipFile('LONG.ZIP').infolist()[100::1700]:
     data[i.header_offset + 30 + len(i.filename)] ^= 1
 open('LONG.ZIP', 'wb').write(data)
 )").status, 0);
-  BothWays both = TestBothWays(d, "LONG.ZIP");
+  BothWays both = PkunzipBothWays(d, "-t", "LONG.ZIP");
   std::vector<std::string> expected, lines;
   for (int i = 0; i < 5000; ++i) {
     char name[80];
