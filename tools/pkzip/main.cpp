@@ -135,7 +135,7 @@ std::string ReadComment() {
 fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool from_shell) {
   if (!from_shell || fs::exists(resolved)) return resolved;
   const std::string last = tools::LastPart(typed);
-  if (!ziplib::SameNameIgnoringCase(resolved.filename().string(), last)) return resolved;
+  if (!tools::SameWord(resolved.filename().string(), last)) return resolved;
   return resolved.parent_path() / last;
 }
 

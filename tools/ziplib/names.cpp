@@ -30,15 +30,6 @@ std::string ReportName(std::string_view host_name) {
   return out;
 }
 
-bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 dos::Result<std::filesystem::path> SafeMemberPath(std::string_view host_name) {
   const dos::Result<std::vector<std::string>> parts = members::MemberParts(host_name);
   if (!parts) return parts.failure();

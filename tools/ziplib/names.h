@@ -24,9 +24,6 @@ StoredName StoreName(std::string_view host_name);
 // The name as a report shows it, in CP437 ('?' for what CP437 cannot show).
 std::string ReportName(std::string_view host_name);
 
-// Equal ignoring ASCII letter case, as DOS compares names.
-bool SameNameIgnoringCase(std::string_view a, std::string_view b);
-
 // The relative host path a member name extracts to, or the reason it is refused, by the
 // rule every extracting tool shares (members::MemberParts).
 dos::Result<std::filesystem::path> SafeMemberPath(std::string_view host_name);

@@ -58,6 +58,9 @@ TEST(ToolCommandLine, ZipExtensionGoesOnTheLastPartOnly) {
 TEST(ToolCommandLine, UpperAndLowerLeaveAllButAsciiLetters) {
   EXPECT_EQ(Upper("readme.txt \x82\xE9~1"), "README.TXT \x82\xE9~1");
   EXPECT_EQ(Lower("README.TXT \x90\xC9~1"), "readme.txt \x90\xC9~1");
+  EXPECT_TRUE(SameWord("file_id.diz", "FILE_ID.DIZ"));
+  EXPECT_FALSE(SameWord("file_id.diz", "file_id.di"));
+  EXPECT_FALSE(SameWord("\x82", "\x90"));  // only ASCII letters fold, as DOS compares names
 }
 
 }  // namespace

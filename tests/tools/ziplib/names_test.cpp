@@ -83,8 +83,6 @@ TEST(StoreName, UsesCp437WheneverItCanAndUtf8OtherwiseRoundTrip) {
     EXPECT_EQ(HostName(stored), c.host) << c.host;
   }
   EXPECT_EQ(ReportName("\xE2\x98\x83.txt"), "?.txt");
-  EXPECT_TRUE(SameNameIgnoringCase("file_id.diz", "FILE_ID.DIZ"));
-  EXPECT_FALSE(SameNameIgnoringCase("file_id.diz", "file_id.di"));
 }
 
 }  // namespace
