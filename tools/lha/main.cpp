@@ -413,14 +413,7 @@ int Main(int argc, char** argv) {
     std::printf("Target directory not found: %s\n", args.size() == 3 ? args[2].c_str() : ".");
     return 1;
   }
-  if (std::optional<uint64_t> free_bytes = tools::FreeBytes(*target)) {
-    uint64_t needed = DeclaredSize(*archive_path);
-    if (needed > *free_bytes) {
-      std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
-                  *free_bytes);
-      return 1;
-    }
-  }
+  if (!tools::RoomFor(DeclaredSize(*archive_path), *target)) return 1;
   Opened root = SafeTree::OpenRoot(*target);
   if (!root) {
     std::printf("Cannot open the target: %s\n", root.message().c_str());

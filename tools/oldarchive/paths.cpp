@@ -1,6 +1,5 @@
 #include "oldarchive/paths.h"
 
-#include <cinttypes>
 #include <cstdio>
 
 #include "toolcli/toolcli.h"
@@ -10,15 +9,9 @@ namespace zipnav::oldarchive {
 namespace fs = std::filesystem;
 
 std::optional<members::SafeTree> OpenTarget(const fs::path& target, Archive& sizes) {
-  if (std::optional<uint64_t> free_bytes = tools::FreeBytes(target)) {
-    uint64_t needed = 0;
-    while (const Member* member = sizes.Next()) needed += member->original_size;
-    if (needed > *free_bytes) {
-      std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed,
-                  *free_bytes);
-      return std::nullopt;
-    }
-  }
+  uint64_t needed = 0;
+  while (const Member* member = sizes.Next()) needed += member->original_size;
+  if (!tools::RoomFor(needed, target)) return std::nullopt;
   members::Opened root = members::SafeTree::OpenRoot(target);
   if (!root) {
     std::printf("Cannot open the target: %s\n", root.message().c_str());

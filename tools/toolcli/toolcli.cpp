@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 
 #include <algorithm>
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 
@@ -109,6 +110,13 @@ std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir) {
   struct statvfs info {};
   if (statvfs(dir.c_str(), &info) != 0) return std::nullopt;
   return static_cast<uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+bool RoomFor(uint64_t needed, const std::filesystem::path& dir) {
+  const std::optional<uint64_t> free_bytes = FreeBytes(dir);
+  if (!free_bytes || needed <= *free_bytes) return true;
+  std::printf("Not enough disk space: %" PRIu64 " bytes needed, %" PRIu64 " free\n", needed, *free_bytes);
+  return false;
 }
 
 bool HasWildcard(std::string_view path) { return LastPart(path).find_first_of("*?") != std::string::npos; }

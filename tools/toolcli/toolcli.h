@@ -53,6 +53,8 @@ std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::st
 
 // The bytes a user may still write in the host directory; nullopt when the disk cannot tell.
 std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir);
+// Whether needed bytes fit in dir (or the disk cannot tell); says so on the output when not.
+bool RoomFor(uint64_t needed, const std::filesystem::path& dir);
 
 // A DOS path whose last part has "*" or "?".
 bool HasWildcard(std::string_view path);
