@@ -356,7 +356,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
                            : "No work folder could be made: " + std::string(std::strerror(errno)));
   Workspace work(base, folder);
   if (const dos::Result<void> seeded =
-          dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir);
+          dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
       !seeded)
     return fail(seeded.message());
   std::error_code ec;

@@ -56,15 +56,24 @@ Result<void> PlaceLink(const fs::path& at, const fs::path& target) {
   return {};
 }
 
-// Put in place whole, with the mode of its source: a copy cut short would stand as the
-// user's own file from then on.
-Result<void> CopyDataFile(const fs::path& from, const fs::path& to) {
+// Written with the mode of its source. A lasting copy is put in place whole: one cut short
+// would stand as the user's own file from then on. A scratch copy cut short is removed.
+Result<void> CopyDataFile(const fs::path& from, const fs::path& to, Seeding seeding) {
   const HostFile source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!source || fstat(source.get(), &st) != 0) return HostFailure("cannot copy " + from.string());
-  const Result<void> copied = ReplaceFile(to, [&](int fd) {
-    return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd);
-  });
+  auto fill = [&](int fd) { return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd); };
+  Result<void> copied;
+  if (seeding == Seeding::kLasting) {
+    copied = ReplaceFile(to, fill);
+  } else {
+    HostFile out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    const bool created = static_cast<bool>(out);
+    if (!created || !fill(out.get()) || !out.Close()) {
+      copied = HostFailure(to.string());
+      if (created) unlink(to.c_str());
+    }
+  }
   if (!copied)
     return Failure{"cannot copy " + from.string() + ": " + std::strerror(copied.code()), copied.code()};
   return {};
@@ -73,7 +82,7 @@ Result<void> CopyDataFile(const fs::path& from, const fs::path& to) {
 }  // namespace
 
 Result<void> SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir,
-                        const fs::path& data_dir) {
+                        const fs::path& data_dir, Seeding seeding) {
   std::error_code ec;
   const fs::path tools = fs::absolute(tools_dir, ec).lexically_normal();
   const fs::path dos = drive_c / "DOS";
@@ -87,7 +96,7 @@ Result<void> SeedDriveC(const fs::path& drive_c, const fs::path& tools_dir,
   for (const char* name : kDataFiles) {
     const fs::path to = dos / name;
     if (fs::exists(fs::symlink_status(to, ec))) continue;
-    if (Result<void> copied = CopyDataFile(data_dir / name, to); !copied) return copied;
+    if (Result<void> copied = CopyDataFile(data_dir / name, to, seeding); !copied) return copied;
   }
   return {};
 }

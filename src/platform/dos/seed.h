@@ -15,8 +15,12 @@ namespace zipnav::dos {
 // built yet), copies ZIPNAV.GRP and ZIPNAV.SYS from data_dir unless drive C has its own, and
 // links drive_c\COMMAND.COM to tools_dir/command. Links that point elsewhere are re-pointed;
 // an entry that is not a link is the user's and stays.
+// kLasting writes each data file whole or not at all, through a crash (a drive C that is
+// kept); kScratch only writes it, for a work drive removed after one job, where the syncs
+// would cost each job several disk flushes for nothing.
+enum class Seeding { kLasting, kScratch };
 Result<void> SeedDriveC(const std::filesystem::path& drive_c, const std::filesystem::path& tools_dir,
-                        const std::filesystem::path& data_dir);
+                        const std::filesystem::path& data_dir, Seeding seeding = Seeding::kLasting);
 
 // Where the tools and data files of a zipnav binary are: libexec/zipnav and share/zipnav
 // beside its bin/ when installed that way; otherwise the tools are beside the binary and

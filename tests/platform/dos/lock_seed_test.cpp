@@ -119,6 +119,33 @@ TEST_F(DosSeedTest, FullDiskLeavesNoPartOfADataFile) {
   EXPECT_EQ(files, std::vector<std::string>{});
 }
 
+// A work drive for one job gets the same files as a kept one, and a data file that cannot be
+// read whole leaves no part of itself either way.
+TEST_F(DosSeedTest, ScratchSeedingWritesTheSameFilesAndNoPartOfOne) {
+  fs::permissions(data_.path() / "ZIPNAV.SYS", fs::perms(0640));
+  for (const Seeding seeding : {Seeding::kLasting, Seeding::kScratch}) {
+    TempDir c;
+    const Result<void> seeded = SeedDriveC(c.path(), tools_.path(), data_.path(), seeding);
+    ASSERT_TRUE(seeded) << seeded.message();
+    for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"}) {
+      EXPECT_EQ(ReadHostFile(c.path() / "DOS" / name), ReadHostFile(data_.path() / name)) << name;
+      EXPECT_EQ(fs::status(c.path() / "DOS" / name).permissions(),
+                fs::status(data_.path() / name).permissions())
+          << name;
+    }
+  }
+  fs::remove(data_.path() / "ZIPNAV.GRP");
+  fs::create_directory(data_.path() / "ZIPNAV.GRP");  // opens, but reads fail
+  for (const Seeding seeding : {Seeding::kLasting, Seeding::kScratch}) {
+    TempDir c;
+    const Result<void> seeded = SeedDriveC(c.path(), tools_.path(), data_.path(), seeding);
+    ASSERT_FALSE(seeded);
+    EXPECT_NE(seeded.message().find("cannot copy"), std::string::npos) << seeded.message();
+    for (const auto& entry : fs::directory_iterator(c.path() / "DOS"))
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << entry.path() << " was left";
+  }
+}
+
 TEST_F(DosSeedTest, InstallLayout) {
   TempDir prefix;
   fs::create_directories(prefix.path() / "bin");
