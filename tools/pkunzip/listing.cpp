@@ -1,17 +1,13 @@
 #include "pkunzip/listing.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <ctime>
 #include <span>
 #include <string_view>
 
-#include "platform/dos/host_file.h"
 #include "ziplib/archive.h"
 #include "ziplib/decode.h"
+#include "ziplib/mapped_file.h"
 #include "ziplib/names.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
@@ -156,27 +152,6 @@ class Report {
   bool written_ = false;
 };
 
-class MappedFile {
- public:
-  explicit MappedFile(const std::filesystem::path& path) {
-    const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    struct stat st {};
-    if (!file || fstat(file.get(), &st) != 0 || st.st_size <= 0) return;
-    void* map = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
-    if (map == MAP_FAILED) return;
-    bytes_ = {static_cast<const uint8_t*>(map), static_cast<size_t>(st.st_size)};
-  }
-  ~MappedFile() {
-    if (!bytes_.empty()) munmap(const_cast<uint8_t*>(bytes_.data()), bytes_.size());
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-  std::span<const uint8_t> bytes() const { return bytes_; }
-
- private:
-  std::span<const uint8_t> bytes_;
-};
-
 void Header(Report& report, const std::string& shown) {
   report.Line("Searching ZIP: " + shown);
   report.Line();
@@ -206,7 +181,7 @@ struct OwnReading {
 OwnReading ListFromDirectory(const std::filesystem::path& path, const std::string& shown, Report& report,
                              Totals& totals) {
   OwnReading reading;
-  const MappedFile file(path);
+  const ziplib::MappedFile file(path);
   const std::span<const uint8_t> bytes = file.bytes();
   const dos::Result<ziplib::DirectoryPlace> place = ziplib::LocateDirectory(bytes);
   if (!place || !place->plain) return reading;

@@ -1,7 +1,6 @@
 // PKZIPFIX: salvage every intact member of a damaged ZIP archive into PKFIXED.ZIP, in the
 // directory the program was started from.
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/atomic_update.h"
 #include "ziplib/decode.h"
+#include "ziplib/mapped_file.h"
 #include "ziplib/pack.h"
 #include "ziplib/report.h"
 #include "ziplib/salvage.h"
@@ -31,36 +31,6 @@ constexpr const char* kUsage =
     "  PKFIXED.ZIP in the directory PKZIPFIX was started from.\n"
     "  -h  this help (also --help)";
 constexpr const char* kFixedName = "PKFIXED.ZIP";
-
-// The archive's bytes, mapped for as long as libzip needs them.
-class Mapping {
- public:
-  explicit Mapping(const fs::path& path) {
-    const dos::HostFile file(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!file) return;
-    struct stat st {};
-    if (fstat(file.get(), &st) == 0 && st.st_size > 0) {
-      void* p =
-          mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, file.get(), 0);
-      if (p != MAP_FAILED) {
-        data_ = static_cast<const uint8_t*>(p);
-        size_ = static_cast<size_t>(st.st_size);
-      }
-    } else if (fstat(file.get(), &st) == 0) {
-      opened_empty_ = true;
-    }
-  }
-  ~Mapping() {
-    if (data_) munmap(const_cast<uint8_t*>(data_), size_);
-  }
-  bool ok() const { return data_ || opened_empty_; }
-  std::span<const uint8_t> bytes() const { return {data_, size_}; }
-
- private:
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  bool opened_empty_ = false;
-};
 
 ziplib::Packed OldAsDeflate(const ziplib::Found& m) {
   ziplib::Member member;
@@ -118,8 +88,9 @@ int Run(int argc, char** argv) {
   std::error_code ec;
   const bool replaced = fs::remove(fixed_host, ec);
 
-  auto mapping = std::make_shared<Mapping>(*source);
-  if (!mapping->ok()) {
+  // The archive's bytes, mapped for as long as libzip needs them.
+  auto mapping = std::make_shared<ziplib::MappedFile>(*source);
+  if (!mapping->whole()) {
     PrintLine("Cannot read " + shown);
     return 1;
   }

@@ -1,9 +1,6 @@
 #include "ziplib/structure.h"
 
-#include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -12,8 +9,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
+#include "ziplib/mapped_file.h"
 #include "ziplib/thread_pool.h"
 #include "ziplib/zip_format.h"
 
@@ -276,7 +273,7 @@ Structure Check(std::span<const uint8_t> file) {
   std::vector<uint32_t> hashes;
   std::vector<char> sound;  // apart from the problems: few bytes to scan
   std::atomic<bool> walk_failed = false;
-  const std::string_view* walk_problem = nullptr;
+  std::string_view walk_problem;  // set by the walk, read once the parts are done
   RunParts(parts, [&](size_t part) {
     if (part > 0) {
       if (part == 1) {
@@ -290,22 +287,21 @@ Structure Check(std::span<const uint8_t> file) {
         Populate(storage + from, std::min(kPiece, end - from));
       return;
     }
-    static constexpr std::string_view kDamaged = "central directory damaged", kSizeWrong = "central directory size wrong";
     size_t at = dir_offset;
     for (uint64_t i = 0; i < count; ++i) {
       const size_t next = CentralEntryEnd(file, at, dir_limit);
       if (!next) {
-        walk_problem = &kDamaged;
+        walk_problem = "central directory damaged";
         break;
       }
       entries.emplace_back().offset = at;
       at = next;
     }
-    if (!walk_problem && at != dir_limit) walk_problem = &kSizeWrong;
-    walk_failed = walk_problem != nullptr;
+    if (walk_problem.empty() && at != dir_limit) walk_problem = "central directory size wrong";
+    walk_failed = !walk_problem.empty();
   });
-  if (walk_problem) {
-    s.archive_problem = *walk_problem;
+  if (!walk_problem.empty()) {
+    s.archive_problem = walk_problem;
     s.entries.clear();
     s.member_problems.clear();
     return s;
@@ -376,22 +372,18 @@ size_t FindEndRecord(std::span<const uint8_t> file) {
 }
 
 Structure CheckStructure(const std::filesystem::path& archive) {
-  Structure s;
-  const dos::HostFile file(open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat st {};
-  if (!file || fstat(file.get(), &st) != 0) {
+  const MappedFile file(archive);
+  if (!file.opened()) {
+    Structure s;
     s.archive_problem = "cannot read";
     return s;
   }
-  size_t size = static_cast<size_t>(st.st_size);
-  void* map = size ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file.get(), 0) : MAP_FAILED;
-  if (map == MAP_FAILED) {
+  if (file.bytes().empty()) {
+    Structure s;
     s.archive_problem = "no end record";
     return s;
   }
-  s = Check({static_cast<const uint8_t*>(map), size});
-  munmap(map, size);
-  return s;
+  return Check(file.bytes());
 }
 
 }  // namespace zipnav::ziplib
