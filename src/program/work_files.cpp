@@ -78,13 +78,7 @@ bool MakePackingCopy(dos::Machine& dos, std::string_view archive) {
   const dos::HostFile in(open(source->c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!in || fstat(in.get(), &st) != 0) return false;
-  dos::HostFile out(open(target->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                         st.st_mode & 0777));
-  if (!out) return false;
-  const bool copied = dos::CopyAll(in.get(), out.get());
-  if (out.Close() && copied) return true;
-  unlink(target->c_str());
-  return false;
+  return dos::CopyToNewFile(in.get(), *target, st.st_mode & 0777);
 }
 
 }  // namespace zipnav

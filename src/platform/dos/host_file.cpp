@@ -97,6 +97,17 @@ bool CopyAll(int from, int to) {
   }
 }
 
+bool CopyToNewFile(int from, const std::filesystem::path& to, mode_t mode) {
+  HostFile out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+  if (!out) return false;
+  const bool copied = CopyAll(from, out.get());
+  if (out.Close() && copied) return true;
+  const int error = errno;
+  ::unlink(to.c_str());
+  errno = error;
+  return false;
+}
+
 namespace {
 
 // The process umask without changing it, which umask(2) cannot do safely beside threads.

@@ -56,6 +56,10 @@ class HostFile {
 
 // Copies what is left to read from one descriptor to another; false with errno set.
 [[nodiscard]] bool CopyAll(int from, int to);
+// The same into a file made at to, which must not exist yet (nor be a link), with mode as the
+// umask leaves it; a file cut short is removed. False with errno set. Nothing is synced: for
+// work files that do not outlive their job.
+[[nodiscard]] bool CopyToNewFile(int from, const std::filesystem::path& to, mode_t mode);
 
 // Syncs a directory (empty: the current one) so that a rename in it lasts; best effort, for
 // after the rename, which cannot be taken back.

@@ -62,21 +62,13 @@ Result<void> CopyDataFile(const fs::path& from, const fs::path& to, Seeding seed
   const HostFile source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!source || fstat(source.get(), &st) != 0) return HostFailure("cannot copy " + from.string());
-  auto fill = [&](int fd) { return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd); };
-  Result<void> copied;
-  if (seeding == Seeding::kLasting) {
-    copied = ReplaceFile(to, fill);
-  } else {
-    HostFile out(open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    const bool created = static_cast<bool>(out);
-    if (!created || !fill(out.get()) || !out.Close()) {
-      copied = HostFailure(to.string());
-      if (created) unlink(to.c_str());
-    }
-  }
-  if (!copied)
-    return Failure{"cannot copy " + from.string() + ": " + std::strerror(copied.code()), copied.code()};
-  return {};
+  auto failed = [&](int code) { return Failure{"cannot copy " + from.string() + ": " + std::strerror(code), code}; };
+  if (seeding == Seeding::kScratch)
+    return CopyToNewFile(source.get(), to, st.st_mode & 0777) ? Result<void>{} : failed(errno);
+  const Result<void> copied = ReplaceFile(to, [&](int fd) {
+    return fchmod(fd, st.st_mode & 0777) == 0 && CopyAll(source.get(), fd);
+  });
+  return copied ? Result<void>{} : failed(copied.code());
 }
 
 }  // namespace
