@@ -5,19 +5,14 @@ its output is committed."""
 import calendar
 import os
 import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from crc16 import crc16  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "..", "..", "fixtures", "lzh_made")
 DOS_TIME = (12 << 11) | (34 << 5) | (56 // 2) | (((1995 - 1980) << 9 | 6 << 5 | 15) << 16)
-
-
-def crc16(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 def level0(name, data, method=b"-lh0-"):

@@ -4,25 +4,20 @@ data byte, a flipped header byte, a cut-off end, a DOS-made ARJ (DOS date, "\\" 
 names that reach outside the target or hold control bytes, an unknown method.
     damage_fixtures.py ARJ_DIR ARC_DIR"""
 import calendar
+import os
 import struct
 import sys
 import time
 import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from crc16 import crc16  # noqa: E402
 
 
 def dos_time(unix):
     t = time.gmtime(unix)
     return ((t.tm_year - 1980) << 25 | t.tm_mon << 21 | t.tm_mday << 16 |
             t.tm_hour << 11 | t.tm_min << 5 | t.tm_sec // 2)
-
-
-def crc16(data):
-    crc = 0
-    for byte in data:
-        crc ^= byte
-        for _ in range(8):
-            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
-    return crc
 
 
 # ARJ: a list of [basic header bytes, data] for the main header and each member.
