@@ -47,7 +47,9 @@ string(JOIN "\n" CPACK_DEBIAN_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_CONTACT "ZIPNAV maintainers <maintainers@zipnav.invalid>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The runtime libraries come from what the binaries actually link (dpkg-shlibdeps).
+# The runtime libraries come from what the binaries actually link (dpkg-shlibdeps), and
+# libzip, which the ZIP tools load when they first need it.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libzip4 (>= ${LIBZIP_VERSION})")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -163,6 +163,10 @@ TEST(Package, LintianFindsNoErrorOrWarning) {
   auto [list_status, listing] = Shell("dpkg-deb -c " + Quote(deb), out.path() / "contents.log");
   EXPECT_NE(listing.find("./usr/share/doc/zipnav/changelog.Debian.gz"), std::string::npos) << listing;
   EXPECT_NE(listing.find("./usr/share/man/man1/zipnav-tools.1.gz"), std::string::npos) << listing;
+  // The ZIP tools load libzip at their first call of it: no linked library names it.
+  auto [depends_status, depends] = Shell("dpkg-deb -f " + Quote(deb) + " Depends", out.path() / "depends.log");
+  EXPECT_NE(depends.find("libzip4 (>= "), std::string::npos) << depends;
+  EXPECT_NE(depends.find("libdeflate0"), std::string::npos) << depends;
 }
 
 TEST_F(Installed, InstalledToolAnswersFromAShell) {

@@ -198,7 +198,7 @@ zip_int64_t ServeRaw(void* userdata, void* data, zip_uint64_t len, zip_source_cm
       delete state;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return StoredSourceCommands();
+      return ZIP_SOURCE_SUPPORTS_READABLE;
     default:
       zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -221,11 +221,6 @@ zip_int64_t StatStored(const RawMember& raw, uint64_t stored_size, void* data, z
   st->mtime = raw.mtime;
   st->encryption_method = ZIP_EM_NONE;
   return sizeof(*st);
-}
-
-zip_int64_t StoredSourceCommands() {
-  return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                        ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
 }
 
 zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner) {

@@ -59,9 +59,9 @@ struct RawMember {
 zip_source_t* RawSource(zip_t* zip, const RawMember& raw, std::shared_ptr<const void> owner);
 
 // For sources of stored bytes: the answer to ZIP_SOURCE_STAT (raw.data is not looked at;
-// stored_size is the size of the bytes served) and to ZIP_SOURCE_SUPPORTS.
+// stored_size is the size of the bytes served). They answer ZIP_SOURCE_SUPPORTS with
+// ZIP_SOURCE_SUPPORTS_READABLE.
 zip_int64_t StatStored(const RawMember& raw, uint64_t stored_size, void* data, zip_uint64_t len,
                        zip_error_t* error);
-zip_int64_t StoredSourceCommands();
 
 }  // namespace zipnav::ziplib

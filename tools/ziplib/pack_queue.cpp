@@ -247,7 +247,7 @@ zip_int64_t PackQueue::Serve(void* userdata, void* data, zip_uint64_t len, zip_s
       delete state;
       return 0;
     case ZIP_SOURCE_SUPPORTS:
-      return StoredSourceCommands();
+      return ZIP_SOURCE_SUPPORTS_READABLE;
     default:
       zip_error_set(&state->error, ZIP_ER_OPNOTSUPP, 0);
       return -1;

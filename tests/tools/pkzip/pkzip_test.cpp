@@ -299,6 +299,22 @@ TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {
   EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
 }
 
+// libzip is loaded when it is first needed: a machine where it cannot be loaded gets the
+// reason in the report and an archive left as it was.
+TEST(Pkzip, WithoutLibzipSaysSoAndLeavesTheArchiveAsItWas) {
+  Drive c;
+  c.Write("A.TXT", "a");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
+  const std::string before = ReadHostFile(c / "ARC.ZIP");
+  c.Write("B.TXT", "b");
+  c.Write("LIBS/libzip.so.4", "not a library");
+  Ran ran = c.Host("LD_LIBRARY_PATH=LIBS ZIPNAV_DRIVES=" + Quote("C=" + c.root().string()) + " " +
+                   ZIPNAV_BIN_DIR + "/pkzip -a ARC.ZIP B.TXT");
+  EXPECT_EQ(ran.status, 2) << ran.out;
+  EXPECT_TRUE(Contains(ran.out, "pkzip: cannot load libzip.so.4: ")) << ran.out;
+  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
+}
+
 // Work files left by a run that was killed are removed by the next run on the same archive;
 // those of a run still going, and the user's own files, stay.
 TEST(Pkzip, RemovesTheWorkFilesOfARunThatNoLongerRuns) {
