@@ -195,16 +195,15 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
   term.Send(Encode(Terminal::kXterm, Key::kF4));
-  // The interpreter, then the packer it runs.
+  // The interpreter, which becomes the packer it runs.
   // The terminal is read meanwhile: a program whose output is not read blocks on its frames.
   pid_t tool = 0;
   for (int i = 0; i < 1500 && tool == 0; ++i) {
-    for (pid_t interpreter : ChildrenOf(term.pid()))
-      for (pid_t child : ChildrenOf(interpreter)) {
-        std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-        std::string name;
-        if (std::getline(comm, name) && name == "PKZIP.EXE") tool = child;
-      }
+    for (pid_t child : ChildrenOf(term.pid())) {
+      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == "PKZIP.EXE") tool = child;
+    }
     if (tool == 0) term.Drain(std::chrono::milliseconds(20));
   }
   ASSERT_NE(tool, 0) << "PKZIP never ran\n" << term.ScreenText();

@@ -167,10 +167,9 @@ int RunLine(dos::Machine& dos, std::string_view line) {
   std::string params;
   for (const std::string& arg : args) params += (params.empty() ? "" : " ") + arg;
   std::fflush(stdout);
-  int exit_code = 0;
-  switch (dos.Exec(*program, params, &exit_code)) {
-    case dos::Status::kOk:
-      return exit_code;
+  // The line ends with its program, so the program takes this process's place: its exit
+  // code is the line's, and it starts sooner than a child would.
+  switch (dos.Replace(*program, params)) {
     case dos::Status::kInvalidFormat:
       Say("Cannot run a DOS program here: " + *program);
       return 1;

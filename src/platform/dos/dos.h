@@ -232,6 +232,9 @@ class Machine {
   // keyboard's signals stay the caller's.
   Status Start(std::string_view program, std::string_view params,
                std::unique_ptr<Child>& child);
+  // Runs a program as Exec does, in place of this process (its pid, process group, standard
+  // streams and signals kept): it returns only when the program cannot be run, saying why.
+  Status Replace(std::string_view program, std::string_view params);
 
   // Takes the one-instance lock of drive C; the line to show when another instance holds it
   // or the lock cannot be made.
