@@ -182,24 +182,25 @@ struct ChildSetup {
   struct sigaction int_before {}, quit_before {};
 };
 
-// Forks and runs the child; its pid, or -1 with status saying why it could not be started
-// (a child whose exec failed has been reaped).
+// Starts the child; its pid, or -1 with status saying why it could not be started (a child
+// whose exec failed has been reaped).
 pid_t Spawn(ChildSetup& setup, Status& status) {
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    status = Status::kAccessDenied;
-    return -1;
-  }
   std::vector<char*> argv = Pointers(setup.args);
   std::vector<char*> envp = Pointers(setup.env);
   struct sigaction ignore {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   const pid_t parent = getpid();
-  const pid_t pid = fork();
+  // The child runs on this process's memory until its exec (vfork: nothing is copied, which
+  // for the program takes longer than the exec itself), so none of our handlers may run in
+  // it: every signal is held until the child has its own.
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &before);
+  volatile int exec_error = 0;  // the child's, when its exec fails
+  const pid_t pid = vfork();
   if (pid < 0) {
-    close(report[0]);
-    close(report[1]);
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
     status = Status::kAccessDenied;
     return -1;
   }
@@ -207,6 +208,15 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
     // Never outlive the program that waits for us, even after its kill -9.
     prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (getppid() != parent) _exit(127);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) {
+      struct sigaction current {};
+      if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
+          current.sa_handler != SIG_DFL)
+        sigaction(sig, &standard, nullptr);
+    }
     if (setup.own_group) {
       // Out of the terminal's foreground group, a write to it must still never stop us.
       sigaction(SIGTTOU, &ignore, nullptr);
@@ -214,36 +224,26 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
       setpgid(0, 0);
     }
     if (setup.pass_fd >= 0) fcntl(setup.pass_fd, F_SETFD, 0);  // for the tool it starts
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
     sigaction(SIGINT, setup.int_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
     sigaction(SIGQUIT, setup.quit_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
     sigaction(SIGPIPE, &standard, nullptr);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    int error = 0;
     if (chdir(setup.cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
-    error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
+    exec_error = errno;
     _exit(127);
   }
-  if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
-  close(report[1]);
-  int child_error = 0;
-  ssize_t got;
-  do got = read(report[0], &child_error, sizeof child_error);
-  while (got < 0 && errno == EINTR);
-  close(report[0]);
-  if (got == sizeof child_error) {
+  // Here the child has made its exec or ended.
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  if (exec_error != 0) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
-    status = ExecError(child_error);
+    status = ExecError(exec_error);
     return -1;
   }
+  if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
   status = Status::kOk;
   return pid;
 }
@@ -379,6 +379,18 @@ Status Machine::Start(std::string_view program, std::string_view params,
   const pid_t pid = Spawn(setup, status);
   if (pid >= 0) child.reset(new Child(pid));
   return status;
+}
+
+Status Machine::Replace(std::string_view program, std::string_view params) {
+  Launch launch;
+  if (const Status status = Prepare(program, launch); status != Status::kOk) return status;
+  std::vector<std::string> args = Arguments(launch.host, params);
+  std::vector<std::string> env = ChildEnvironment(config_, launch.dos_program, params, -1);
+  std::vector<char*> argv = Pointers(args);
+  std::vector<char*> envp = Pointers(env);
+  if (chdir(launch.cwd.c_str()) != 0) return ExecError(errno);
+  execve(argv[0], argv.data(), envp.data());
+  return ExecError(errno);
 }
 
 Child::~Child() { Stop(); }
