@@ -1,5 +1,7 @@
 #include "archive/list_archive.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -9,6 +11,7 @@
 
 #include "panel/panel_key_table.h"
 #include "panel/status.h"
+#include "platform/dos/host_file.h"
 #include "platform/keyboard/keys.h"
 #include "program/command_lines.h"
 #include "program/commands.h"
@@ -41,6 +44,13 @@ constexpr auto kFirstPageGrace = std::chrono::milliseconds(100);
 // looks thin out to one a millisecond for an interpreter slow to start.
 constexpr auto kFirstReportLook = std::chrono::microseconds(100);
 constexpr auto kLastReportLook = std::chrono::milliseconds(1);
+
+// The previous report, held open: erased while held, its storage is given back only when
+// this closes, not while F3 is starting (a long report took a millisecond to free).
+dos::HostFile HoldOldReport(const dos::Machine& dos) {
+  const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile);
+  return dos::HostFile(host ? open(host->c_str(), O_RDONLY | O_CLOEXEC) : -1);
+}
 
 // The listing tool, started beside the program so that the viewer can show its report as
 // it comes; null when it cannot be, and the listing then runs to its end first.
@@ -191,6 +201,7 @@ void ListArchive(Context& context) {
     ShowNotZipError(ui);
   } else if (CommandFits(ui, list, archive)) {
     screen.SetWindow(Rect{});
+    const dos::HostFile old_report = HoldOldReport(context.platform.dos);
     const std::unique_ptr<dos::Child> lister = StartListing(context, list);
     if (!lister) {
       ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
