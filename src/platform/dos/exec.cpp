@@ -185,6 +185,13 @@ struct ChildSetup {
 // Starts the child; its pid, or -1 with status saying why it could not be started (a child
 // whose exec failed has been reaped).
 pid_t Spawn(ChildSetup& setup, Status& status) {
+  // A failed exec's errno comes back through a pipe the exec closes, not through our memory:
+  // under a thread sanitizer vfork is a fork.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    status = Status::kAccessDenied;
+    return -1;
+  }
   std::vector<char*> argv = Pointers(setup.args);
   std::vector<char*> envp = Pointers(setup.env);
   struct sigaction ignore {};
@@ -197,10 +204,11 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
   sigset_t all, before;
   sigfillset(&all);
   pthread_sigmask(SIG_SETMASK, &all, &before);
-  volatile int exec_error = 0;  // the child's, when its exec fails
   const pid_t pid = vfork();
   if (pid < 0) {
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    close(report[0]);
+    close(report[1]);
     status = Status::kAccessDenied;
     return -1;
   }
@@ -231,19 +239,26 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     if (chdir(setup.cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
-    exec_error = errno;
+    const int error = errno;
+    ssize_t ignored = write(report[1], &error, sizeof error);
+    (void)ignored;
     _exit(127);
   }
-  // Here the child has made its exec or ended.
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
-  if (exec_error != 0) {
+  if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
+  close(report[1]);
+  int child_error = 0;
+  ssize_t got;
+  do got = read(report[0], &child_error, sizeof child_error);
+  while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got == sizeof child_error) {
     int wait_status = 0;
     while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
     }
-    status = ExecError(exec_error);
+    status = ExecError(child_error);
     return -1;
   }
-  if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
   status = Status::kOk;
   return pid;
 }
