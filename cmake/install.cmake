@@ -5,7 +5,10 @@
 option(ZIPNAV_INSTALL_TOOL_LINKS "Also install the tools as zipnav-pkzip, zipnav-lha, ... in bin/" OFF)
 
 install(TARGETS zipnav zipnav-process RUNTIME DESTINATION bin)
-install(TARGETS ${ZIPNAV_TOOLS} RUNTIME DESTINATION libexec/zipnav)
+install(TARGETS zipnav-tools RUNTIME DESTINATION libexec/zipnav)
+foreach(tool ${ZIPNAV_TOOLS})
+  install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${tool} DESTINATION libexec/zipnav)  # a link
+endforeach()
 install(FILES data/ZIPNAV.GRP data/ZIPNAV.SYS DESTINATION share/zipnav)
 install(CODE "set(ZIPNAV_MAN_PAGES \"${CMAKE_SOURCE_DIR}/docs/man/zipnav.1;${CMAKE_SOURCE_DIR}/docs/man/zipnav-tools.1;${CMAKE_SOURCE_DIR}/docs/man/zipnav-process.1\")
 set(ZIPNAV_MAN_WORK_DIR \"${CMAKE_BINARY_DIR}/man\")")

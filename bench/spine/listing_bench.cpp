@@ -32,6 +32,9 @@ using e2e::PtyTerminal;
 using e2e::Terminal;
 
 constexpr auto kPatience = std::chrono::seconds(30);
+// The first page takes about as long as the machine's noise moves it: the means are of more
+// runs than the other figures'.
+constexpr int kFirstPageRuns = 60;
 
 // A seeded drive C with one archive in each of C:\FILES\MANY (70,000 small members) and
 // C:\FILES\FEW (30 members: a listing just over a page, what the look itself costs), made once.
@@ -127,11 +130,11 @@ void BM_ZipnavF3ToLastPage(benchmark::State& state, const char* area) {
 BENCHMARK_CAPTURE(BM_ZipnavF3ToFirstPage, 70000_members, "MANY")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(kFirstPageRuns);
 BENCHMARK_CAPTURE(BM_ZipnavF3ToFirstPage, 30_members, "FEW")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(kFirstPageRuns);
 BENCHMARK_CAPTURE(BM_ZipnavF3ToLastPage, 70000_members, "MANY")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
@@ -180,11 +183,11 @@ void BM_UnzipLessToLastPage(benchmark::State& state, const char* area) {
 BENCHMARK_CAPTURE(BM_UnzipLessToFirstPage, 70000_members, "MANY")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(kFirstPageRuns);
 BENCHMARK_CAPTURE(BM_UnzipLessToFirstPage, 30_members, "FEW")
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Iterations(20);
+    ->Iterations(kFirstPageRuns);
 
 BENCHMARK_CAPTURE(BM_UnzipLessToLastPage, 70000_members, "MANY")
     ->Unit(benchmark::kMillisecond)

@@ -99,8 +99,8 @@ class Installed : public ::testing::Test {
 };
 
 TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
-  std::set<std::string> expected = {"bin/zipnav", "bin/zipnav-process", "share/zipnav/ZIPNAV.GRP",
-                                    "share/zipnav/ZIPNAV.SYS"};
+  std::set<std::string> expected = {"bin/zipnav", "bin/zipnav-process", "libexec/zipnav/zipnav-tools",
+                                    "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS"};
   for (const char* page : kManPages) expected.insert(std::string("share/man/man1/") + page);
   for (const char* tool : kTools) {
     expected.insert(std::string("libexec/zipnav/") + tool);
@@ -109,7 +109,9 @@ TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
   EXPECT_EQ(FilesBelow(prefix()), expected);
 
   for (const char* tool : kTools) {
+    // Each tool is a link to the one program that holds them all.
     const fs::path binary = prefix() / "libexec/zipnav" / tool;
+    EXPECT_EQ(fs::read_symlink(binary), fs::path("zipnav-tools")) << binary;
     EXPECT_EQ(access(binary.c_str(), X_OK), 0) << binary;
     if (ToolLinksConfigured()) {
       // Relative, so the links survive a moved prefix.
@@ -125,8 +127,8 @@ TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
 }
 
 TEST_F(Installed, BinariesAreStrippedWithTheirBuildIdKept) {
-  std::vector<fs::path> binaries = {prefix() / "bin/zipnav"};
-  for (const char* tool : kTools) binaries.push_back(prefix() / "libexec/zipnav" / tool);
+  std::vector<fs::path> binaries = {prefix() / "bin/zipnav", prefix() / "bin/zipnav-process",
+                                    prefix() / "libexec/zipnav/zipnav-tools"};
   for (const fs::path& binary : binaries) {
     auto [status, sections] = Shell("readelf -S --wide " + Quote(binary), root_.path() / "readelf.log");
     ASSERT_EQ(status, 0) << sections;

@@ -118,6 +118,13 @@ class ChildWatch {
   bool stopped = false;
 };
 
+// The entry of a file that holds several DOS programs (the tools, told apart by argv[0]).
+// Once given, Machine::Replace runs a program that is this same file by calling it in this
+// process, with the environment, directory and argv an exec would have given it: one
+// program start instead of two for every line the interpreter runs.
+using ProgramsEntry = int (*)(int argc, char** argv);
+void RunProgramsInProcess(ProgramsEntry entry);
+
 // A program Start left running beside its caller, in a process group of its own.
 class Child {
  public:
@@ -234,6 +241,7 @@ class Machine {
                std::unique_ptr<Child>& child);
   // Runs a program as Exec does, in place of this process (its pid, process group, standard
   // streams and signals kept): it returns only when the program cannot be run, saying why.
+  // A program that is this process's own file runs by RunProgramsInProcess's entry instead.
   Status Replace(std::string_view program, std::string_view params);
 
   // Takes the one-instance lock of drive C; the line to show when another instance holds it

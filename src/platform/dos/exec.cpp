@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -46,14 +48,24 @@ std::vector<std::string> SplitAtBlanks(std::string_view text) {
   return words;
 }
 
-// The host environment with the machine state put in place of any the parent had.
-// progress_fd: the descriptor a watched child reports on; -1 passes on what we inherited.
-std::vector<std::string> ChildEnvironment(const Config& config, std::string_view program,
-                                          std::string_view params, int progress_fd) {
+// What a child's environment holds beyond the parent's: the machine state, its parameter
+// text and program. progress_fd: the descriptor a watched child reports on; -1 passes on
+// what we inherited.
+std::vector<std::pair<std::string, std::string>> ChildVariables(const Config& config,
+                                                                std::string_view program,
+                                                                std::string_view params,
+                                                                int progress_fd) {
   auto variables = StateVariables(config);
   variables.emplace_back(kParams, params);
   variables.emplace_back(kProgram, program);
   if (progress_fd >= 0) variables.emplace_back(kProgressFd, std::to_string(progress_fd));
+  return variables;
+}
+
+// The host environment with the child's variables put in place of any the parent had.
+std::vector<std::string> ChildEnvironment(const Config& config, std::string_view program,
+                                          std::string_view params, int progress_fd) {
+  const auto variables = ChildVariables(config, program, params, progress_fd);
   std::vector<std::string> env;
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view text = *entry;
@@ -396,14 +408,46 @@ Status Machine::Start(std::string_view program, std::string_view params,
   return status;
 }
 
+namespace {
+
+ProgramsEntry programs_entry = nullptr;
+
+bool IsThisProgramsFile(const fs::path& host) {
+  struct stat file {}, self {};
+  return stat(host.c_str(), &file) == 0 && stat("/proc/self/exe", &self) == 0 &&
+         file.st_dev == self.st_dev && file.st_ino == self.st_ino;
+}
+
+// The program as the exec would have started it, but in this process: its variables, its
+// directory, its name (as ps and /proc show it) and its argv.
+[[noreturn]] void RunHere(ProgramsEntry entry, std::vector<std::string> args,
+                          const std::vector<std::pair<std::string, std::string>>& variables) {
+  for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  static std::string name, short_name;
+  name = args.front();
+  short_name = fs::path(name).filename().string();
+  program_invocation_name = name.data();
+  program_invocation_short_name = short_name.data();
+  prctl(PR_SET_NAME, short_name.c_str());
+  std::vector<char*> argv = Pointers(args);
+  std::fflush(stdout);
+  std::exit(entry(static_cast<int>(args.size()), argv.data()));
+}
+
+}  // namespace
+
+void RunProgramsInProcess(ProgramsEntry entry) { programs_entry = entry; }
+
 Status Machine::Replace(std::string_view program, std::string_view params) {
   Launch launch;
   if (const Status status = Prepare(program, launch); status != Status::kOk) return status;
   std::vector<std::string> args = Arguments(launch.host, params);
+  if (chdir(launch.cwd.c_str()) != 0) return ExecError(errno);
+  if (programs_entry && IsThisProgramsFile(launch.host))
+    RunHere(programs_entry, std::move(args), ChildVariables(config_, launch.dos_program, params, -1));
   std::vector<std::string> env = ChildEnvironment(config_, launch.dos_program, params, -1);
   std::vector<char*> argv = Pointers(args);
   std::vector<char*> envp = Pointers(env);
-  if (chdir(launch.cwd.c_str()) != 0) return ExecError(errno);
   execve(argv[0], argv.data(), envp.data());
   return ExecError(errno);
 }

@@ -152,5 +152,22 @@ TEST_F(CommandTest, AUsageWordInTheLineIsTheProgramsOwn) {
   }
 }
 
+// The tools are one program: named as a tool, it is that tool, and the interpreter runs a
+// line's tool of the same program in its own process, with the arguments, directory and
+// redirections it would have started it with.
+TEST_F(CommandTest, TheToolsProgramIsTheToolItsNameSays) {
+  fs::create_symlink(fs::path(ZIPNAV_BIN_DIR) / "zipnav-tools", drive_.path() / "BIN" / "DELTREE.EXE");
+  drive_.Write("OLD/A.TXT", "a");
+  ToolResult tool = Command("C:\\BIN\\DELTREE.EXE /Y OLD > C:\\OUT.TXT");
+  EXPECT_EQ(tool.exit_code, 0) << tool.output;
+  EXPECT_FALSE(Exists("OLD"));
+  EXPECT_TRUE(Exists("OUT.TXT"));
+  EXPECT_TRUE(Exists("BIN/DELTREE.EXE"));
+
+  ToolResult nameless = RunTool("zipnav-tools", {"/?"}, drive_.path(), drives_);
+  EXPECT_EQ(nameless.exit_code, 2);
+  EXPECT_NE(nameless.output.find("which names none of its tools"), std::string::npos) << nameless.output;
+}
+
 }  // namespace
 }  // namespace zipnav::test
