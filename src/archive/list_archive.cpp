@@ -40,10 +40,12 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kFirstPageGrace = std::chrono::milliseconds(100);
 
 // How soon F3 looks again for the report the interpreter is about to make: it comes a
-// moment after the start, and the first page should not wait long for the next look. The
-// looks thin out to one a millisecond for an interpreter slow to start.
-constexpr auto kFirstReportLook = std::chrono::microseconds(100);
-constexpr auto kLastReportLook = std::chrono::milliseconds(1);
+// millisecond or two after the start, with the listing's first page close behind, so the
+// looks stay frequent for that long and then thin out to one a millisecond for an
+// interpreter slow to start.
+constexpr auto kQuickReportLook = std::chrono::microseconds(100);
+constexpr auto kQuickReportLooks = std::chrono::milliseconds(5);
+constexpr auto kSlowReportLook = std::chrono::milliseconds(1);
 
 // The previous report, held open: erased while held, its storage is given back only when
 // this closes, not while F3 is starting (a long report took a millisecond to free).
@@ -62,10 +64,11 @@ std::unique_ptr<dos::Child> StartListing(Context& context, std::string_view line
 
 // Waits until the report is there or the tool has ended, at most until deadline.
 void WaitForReport(const dos::Machine& dos, dos::Child& lister, Clock::time_point deadline) {
-  std::chrono::microseconds look = kFirstReportLook;
+  const Clock::time_point slow_after = Clock::now() + kQuickReportLooks;
   while (!FileExists(dos, kWorkFile) && !lister.Ended() && Clock::now() < deadline) {
-    std::this_thread::sleep_for(look);
-    look = std::min<std::chrono::microseconds>(look * 2, kLastReportLook);
+    std::this_thread::sleep_for(Clock::now() < slow_after
+                                    ? std::chrono::microseconds(kQuickReportLook)
+                                    : std::chrono::microseconds(kSlowReportLook));
   }
 }
 
