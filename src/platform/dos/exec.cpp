@@ -12,10 +12,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <thread>
 
 #include "platform/dos/dos.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/machine_state.h"
 #include "platform/dos/process_group.h"
 
@@ -29,11 +29,12 @@ constexpr const char* kParams = "ZIPNAV_PARAMS";
 constexpr const char* kProgram = "ZIPNAV_PROGRAM";
 constexpr const char* kProgressFd = "ZIPNAV_PROGRESS_FD";
 
+// Read with a plain descriptor: a stream would set up the C++ locale in every tool's start.
 bool IsMzExecutable(const fs::path& host) {
-  std::ifstream file(host, std::ios::binary);
+  const HostFile file(open(host.c_str(), O_RDONLY | O_CLOEXEC));
   char magic[2] = {};
-  file.read(magic, 2);
-  return file.gcount() == 2 && ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
+  return file && pread(file.get(), magic, 2, 0) == 2 &&
+         ((magic[0] == 'M' && magic[1] == 'Z') || (magic[0] == 'Z' && magic[1] == 'M'));
 }
 
 std::vector<std::string> SplitAtBlanks(std::string_view text) {
