@@ -76,7 +76,9 @@ PY
 
 # The mixed area: 900 of the ZIPs and 100 LZH archives; one run of each kind.
 mkdir -p "$work/mixed"
-ls "$work"/zips/*.ZIP | head -900 | xargs cp -t "$work/mixed"
+# An array, not ls | head: under pipefail an ls cut off by head's exit (SIGPIPE) ended the run.
+zips=("$work"/zips/*.ZIP)
+cp -t "$work/mixed" "${zips[@]:0:900}"
 lzhs=("$lzh_fixtures"/*.lzh)
 for i in $(seq 1 100); do cp "${lzhs[$((i % ${#lzhs[@]}))]}" "$(printf '%s/mixed/LZ%04d.LZH' "$work" "$i")"; done
 start=$(date +%s.%N)
