@@ -1,7 +1,7 @@
 // libzip, loaded at its first call rather than when a tool starts. Debian's libzip brings
 // libcrypto and libbz2 with it, bound at once: about a millisecond at each start, paid even
 // by a listing of a plain directory that never calls libzip. These are the calls the tools
-// make, each passed on to the loaded library.
+// (and their tests) make, each passed on to the loaded library.
 #include <dlfcn.h>
 #include <unistd.h>
 #include <zip.h>
