@@ -10,7 +10,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -226,15 +225,8 @@ void ListingLineRun(benchmark::State& state, const char* area, bool to_end) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     if (!to_end) {
       PagedFile file(Browser::kMaxBuffer);
-      if (file.Open(report, running) == PagedFile::OpenResult::kOk) {
-        uint64_t offset = 0;
-        ptrdiff_t lines = 0;
-        while (lines < kViewerPageLines && file.Has(offset)) {
-          const std::span<const uint8_t> bytes = file.AheadSoFar(offset, file.capacity());
-          lines += std::count(bytes.begin(), bytes.end(), '\n');
-          offset += bytes.size();
-        }
-      }
+      if (file.Open(report, running) == PagedFile::OpenResult::kOk)
+        benchmark::DoNotOptimize(file.HasLines(kViewerPageLines));
       state.PauseTiming();  // the rest of the listing is not timed
     }
     if (!ended) waitpid(pid, &status, 0);

@@ -2,11 +2,9 @@
 
 #include <fcntl.h>
 
-#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
-#include <span>
 #include <thread>
 
 #include "panel/panel_key_table.h"
@@ -78,19 +76,13 @@ bool FirstPageInGrace(const dos::Machine& dos, dos::Child& lister) {
   const Clock::time_point deadline = Clock::now() + kFirstPageGrace;
   WaitForReport(dos, lister, deadline);
   const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile);
-  if (lister.Ended() || !host || !FileExists(dos, kWorkFile)) return lister.Ended();
+  if (lister.Ended() || !host) return lister.Ended();
+  // Only a plain file opens.
   PagedFile report(Browser::kMaxBuffer);
   if (report.Open(*host, [&] { return !lister.Ended() && Clock::now() < deadline; }) !=
       PagedFile::OpenResult::kOk)
     return lister.Ended();
-  uint64_t offset = 0;
-  ptrdiff_t lines = 0;
-  while (lines < kViewerPageLines && report.Has(offset)) {
-    const std::span<const uint8_t> bytes = report.AheadSoFar(offset, report.capacity());
-    lines += std::count(bytes.begin(), bytes.end(), '\n');
-    offset += bytes.size();
-  }
-  return lines >= kViewerPageLines || lister.Ended();
+  return report.HasLines(kViewerPageLines) || lister.Ended();
 }
 
 // Keys typed while the listing loaded were for no question, but an Esc among them was the

@@ -100,6 +100,17 @@ void PagedFile::WaitFor(uint64_t end) {
   }
 }
 
+bool PagedFile::HasLines(ptrdiff_t count) {
+  uint64_t offset = 0;
+  ptrdiff_t lines = 0;
+  while (lines < count && Has(offset)) {
+    const std::span<const uint8_t> bytes = AheadSoFar(offset, capacity());
+    lines += std::count(bytes.begin(), bytes.end(), '\n');
+    offset += bytes.size();
+  }
+  return lines >= count;
+}
+
 void PagedFile::AwaitChange() {
   if (watch_ < 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kWriterCheckMs));

@@ -31,6 +31,8 @@ class PagedFile {
   uint64_t size() const { return size_; }
   // Whether there is a byte at offset, waiting for the writer until there is or it is done.
   bool Has(uint64_t offset);
+  // Whether the file holds count line feeds, waiting for the writer as Has does.
+  bool HasLines(ptrdiff_t count);
   // The size once the writer is done, waiting for that.
   uint64_t WholeSize();
   size_t capacity() const { return buffer_.size(); }
