@@ -248,8 +248,7 @@ int ListArchive(const std::filesystem::path& path, const std::string& shown) {
     totals.Add(listed);
   }
   Footer(report, totals, archive.comment());
-  if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
-    structure.archive_problem = "central directory damaged";
+  ziplib::CompareWithLibzip(structure, archive.members().size());
   if (!structure.archive_problem.empty()) report.Line("error: " + structure.archive_problem);
   report.Write();
   return structure.archive_problem.empty() ? 0 : 1;

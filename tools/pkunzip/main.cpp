@@ -300,7 +300,7 @@ int Run(int argc, char** argv) {
   if (o.count("v")) return ListArchive(*path, shown);
   ziplib::Structure structure = ziplib::CheckStructure(*path);
   // A plain directory says all libzip would about every member: the test needs no libzip.
-  if (o.count("t") && !o.count("v") && structure.plain)
+  if (o.count("t") && structure.plain)
     return Test(*path, structure, nullptr, shown, [&structure](size_t i) {
       const auto& e = structure.entries[i];
       return ziplib::HostName({e.name, e.utf8});
@@ -311,8 +311,7 @@ int Run(int argc, char** argv) {
     return 1;
   }
   const Archive& archive = *opened;
-  if (structure.archive_problem.empty() && structure.member_problems.size() != archive.members().size())
-    structure.archive_problem = "central directory damaged";
+  ziplib::CompareWithLibzip(structure, archive.members().size());
   if (!structure.archive_problem.empty()) {
     PrintLine("error: cannot read " + shown + " (" + structure.archive_problem + ")");
     return 1;

@@ -355,6 +355,11 @@ Structure Check(std::span<const uint8_t> file) {
 
 }  // namespace
 
+void CompareWithLibzip(Structure& structure, size_t libzip_members) {
+  if (structure.archive_problem.empty() && structure.member_problems.size() != libzip_members)
+    structure.archive_problem = "central directory damaged";
+}
+
 bool Structure::ok() const {
   if (!archive_problem.empty()) return false;
   for (const auto& problem : member_problems)

@@ -38,6 +38,9 @@ struct Structure {
 };
 
 Structure CheckStructure(const std::filesystem::path& archive);
+// What libzip's reading adds to the check: a directory of which libzip read another number of
+// members than the check did is damaged, though neither reading says so itself.
+void CompareWithLibzip(Structure& structure, size_t libzip_members);
 
 // Where the end record says the central directory lies: count entries from offset up to
 // limit (the ZIP64 end record, or the end record). plain when the end records say nothing
