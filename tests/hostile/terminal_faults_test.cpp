@@ -131,7 +131,7 @@ TEST_F(Program, ResizedSmallAndBackUnderAPopupComesBackWhole) {
   const std::vector<std::string> with_popup = Rows(term);
 
   term.Resize(40, 10);
-  ASSERT_TRUE(term.WaitForText("80x24 or more")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("80x23 or more")) << term.ScreenText();
   term.Resize(80, 25);
   ASSERT_TRUE(term.WaitFor([&] { return Rows(term) == with_popup; })) << Changes(with_popup, Rows(term));
   // The popup still waits for its answer, and gives back the screen it covered.

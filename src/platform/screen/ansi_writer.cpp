@@ -22,10 +22,13 @@ void AppendNumber(std::string& out, int n) { out += std::to_string(n); }
 }  // namespace
 
 std::optional<View> FitView(int cols, int rows, int keep_row) {
-  if (cols < kScreenColumns || rows < kScreenRows - 1) return std::nullopt;
+  if (cols < kScreenColumns || rows < kMinimumRows) return std::nullopt;
   const int col_offset = (cols - kScreenColumns) / 2;
   if (rows >= kScreenRows) return View{1, kScreenRows, col_offset, (rows - kScreenRows) / 2};
-  return View{keep_row == 1 ? 1 : 2, kScreenRows - 1, col_offset, 0};
+  // The rows that give way are those at the other edge: the title and the shade row under it
+  // on the main screen; the advert and the shade row over it on the description screen, the
+  // viewer's bottom frame. Every popup and prompt lies on rows 3 to 23, the viewer's on 1 and 2.
+  return View{keep_row == 1 ? 1 : kScreenRows - rows + 1, rows, col_offset, 0};
 }
 
 int RowInUse(const Screen& screen) {

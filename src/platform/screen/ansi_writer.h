@@ -12,9 +12,13 @@ namespace zipnav {
 
 enum class ColourMode : uint8_t { Indexed, TrueColor };
 
+// The fewest terminal rows the screen is shown in: tmux's status line takes one of an 80x24
+// window's.
+constexpr int kMinimumRows = kScreenRows - 2;
+
 // Which rows of the 80x25 screen the terminal shows, and where: all 25 on a terminal of 25
-// rows or more, 24 of them (from row 1 or row 2) on one of 24, placed after col_offset
-// columns and row_offset rows so that the screen stands centred.
+// rows or more, 24 or 23 of them on one of 24 or 23 (from row 1, or up to row 25), placed
+// after col_offset columns and row_offset rows so that the screen stands centred.
 struct View {
   int first_row = 1;
   int rows = kScreenRows;
@@ -24,10 +28,10 @@ struct View {
 };
 
 // The view of a terminal of cols x rows, nullopt when it is too small for one (narrower
-// than 80 or lower than 24). keep_row, 1 or 25, is the edge row a 24-row view must show.
+// than 80 or lower than 23). keep_row, 1 or 25, is the edge row a shorter view must show.
 std::optional<View> FitView(int cols, int rows, int keep_row);
 
-// The edge row a 24-row view must keep: the cursor's, when it shows on row 1 or 25;
+// The edge row a shorter view must keep: the cursor's, when it shows on row 1 or 25;
 // otherwise the edge row the program wrote last.
 int RowInUse(const Screen& screen);
 

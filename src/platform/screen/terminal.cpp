@@ -379,8 +379,9 @@ void Terminal::CheckSignals() {
 }
 
 void Terminal::ShowTooSmallNotice() {
-  const std::string lines[] = {"QUiLLAR needs a screen of 80x24 or more; this one is " +
-                                   std::to_string(cols_) + "x" + std::to_string(rows_) + ".",
+  const std::string lines[] = {"QUiLLAR needs a screen of 80x" + std::to_string(kMinimumRows) +
+                                   " or more; this one is " + std::to_string(cols_) + "x" +
+                                   std::to_string(rows_) + ".",
                                "Enlarge it, or press Esc, q or Ctrl+C to end QUiLLAR."};
   std::string notice = "\x1b[0m\x1b[?25l\x1b[2J";
   for (int row = 1; row <= std::min(rows_, 2); ++row)

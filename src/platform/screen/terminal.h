@@ -4,9 +4,9 @@
 // handing the terminal to a child, and putting the terminal back on every way out
 // (normal exit, exit(), SIGINT, SIGTERM, SIGHUP, crash signals; SIGTSTP stops and SIGCONT
 // takes it back). Mouse reports are on while the program has the terminal, unless
-// ZIPNAV_MOUSE=off. An 80x24 terminal shows 24 rows of the screen (the edge row in use kept,
-// the other scrolled away); a larger one shows the whole screen centred. A terminal
-// smaller than 80x24 shows a notice instead of the screen; the program goes on and the
+// ZIPNAV_MOUSE=off. An 80x24 or 80x23 terminal shows 24 or 23 rows of the screen (the edge
+// row in use kept, the other side scrolled away); a larger one shows the whole screen centred.
+// A terminal smaller than 80x23 shows a notice instead of the screen; the program goes on and the
 // screen comes back when it is large enough, or the user ends it from the notice.
 #include <termios.h>
 #include <unistd.h>

@@ -219,10 +219,14 @@ TEST(View, FitsTheTerminal) {
       {80, 25, 1, View{1, 25, 0, 0}},     {80, 25, 25, View{1, 25, 0, 0}},
       // 80x24 (tmux in an 80x25 window, most terminals' default): one edge row scrolls away.
       {80, 24, 25, View{2, 24, 0, 0}},    {80, 24, 1, View{1, 24, 0, 0}},
+      // 80x23 (tmux's status line in an 80x24 window): two rows of the other edge give way.
+      {80, 23, 25, View{3, 23, 0, 0}},    {80, 23, 1, View{1, 23, 0, 0}},
+      {90, 23, 25, View{3, 23, 5, 0}},
       // Larger terminals: the screen centred, an odd cell left of it.
       {100, 40, 25, View{1, 25, 10, 7}},  {81, 26, 25, View{1, 25, 0, 0}},
       {120, 24, 1, View{1, 24, 20, 0}},
-      {79, 25, 25, std::nullopt},         {80, 23, 25, std::nullopt},
+      {79, 25, 25, std::nullopt},         {80, 22, 25, std::nullopt},
+      {80, 22, 1, std::nullopt},          {71, 22, 1, std::nullopt},
       {40, 12, 1, std::nullopt},
   };
   for (const Case& c : cases)
@@ -253,14 +257,14 @@ TEST(View, TheEdgeRowInUseIsTheOneWrittenLastOrTheCursors) {
   EXPECT_EQ(RowInUse(screen), 25);
 }
 
-// An 80x24 and a 100x40 terminal: random frames, the 24-row view flipping between its two
+// 80x24, 80x23 and 100x40 terminals: random frames, the shorter views flipping between their two
 // positions, every cell in its place and nothing drawn around the view.
 TEST(View, RandomFramesThroughChangingViewsKeepEveryCellInPlace) {
   std::mt19937 random(1913);
   struct Size {
     int cols, rows;
   };
-  for (const Size size : {Size{80, 24}, Size{100, 40}, Size{81, 24}}) {
+  for (const Size size : {Size{80, 24}, Size{80, 23}, Size{100, 40}, Size{81, 24}}) {
     Screen screen;
     AnsiWriter writer;
     Vt vt(size.cols, size.rows);

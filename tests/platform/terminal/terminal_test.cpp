@@ -199,7 +199,7 @@ TEST(Terminal, TooSmallShowsANoticeUntilResizedThenRepaints) {
   s.terminal.EnterFullScreen();
   s.terminal.Present();
   const std::string notice = s.pty.Output();
-  EXPECT_NE(notice.find("QUiLLAR needs a screen of 80x24 or more; this one is 60x20."),
+  EXPECT_NE(notice.find("QUiLLAR needs a screen of 80x23 or more; this one is 60x20."),
             std::string::npos)
       << notice;
   EXPECT_NE(notice.find("\x1b[2HEnlarge it, or press Esc, q or Ctrl+C to end QUiLLAR."),

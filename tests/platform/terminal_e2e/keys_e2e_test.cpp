@@ -67,7 +67,7 @@ TEST(KeysEndToEnd, SmallerThan80x24ShowsANoticeAndKeepsTheState) {
   run.term.Send("\x1b[15~");  // F5
   ASSERT_TRUE(run.term.WaitForText("3F00"));
   run.term.Resize(60, 20);
-  EXPECT_TRUE(run.term.WaitForText("QUiLLAR needs a screen of 80x24 or more; this one is 60x20."));
+  EXPECT_TRUE(run.term.WaitForText("QUiLLAR needs a screen of 80x23 or more; this one is 60x20."));
   run.term.Resize(100, 30);
   EXPECT_TRUE(run.term.WaitForText("3F00"));
   EXPECT_TRUE(run.term.Contains("Key codes"));

@@ -1,5 +1,5 @@
-// The real binary in terminals of today's sizes: 80x24 (24 rows of the screen, the edge row
-// in use kept), 100x40 (the screen centred), too small (a notice that Esc ends), and tmux
+// The real binary in terminals of today's sizes: 80x24 and 80x23 (24 or 23 rows of the
+// screen, the edge row in use kept), 100x40 (the screen centred), too small (a notice that Esc ends), and tmux
 // panes of both sizes over an upload area of 100,000 archives.
 #include <gtest/gtest.h>
 
@@ -91,6 +91,92 @@ TEST_F(ScreenSizes, EightyByTwentyFourKeepsTheRowsInUse) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
+// 80x23 (tmux's status line in an 80x24 window): the main screen gives up its title and the
+// shade row under it, the viewer and the description screen their last two rows; every line
+// in use, prompt and popup stays whole.
+TEST_F(ScreenSizes, EightyByTwentyThreeKeepsTheRowsInUseAndEveryPopupWhole) {
+  PtyTerminal term(Start(80, 23));
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 23, "Free Space:") && term.Contains("good.zip"); }))
+      << term.ScreenText();
+  term.Drain();
+  // Screen row 3 on the terminal's first.
+  EXPECT_FALSE(term.Contains("QUiLLAR v1")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 1, "C:\\FILES\\*.ZIP")) << term.ScreenText();
+  EXPECT_EQ(term.Cell(7, 3).Attr(), 0x7A) << term.ScreenText();  // the bar on good.zip
+  EXPECT_EQ(term.Cell(3, 23).Attr(), 0x1B);
+
+  // Popups whole, top and bottom frame: the secret help (screen rows 11-21) and F2's result.
+  term.Send(AltChar('h'));
+  ASSERT_TRUE(term.WaitForText("ALT+V - View Int Text File")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 9, "Secret Help!")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 19, "╘")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("Secret Help!"); })) << term.ScreenText();
+  Press(term, Key::kF2);
+  ASSERT_TRUE(term.WaitForText("No Errors in ZIP !")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("No Errors"); })) << term.ScreenText();
+
+  // F4 on the one archive: its popup down to the key prompt on screen row 16.
+  Press(term, Key::kF4);
+  ASSERT_TRUE(term.WaitForText("Press ANY KEY to Continue")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 7, "Maximizing")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 14, "Press ANY KEY to Continue")) << term.ScreenText();
+  term.Send(" ");
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("Press ANY KEY"); })) << term.ScreenText();
+
+  // F3: the status line on row 1 and the search prompt on row 2 show.
+  Press(term, Key::kF3);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "Line") && term.Contains("README.TXT"); }))
+      << term.ScreenText();
+  term.Send(CtrlChar('q') + CtrlChar('f'));
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 2, "Search"); })) << term.ScreenText();
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitFor([&] { return !RowHas(term, 2, "Search"); })) << term.ScreenText();
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 23, "Free Space:"); })) << term.ScreenText();
+
+  // The description screen: its name on row 1, the whole text area, the ID popup.
+  Press(term, Key::kEnter);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]"); })) << term.ScreenText();
+  term.Drain();
+  EXPECT_TRUE(RowHas(term, 6, "A good archive.")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 23, "╚")) << term.ScreenText();  // the text area's bottom frame
+  Press(term, Key::kF6);
+  ASSERT_TRUE(term.WaitForText("Enter New ID String")) << term.ScreenText();
+  EXPECT_TRUE(RowHas(term, 13, "Enter New ID String")) << term.ScreenText();
+  Press(term, Key::kEnter);
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("Enter New ID String"); })) << term.ScreenText();
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 23, "Free Space:"); })) << term.ScreenText();
+
+  Press(term, Key::kEsc);
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+  term.Send("y");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
+// tmux with its defaults in an 80x24 terminal: its status line leaves the program a pane of
+// 80x23, and the program runs in it.
+TEST_F(ScreenSizes, TmuxInAnEightyByTwentyFourTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  const std::string socket = "zipnav-pane-" + std::to_string(getpid());
+  const std::string program = "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() + "' " +
+                              BinPath("zipnav") + " -n";
+  PtyTerminal term(Options{{"/bin/sh", "-c", "exec tmux -L " + socket + " -f /dev/null new-session \"" + program + "\""},
+                           {},
+                           (drive_.path() / "FILES").string(),
+                           80,
+                           24});
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 23, "Free Space:") && term.Contains("good.zip"); },
+                           std::chrono::seconds(15)))
+      << term.ScreenText();
+  EXPECT_FALSE(term.Contains("needs a screen")) << term.ScreenText();
+  Press(term, Key::kF2);
+  EXPECT_TRUE(term.WaitForText("No Errors in ZIP !")) << term.ScreenText();
+  std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+}
+
 // 100x40: the whole 80x25 screen, centred, with nothing around it.
 TEST_F(ScreenSizes, LargerTerminalsShowTheScreenCentred) {
   PtyTerminal term(Start(100, 40));
@@ -114,7 +200,7 @@ TEST_F(ScreenSizes, LargerTerminalsShowTheScreenCentred) {
 // Too small: the notice, keys not kept for later, Esc ends the program at once.
 TEST_F(ScreenSizes, TooSmallShowsANoticeThatEscEnds) {
   PtyTerminal term(Start(70, 20));
-  ASSERT_TRUE(term.WaitForText("QUiLLAR needs a screen of 80x24 or more; this one is 70x20."))
+  ASSERT_TRUE(term.WaitForText("QUiLLAR needs a screen of 80x23 or more; this one is 70x20."))
       << term.ScreenText();
   Press(term, Key::kF5);  // dropped, not replayed after a resize
   term.Drain();
@@ -122,7 +208,7 @@ TEST_F(ScreenSizes, TooSmallShowsANoticeThatEscEnds) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
-// tmux panes of 80x24 and 100x40 over 100,000 archives: End reaches the last of them.
+// tmux panes of 80x24, 80x23 and 100x40 over 100,000 archives: End reaches the last of them.
 TEST_F(ScreenSizes, TmuxPanesOverOneHundredThousandArchives) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   const fs::path area = drive_.path() / "AREA";
@@ -135,11 +221,11 @@ TEST_F(ScreenSizes, TmuxPanesOverOneHundredThousandArchives) {
   struct Pane {
     int cols, rows;
   };
-  for (const Pane pane : {Pane{80, 24}, Pane{100, 40}}) {
+  for (const Pane pane : {Pane{80, 24}, Pane{80, 23}, Pane{100, 40}}) {
     // A server of its own for each pane: the last one may still be going away when the next
     // starts, and a client that reaches a dying server fails.
     const std::string server = "tmux -L zipnav-sizes-" + std::to_string(getpid()) + "-" +
-                               std::to_string(pane.cols) + " ";
+                               std::to_string(pane.cols) + "x" + std::to_string(pane.rows) + " ";
     const std::string capture = (drive_.path() / "pane.txt").string();
     const std::string start = server + "new-session -d -x " + std::to_string(pane.cols) + " -y " +
                               std::to_string(pane.rows) + " -s s \"cd '" + area.string() +

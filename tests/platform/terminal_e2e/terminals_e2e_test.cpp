@@ -309,7 +309,7 @@ TEST_F(Mouse, ClickWheelDoubleClickAndTheKeyBox) {
   EXPECT_EQ(term.MouseMode(), 0);  // given back
 }
 
-// On a larger terminal the screen stands centred and on an 80x24 one a row scrolls away: a
+// On a larger terminal the screen stands centred and on an 80x24 or 80x23 one rows scroll away: a
 // click means the screen cell under it, not the terminal's.
 TEST_F(Mouse, AClickFindsTheCellWhereverTheScreenStands) {
   for (int i = 0; i < 8; ++i) drive_.Write("FILES/MORE" + std::to_string(i) + ".ZIP", "x");
@@ -317,7 +317,7 @@ TEST_F(Mouse, AClickFindsTheCellWhereverTheScreenStands) {
     int cols, rows;
     int col_offset, row_shift;  // terminal cell = screen cell + these
   };
-  for (const Case c : {Case{100, 40, 10, 7}, Case{80, 24, 0, -1}}) {
+  for (const Case c : {Case{100, 40, 10, 7}, Case{80, 24, 0, -1}, Case{80, 23, 0, -2}}) {
     SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
     Options options = Direct();
     options.cols = c.cols;
