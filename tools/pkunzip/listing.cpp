@@ -175,6 +175,7 @@ struct Totals {
 struct OwnReading {
   bool headed = false;
   bool whole = false;
+  bool cut = false;  // the file was cut short while it was read
   std::string comment;
 };
 
@@ -184,20 +185,25 @@ OwnReading ListFromDirectory(const std::filesystem::path& path, const std::strin
   const ziplib::MappedFile file(path);
   const std::span<const uint8_t> bytes = file.bytes();
   const dos::Result<ziplib::DirectoryPlace> place = ziplib::LocateDirectory(bytes);
-  if (!place || !place->plain) return reading;
+  reading.cut = !file.intact();
+  if (!place || !place->plain || reading.cut) return reading;
   Header(report, shown);
   reading.headed = true;
   size_t at = place->offset;
   ziplib::DirectoryEntry entry;
   while (totals.count < place->count) {
     const size_t next = ziplib::CentralEntryEnd(bytes, at, place->limit);
-    if (!next || !ziplib::ReadCentralEntry(bytes, at, entry)) return reading;
+    if (!next || !ziplib::ReadCentralEntry(bytes, at, entry)) {
+      reading.cut = !file.intact();
+      return reading;
+    }
     const Listed listed = FromDirectory(entry);
     report.Line(ListLine(listed));
     totals.Add(listed);
     at = next;
   }
-  if (at != place->limit) return reading;
+  reading.cut = !file.intact();
+  if (at != place->limit || reading.cut) return reading;
   reading.whole = true;
   const size_t comment_at = place->end_at + ziplib::zip::kEndSize;
   reading.comment.assign(reinterpret_cast<const char*>(bytes.data() + comment_at), bytes.size() - comment_at);
@@ -229,6 +235,12 @@ int ListArchive(const std::filesystem::path& path, const std::string& shown) {
     Footer(report, totals, own.comment);
     report.Write();
     return 0;
+  }
+  if (own.cut) {
+    if (!report.TakeBack()) report.Line();
+    report.Line("error: cannot read " + shown + " (" + ziplib::kCutShort + ")");
+    report.Write();
+    return 1;
   }
   // The rest through libzip, which lists the members read so far the same way.
   ziplib::Structure structure = ziplib::CheckStructure(path);

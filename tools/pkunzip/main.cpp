@@ -16,6 +16,7 @@
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
 #include "ziplib/decode.h"
+#include "ziplib/mapped_file.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
 #include "ziplib/thread_pool.h"
@@ -299,6 +300,10 @@ int Run(int argc, char** argv) {
   }
   if (o.count("v")) return ListArchive(*path, shown);
   ziplib::Structure structure = ziplib::CheckStructure(*path);
+  if (structure.archive_problem == ziplib::kCutShort) {
+    PrintLine("error: cannot read " + shown + " (" + structure.archive_problem + ")");
+    return 1;
+  }
   // A plain directory says all libzip would about every member: the test needs no libzip.
   if (o.count("t") && structure.plain)
     return Test(*path, structure, nullptr, shown, [&structure](size_t i) {

@@ -96,6 +96,10 @@ int Run(int argc, char** argv) {
   }
   PrintLine("Fixing ZIP: " + shown);
   ziplib::Salvage salvage = ziplib::ScanLocalHeaders(mapping->bytes());
+  if (!mapping->intact()) {
+    PrintLine(std::string("error: cannot read ") + shown + " (" + ziplib::kCutShort + ")");
+    return 1;
+  }
   auto count_recovered = [&] {
     size_t n = 0;
     for (const auto& m : salvage.members) n += m.intact;
@@ -157,6 +161,12 @@ int Run(int argc, char** argv) {
     }
     if (count_recovered() > 0) {
       const dos::Result<void> written = update.Commit(salvage.comment.value_or(""));
+      // Members copied from a file cut short meanwhile hold zeros: no such repair is kept.
+      if (written && !mapping->intact()) {
+        fs::remove(fixed_host, ec);
+        PrintLine(std::string("error: cannot read ") + shown + " (" + ziplib::kCutShort + "); nothing written");
+        return 1;
+      }
       if (!written) {
         PrintLine("error: Cannot write " + fixed_shown + ": " + written.message());
         return 1;

@@ -388,7 +388,13 @@ Structure CheckStructure(const std::filesystem::path& archive) {
     s.archive_problem = "no end record";
     return s;
   }
-  return Check(file.bytes());
+  Structure structure = Check(file.bytes());
+  if (!file.intact()) {
+    Structure cut;
+    cut.archive_problem = kCutShort;
+    return cut;
+  }
+  return structure;
 }
 
 }  // namespace zipnav::ziplib
