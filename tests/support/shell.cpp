@@ -1,10 +1,14 @@
 #include "tests/support/shell.h"
 
+#include <poll.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
-#include <thread>
 
 namespace zipnav::test {
 
@@ -37,12 +41,15 @@ bool Runs(pid_t pid) {
 }
 
 bool StopsWithin(pid_t pid, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (Runs(pid)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
+  // Woken by the process's end itself; a process that is not ours is only looked at.
+  const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (fd < 0) return !Runs(pid);
+  pollfd ended{fd, POLLIN, 0};
+  int ready;
+  do ready = poll(&ended, 1, static_cast<int>(limit.count()));
+  while (ready < 0 && errno == EINTR);
+  close(fd);
+  return ready > 0 || !Runs(pid);
 }
 
 }  // namespace zipnav::test

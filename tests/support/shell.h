@@ -26,7 +26,7 @@ inline bool Contains(const std::string& text, const std::string& part) {
 
 // False once the host process is gone, or a zombie no one has reaped yet.
 bool Runs(pid_t pid);
-// True once the process has stopped running, polled until limit has passed.
+// True once the process has stopped running (ended, a zombie or gone), waited for up to limit.
 bool StopsWithin(pid_t pid, std::chrono::milliseconds limit);
 
 }  // namespace zipnav::test

@@ -362,8 +362,10 @@ Status Machine::Exec(std::string_view program, std::string_view params, int* exi
     auto pass_on = [&] {
       if (reader.percent() != shown) watch->Progress(shown = reader.percent());
     };
-    for (;;) {
-      if (Reaped(pid, wait_status)) {
+    // The watch is asked before the first look at whether the child has ended: an Esc typed
+    // ahead of a tool that ends at once still stops it.
+    for (bool first = true;; first = false) {
+      if (!first && Reaped(pid, wait_status)) {
         reader.Wait(0);
         pass_on();
         break;
