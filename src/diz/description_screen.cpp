@@ -56,13 +56,24 @@ int LastTextRow(const Screen& screen) {
 struct Loaded {
   int lines = 0;
   bool cut = false;  // the file has more lines, or wider ones, than the area shows
+  bool cut_at_ctrl_z = false;  // text follows the Ctrl+Z that ends what is read
 };
+
+// Text past the first Ctrl+Z: the end marker DOS editors write, or the padding after it, is
+// none.
+bool HasTextAfterCtrlZ(std::string_view contents) {
+  const size_t end = contents.find('\x1A');
+  return end != std::string_view::npos &&
+         contents.find_first_not_of(std::string_view("\x1A\r\n \0", 5), end) != std::string_view::npos;
+}
 
 // Up to 17 lines of the work file, each cut to the text area's width.
 Loaded LoadWorkFile(Context& context) {
   Loaded loaded;
   if (!FileExists(context.platform.dos, kWorkFile)) return loaded;
-  const std::vector<std::string> lines = TextLines(ReadOwnFile(context, kWorkFile));
+  const std::string contents = ReadOwnFile(context, kWorkFile);
+  loaded.cut_at_ctrl_z = HasTextAfterCtrlZ(contents);
+  const std::vector<std::string> lines = TextLines(contents);
   for (const std::string& line : lines) {
     if (loaded.lines == kTextRows) {
       loaded.cut = true;
@@ -276,6 +287,9 @@ void OpenDescriptionScreen(Context& context) {
   state.loaded_line_count = loaded.lines;
   state.stored_text = AreaText(screen);
   // Before anything is stored the sysop knows that F9 would store the cut text.
+  if (loaded.cut_at_ctrl_z)
+    ShowCenteredNotice(context.ui, 29, "WARNING!",
+                       " FILE_ID.DIZ has text after a ^Z: F9 stores what is before");
   if (loaded.cut)
     ShowCenteredNotice(context.ui, 29, "WARNING!",
                        " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut");

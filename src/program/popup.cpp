@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/keyboard/keys.h"
+#include "program/reports.h"
 
 namespace zipnav {
 
@@ -152,7 +153,7 @@ bool TypesCharacter(uint16_t key) { return key <= 0x3600 || key == key::kSpace; 
 
 // The field's editing; ended_by receives the key that ended it (Enter or Esc).
 std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo,
-                      uint16_t& ended_by) {
+                      FieldChars chars, uint16_t& ended_by) {
   Screen& screen = ui.platform.screen;
   FieldText field;
   for (int c = 0; c < width; ++c) {
@@ -199,6 +200,7 @@ std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEc
         break;
       default:
         if (!TypesCharacter(key)) break;
+        if (chars == FieldChars::kPrintable && !IsPrintable(static_cast<uint8_t>(key & 0xFF))) break;
         if (insert) field.OpenAt(static_cast<size_t>(p - 1));
         field.chars[static_cast<size_t>(p - 1)] = static_cast<uint8_t>(key & 0xFF);
         field.typed[static_cast<size_t>(p - 1)] = true;
@@ -216,15 +218,16 @@ std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEc
 
 }  // namespace
 
-std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo) {
+std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo,
+                       FieldChars chars) {
   uint16_t ended_by = 0;
-  return EditField(ui, width, col, row, attr, echo, ended_by);
+  return EditField(ui, width, col, row, attr, echo, chars, ended_by);
 }
 
 std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
                                        FieldEcho echo) {
   uint16_t ended_by = 0;
-  std::string text = EditField(ui, width, col, row, attr, echo, ended_by);
+  std::string text = EditField(ui, width, col, row, attr, echo, FieldChars::kAny, ended_by);
   if (ended_by == key::kEsc) return std::nullopt;
   return text;
 }

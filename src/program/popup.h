@@ -50,11 +50,13 @@ void DropTypedAhead(Ui& ui);
 bool AskYesNo(Ui& ui);
 
 enum class FieldEcho { kPlain, kAsterisks };
+// kPrintable: Ctrl+letters, Alt+letters and keypad codes below 32 type nothing.
+enum class FieldChars { kAny, kPrintable };
 // Edits the width cells from (col, row) in attr as they stand on the screen and returns
 // their text without trailing characters of code 0x20 or less. Enter and Esc both end it.
 // With kAsterisks the text is held in memory and each typed cell shows '*'.
 std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr,
-                       FieldEcho echo = FieldEcho::kPlain);
+                       FieldEcho echo = FieldEcho::kPlain, FieldChars chars = FieldChars::kAny);
 // The same field for a prompt that starts an action: Enter gives the text, Esc nothing.
 std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
                                        FieldEcho echo = FieldEcho::kPlain);

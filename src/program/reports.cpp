@@ -42,9 +42,16 @@ std::vector<std::string> TextLines(std::string_view contents) {
 
 std::string Cut(std::string_view text, size_t max) { return std::string(text.substr(0, max)); }
 
+bool IsPrintable(uint8_t ch) { return ch >= 0x20 && ch != 0x7F; }
+
 std::string IdLineFromText(std::string_view contents) {
   const std::vector<std::string> lines = TextLines(contents);
-  return lines.empty() ? std::string() : Cut(lines.front(), kIdLineWidth);
+  std::string line = lines.empty() ? std::string() : Cut(lines.front(), kIdLineWidth);
+  // A Tab or an escape sequence typed into the file by hand would reach every description
+  // stamped with it.
+  for (char& ch : line)
+    if (!IsPrintable(static_cast<uint8_t>(ch))) ch = ' ';
+  return line;
 }
 
 std::vector<std::string> ReportLines(const dos::Machine& dos) {

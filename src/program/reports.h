@@ -2,6 +2,7 @@
 // What the program reads back: the tools' reports captured in the work file (a test's
 // verdict, the members a test or a listing names) and its own text files split into lines,
 // the ID line among them. zipnav-process reads the same reports the same way.
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +19,11 @@ std::string Cut(std::string_view text, size_t max);
 
 inline constexpr size_t kIdLineWidth = 46;
 
-// The ID line an ID file's contents give: its first line, cut to 46 characters.
+// A character that a text line may hold: not a control code.
+bool IsPrintable(uint8_t ch);
+
+// The ID line an ID file's contents give: its first line, cut to 46 characters, each control
+// character a blank.
 std::string IdLineFromText(std::string_view contents);
 
 // The lines of the captured report c:\file_id.diz without their line ends; empty when there

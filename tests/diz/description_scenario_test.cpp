@@ -335,14 +335,20 @@ std::string Repeated(const std::string& line, int times) {
 }
 
 TEST(DescriptionScreen, ADescriptionCutToFitSaysSoOnOpening) {
+  const std::string size_cut = " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut   ";
+  const std::string ctrl_z_cut = " FILE_ID.DIZ has text after a ^Z: F9 stores what is before ";
   const struct {
     const char* what;
     std::string diz;
-    bool cut;
+    std::string notice;  // empty: none
   } cases[] = {
-      {"17 lines of 46 fit", Repeated(std::string(46, 'x'), 17), false},
-      {"an 18th line", Repeated("line", 18), true},
-      {"a line of 47", "short\r\n" + std::string(47, 'w') + "\r\n", true},
+      {"17 lines of 46 fit", Repeated(std::string(46, 'x'), 17), ""},
+      {"an 18th line", Repeated("line", 18), size_cut},
+      {"a line of 47", "short\r\n" + std::string(47, 'w') + "\r\n", size_cut},
+      {"a ^Z with lines after it", "one\r\n\x1Atwo\r\nthree\r\n", ctrl_z_cut},
+      {"a ^Z mid-line", "one and\x1A two\r\n", ctrl_z_cut},
+      {"a ^Z ending the file", "one\r\ntwo\r\n\x1A", ""},
+      {"^Z padding and a line end after it", "one\r\n\x1A\x1A\x1A\r\n", ""},
   };
   for (const auto& c : cases) {
     for (const bool closed : {false, true}) {
@@ -358,10 +364,9 @@ TEST(DescriptionScreen, ADescriptionCutToFitSaysSoOnOpening) {
         continue;
       }
       const bool notice = RowText(s.screen(), 13, 36, 8) == "WARNING!";
-      EXPECT_EQ(notice, c.cut) << c.what << "\n" << ScreenText(s.screen());
-      if (c.cut) {
-        EXPECT_EQ(RowText(s.screen(), 14, 11, 59),
-                  " FILE_ID.DIZ cut to fit 17 lines of 46: F9 stores it cut   ");
+      EXPECT_EQ(notice, !c.notice.empty()) << c.what << "\n" << ScreenText(s.screen());
+      if (notice) {
+        EXPECT_EQ(RowText(s.screen(), 14, 11, 59), c.notice) << c.what;
       }
     }
   }

@@ -139,6 +139,8 @@ TEST(IdLine, TheFirstLineCutToFortySix) {
       {"several lines: the first", "First\r\nSecond\r\n", "First"},
       {"60 characters: the first 46", std::string(60, 'z') + "\r\n", std::string(46, 'z')},
       {"blanks kept", "  spaced  \r\n", "  spaced  "},
+      {"Tab, Esc, Ctrl+letters and DEL become blanks", "\tZed\x1b[1m\x01\x7F!\r\n", " Zed [1m  !"},
+      {"CP437 art stays", "\xDB\xB2 Zed \xB2\xDB\r\n", "\xDB\xB2 Zed \xB2\xDB"},
   };
   for (const auto& c : cases) EXPECT_EQ(IdLineFromText(c.contents), c.id_line) << c.what;
 }

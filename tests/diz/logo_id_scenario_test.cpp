@@ -245,11 +245,13 @@ TEST(IdLineEditor, RewritesZipnavSysWithWhatTheFieldHolds) {
       {"Esc stores the change too", {kRight, kRight, kRight, kRight, kRight, 'Q', kEsc}, "Old IQ\r\n"},
       {"unchanged: the first line alone", {kEnter}, "Old ID\r\n"},
       {"cleared: only CR LF", {kDel, kDel, kDel, kDel, kDel, kDel, kEnter}, "\r\n"},
+      // Ctrl+A, Ctrl+I (a Tab character), Alt+Q and Alt+keypad 27 (Esc) type nothing.
+      {"only printable characters typed", {0x1E01, 0x1709, 0x1000, 0x001B, 'N', kEnter}, "Nld ID\r\n"},
   };
   for (const auto& c : cases) {
     Keys keys = {kF6};
     for (uint16_t key : c.keys)
-      keys.push_back(key < 0x100 ? BiosCodeOfChar(static_cast<uint8_t>(key)) : key);
+      keys.push_back(key >= 0x20 && key < 0x100 ? BiosCodeOfChar(static_cast<uint8_t>(key)) : key);
     const auto before = Described({}, "Old ID\r\nsecond line\r\n");
     const auto s = Described(keys, "Old ID\r\nsecond line\r\n");
     EXPECT_EQ(s->Read("C:\\DOS\\ZIPNAV.SYS"), c.file) << c.what;

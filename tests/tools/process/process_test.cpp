@@ -277,6 +277,14 @@ TEST_F(Process, StampAndAdAsTheScreenDoes) {
   EXPECT_EQ(RunShell("unzip -p " + nodiz + " FILE_ID.DIZ").out, " Checked by the Sysop\r\n");
 }
 
+// Control bytes typed into ZIPNAV.SYS by hand reach no description: each is a blank.
+TEST_F(Process, StampPutsNoControlByteIntoTheDescription) {
+  dir_.Write("userc/DOS/ZIPNAV.SYS", "\tChecked\x1b[5m by\x07 Zed\r\n");
+  const std::string nodiz = ShellQuote((area() / "NODIZ.ZIP").string());
+  EXPECT_EQ(Run("--stamp " + nodiz).status, 0);
+  EXPECT_EQ(RunShell("unzip -p " + nodiz + " FILE_ID.DIZ").out, " Checked [5m by  Zed\r\n");
+}
+
 TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
   const fs::path clean = area() / "CLEAN.ZIP";
   const std::string before = test::ReadHostFile(clean);
