@@ -8,6 +8,7 @@
 
 #include "arclib/arc.h"
 #include "oldarchive/paths.h"
+#include "toolcli/machine_listing.h"
 #include "toolcli/toolcli.h"
 
 namespace zipnav::arc {
@@ -16,11 +17,15 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "Usage: ARC command archive[.ARC]\n"
-    "  x, e  extract every member into the current directory\n"
+    "Usage: ARC command [switches] archive[.ARC] [target\\] [name...]\n"
+    "  x, e  extract the members (into the working folder or target)\n"
     "  l     list the members\n"
     "  v     list the members verbosely\n"
-    "  t     test every member's CRC\n";
+    "  t     test every member's CRC\n"
+    "  names: the members to extract, as the listing shows them (wildcards allowed)\n"
+    "  -o  overwrite existing files (they are kept otherwise)\n"
+    "  -n  keep existing files and end with exit code 1\n"
+    "  --json  list one JSON object a line\n";
 
 int List(ArcArchive& archive, bool verbose) {
   if (verbose) {
@@ -68,34 +73,50 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (args.size() != 2 || args[0].size() != 1 ||
-      std::string("xXeElLvVtT").find(args[0][0]) == std::string::npos) {
+  dos::Result<tools::ArchiverLine> line = tools::ParseArchiverLine(args, "xelvt", {"o", "n", "-json"});
+  if (!line) {
+    if (!line.message().empty()) std::printf("%s\n", line.message().c_str());
     std::fputs(kUsage, stdout);
     return 1;
   }
-  const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][0])));
+  const char command = line->command;
+  const std::string& typed = line->operands[0];
+  if (line->operands.size() > 1 && command != 'x' && command != 'e') {
+    std::fputs(kUsage, stdout);
+    return 1;
+  }
   std::optional<dos::Machine> dos = tools::OpenMachine("arc");
   if (!dos) return 1;
-  std::optional<fs::path> path = tools::FindArchive(*dos, args[1], ".ARC");
+  std::optional<fs::path> path = tools::FindArchive(*dos, typed, ".ARC");
   if (!path) {
-    std::printf("Archive not found: %s\n", args[1].c_str());
+    std::printf("Archive not found: %s\n", typed.c_str());
     return 1;
   }
   dos::Result<std::unique_ptr<ArcArchive>> opened = ArcArchive::Open(*path);
   if (!opened) {
-    std::printf("%s: %s\n", args[1].c_str(), opened.message().c_str());
+    std::printf("%s: %s\n", typed.c_str(), opened.message().c_str());
     return 1;
   }
   ArcArchive& archive = **opened;
+  if ((command == 'l' || command == 'v') && line->switches.count("-json"))
+    return oldarchive::ListJson(archive, 4) ? 0 : 1;
   if (command == 'l' || command == 'v') return List(archive, command == 'v');
   if (command == 't') return ExitFor(oldarchive::Test(archive));
 
-  std::optional<fs::path> target = dos->Resolve(dos->CurrentDir());
+  tools::Destination destination =
+      tools::SplitDestination(*dos, {line->operands.begin() + 1, line->operands.end()});
+  std::optional<fs::path> target = destination.target ? tools::FindTarget(*dos, *destination.target)
+                                                      : tools::WorkingFolder(*dos);
+  if (!target) {
+    std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
+    return 1;
+  }
   dos::Result<std::unique_ptr<ArcArchive>> sizes = ArcArchive::Open(*path);
-  std::optional<members::SafeTree> tree =
-      target && sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
+  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
   if (!tree) return 1;
-  return ExitFor(oldarchive::Extract(archive, *tree, false));
+  oldarchive::ExtractRequest request{false, std::move(destination.names),
+                                     oldarchive::ExistingFrom(line->switches)};
+  return ExitFor(oldarchive::Extract(archive, *tree, request));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "arjlib/arj.h"
 #include "oldarchive/paths.h"
+#include "toolcli/machine_listing.h"
 #include "toolcli/toolcli.h"
 
 namespace zipnav::arj {
@@ -18,12 +19,17 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "Usage: ARJ command [-y] archive[.ARJ] [target\\]\n"
-    "  x  extract with the stored directories (into the current directory or target)\n"
+    "Usage: ARJ command [switches] archive[.ARJ] [target\\] [name...]\n"
+    "  x  extract with the stored directories (into the working folder or target)\n"
     "  e  extract without directories\n"
     "  l  list the members\n"
     "  v  list the members verbosely\n"
-    "  t  test every member's CRC\n";
+    "  t  test every member's CRC\n"
+    "  names: the members to extract, as the listing shows them (wildcards allowed)\n"
+    "  -o  overwrite existing files (they are kept otherwise)\n"
+    "  -n  keep existing files and end with exit code 1\n"
+    "  -y  answer yes (it never asks)\n"
+    "  --json  list one JSON object a line\n";
 
 enum ExitCode { kOk = 0, kWarning = 1, kFatal = 2, kCrcError = 3, kDiskFull = 5, kCannotOpen = 6,
                 kUserError = 7 };
@@ -67,53 +73,50 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return kOk;
   }
-  std::vector<std::string> operands;
-  for (const std::string& arg : args) {
-    if (arg.size() > 1 && (arg[0] == '-' || arg[0] == '/') && !operands.empty()) {
-      if (!tools::SameWord(arg.substr(1), "y")) {
-        std::printf("Unknown switch: %s\n", arg.c_str());
-        return kUserError;
-      }
-      continue;  // never asks anyway
-    }
-    operands.push_back(arg);
-  }
-  if (operands.size() < 2 || operands.size() > 3 || operands[0].size() != 1 ||
-      std::string("xXeElLvVtT").find(operands[0][0]) == std::string::npos) {
-    std::fputs(kUsage, stdout);
+  dos::Result<tools::ArchiverLine> line = tools::ParseArchiverLine(args, "xelvt", {"y", "o", "n", "-json"});
+  if (!line) {
+    if (!line.message().empty()) std::printf("%s\n", line.message().c_str());
+    else std::fputs(kUsage, stdout);
     return kUserError;
   }
-  const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(operands[0][0])));
-  if (operands.size() == 3 && command != 'x' && command != 'e') {
+  const char command = line->command;
+  const std::string& typed = line->operands[0];
+  if (line->operands.size() > 1 && command != 'x' && command != 'e') {
     std::fputs(kUsage, stdout);
     return kUserError;
   }
   std::optional<dos::Machine> dos = tools::OpenMachine("arj");
   if (!dos) return kFatal;
-  std::optional<fs::path> path = tools::FindArchive(*dos, operands[1], ".ARJ");
+  std::optional<fs::path> path = tools::FindArchive(*dos, typed, ".ARJ");
   if (!path) {
-    std::printf("Can't find %s\n", operands[1].c_str());
+    std::printf("Can't find %s\n", typed.c_str());
     return kCannotOpen;
   }
   dos::Result<std::unique_ptr<ArjArchive>> opened = ArjArchive::Open(*path);
   if (!opened) {
-    std::printf("%s: %s\n", operands[1].c_str(), opened.message().c_str());
+    std::printf("%s: %s\n", typed.c_str(), opened.message().c_str());
     return opened.code() != 0 ? kCannotOpen : kFatal;
   }
   ArjArchive& archive = **opened;
+  if ((command == 'l' || command == 'v') && line->switches.count("-json"))
+    return oldarchive::ListJson(archive, 8) ? kOk : kCrcError;
   if (command == 'l' || command == 'v') return List(archive);
   if (command == 't') return ExitFor(oldarchive::Test(archive));
 
-  std::optional<fs::path> target = operands.size() == 3 ? tools::FindTarget(*dos, operands[2])
-                                                        : dos->Resolve(dos->CurrentDir());
+  tools::Destination destination =
+      tools::SplitDestination(*dos, {line->operands.begin() + 1, line->operands.end()});
+  std::optional<fs::path> target = destination.target ? tools::FindTarget(*dos, *destination.target)
+                                                      : tools::WorkingFolder(*dos);
   if (!target) {
-    std::printf("Target directory not found: %s\n", operands.size() == 3 ? operands[2].c_str() : ".");
+    std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
     return kUserError;
   }
   dos::Result<std::unique_ptr<ArjArchive>> sizes = ArjArchive::Open(*path);
   std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
   if (!tree) return kDiskFull;
-  return ExitFor(oldarchive::Extract(archive, *tree, command == 'x'));
+  oldarchive::ExtractRequest request{command == 'x', std::move(destination.names),
+                                     oldarchive::ExistingFrom(line->switches)};
+  return ExitFor(oldarchive::Extract(archive, *tree, request));
 }
 
 }  // namespace

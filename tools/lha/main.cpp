@@ -20,8 +20,10 @@ extern "C" {
 #include "platform/dos/host_file.h"
 #include "tools/lha/crc16.h"
 #include "tools/lha/first_header.h"
+#include "tools/members/existing_file.h"
 #include "tools/members/member_name.h"
 #include "tools/members/safe_tree.h"
+#include "tools/toolcli/machine_listing.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::lha {
@@ -35,11 +37,15 @@ using members::SafeTree;
 using members::Visible;
 
 constexpr const char* kUsage =
-    "Usage: lha command archive[.LZH] [target\\]\n"
-    "  x  extract with the stored directories (into the current directory or target)\n"
+    "Usage: lha command [switches] archive[.LZH] [target\\] [name...]\n"
+    "  x  extract with the stored directories (into the working folder or target)\n"
     "  e  extract without directories\n"
     "  l  list the members\n"
-    "  t  test every member's CRC\n";
+    "  t  test every member's CRC\n"
+    "  names: the members to extract, as the listing shows them (wildcards allowed)\n"
+    "  -o  overwrite existing files (they are kept otherwise)\n"
+    "  -n  keep existing files and end with exit code 1\n"
+    "  --json  list one JSON object a line\n";
 
 // The archive file as liblhasa reads it. The reader ends at the end mark (a header size of
 // 0, perhaps followed by download padding), at the end of the file, or at a header it
@@ -240,6 +246,21 @@ bool KnownMethod(LHAFileHeader& header) {
   return lha_decoder_for_name(header.compress_method) != nullptr;
 }
 
+// The name as listed, "/" between directories.
+std::string ListedName(const LHAFileHeader& header) {
+  return HostText(RawName(header), header.os_type == LHA_OS_TYPE_UNIX);
+}
+
+int ListJson(Archive& archive) {
+  while (LHAFileHeader* header = archive.Next()) {
+    tools::ListedMember member{ListedName(*header), header->length, header->compressed_length,
+                               static_cast<int64_t>(header->timestamp), Visible(header->compress_method),
+                               header->crc, 4, IsDirectory(*header)};
+    std::fputs(tools::JsonLine(member).c_str(), stdout);
+  }
+  return archive.EndsDamaged() ? 1 : 0;
+}
+
 int List(Archive& archive) {
   std::printf(" Name                      Original   Packed  Ratio   Date     Time    Method CRC\n");
   std::printf(" ------------------------ --------- -------- ------ -------- -------- ------ ----\n");
@@ -308,14 +329,24 @@ void SetTime(int fd, unsigned int timestamp) {
   futimens(fd, times);
 }
 
-int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
+struct ExtractRequest {
+  bool with_paths = false;
+  std::vector<std::string> names;  // every member when empty
+  members::Existing existing = members::Existing::kKeep;
+};
+
+int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
+  const bool with_paths = request.with_paths;
   bool failed = false;
+  int chosen = 0;
   struct DatedDir {
     std::vector<std::string> parts;
     unsigned int timestamp;
   };
   std::vector<DatedDir> dirs;
   while (LHAFileHeader* header = archive.Next()) {
+    if (!tools::Selected(ListedName(*header), request.names)) continue;
+    ++chosen;
     auto parts_or_why = HostParts(RawName(*header), header->os_type == LHA_OS_TYPE_UNIX);
     std::string refusal;
     if (!parts_or_why) refusal = parts_or_why.message();
@@ -345,7 +376,13 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
       continue;
     }
     mode_t mode = LHA_FILE_HAVE_EXTRA(header, LHA_FILE_UNIX_PERMS) ? header->unix_perms : 0666;
-    Opened file = tree.NewFile(parts, mode);
+    members::Placed placed = members::PlaceFile(tree, parts, mode, request.existing);
+    if (placed.kept) {
+      std::printf(" Exists, not overwritten: %s\n", Shown(parts).c_str());
+      if (request.existing == members::Existing::kKeepAsError) failed = true;
+      continue;
+    }
+    Opened& file = placed.file;
     if (!file) {
       std::printf(" Skipped  %-24s %s\n", Shown(parts).c_str(), file.message().c_str());
       failed = true;
@@ -373,6 +410,10 @@ int Extract(Archive& archive, SafeTree& tree, bool with_paths) {
     std::printf(" error: damaged header, the members after it cannot be read\n");
     failed = true;
   }
+  if (chosen == 0 && !request.names.empty()) {
+    std::printf(" No member matches the names given\n");
+    failed = true;
+  }
   return failed ? 1 : 0;
 }
 
@@ -382,35 +423,39 @@ int Main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (args.size() < 2 || args.size() > 3 || args[0].size() != 1 ||
-      std::string("xXeElLvVtT").find(args[0][0]) == std::string::npos) {
+  dos::Result<tools::ArchiverLine> line = tools::ParseArchiverLine(args, "xelvt", {"o", "n", "-json"});
+  if (!line) {
+    if (!line.message().empty()) std::printf("%s\n", line.message().c_str());
     std::fputs(kUsage, stdout);
     return 1;
   }
-  const char command = static_cast<char>(std::tolower(static_cast<unsigned char>(args[0][0])));
+  const char command = line->command;
+  const std::string& typed = line->operands[0];
   std::optional<dos::Machine> dos = tools::OpenMachine("lha");
   if (!dos) return 1;
-  std::optional<fs::path> archive_path = tools::FindArchive(*dos, args[1], ".LZH");
+  std::optional<fs::path> archive_path = tools::FindArchive(*dos, typed, ".LZH");
   if (!archive_path) {
-    std::printf("Archive not found: %s\n", args[1].c_str());
+    std::printf("Archive not found: %s\n", typed.c_str());
     return 1;
   }
   auto archive = Archive::Open(*archive_path);
   if (!archive) {
-    std::printf("Cannot read %s\n", args[1].c_str());
+    std::printf("Cannot read %s\n", typed.c_str());
     return 1;
   }
   if (archive->NoHeader()) {
-    std::printf(" error: %s is not an LHA archive (no member header found)\n", args[1].c_str());
+    std::printf(" error: %s is not an LHA archive (no member header found)\n", typed.c_str());
     return 1;
   }
-  if (command == 'l' || command == 'v') return List(*archive);
+  if (command == 'l' || command == 'v') return line->switches.count("-json") ? ListJson(*archive) : List(*archive);
   if (command == 't') return Test(*archive);
 
-  std::optional<fs::path> target =
-      args.size() == 3 ? tools::FindTarget(*dos, args[2]) : dos->Resolve(dos->CurrentDir());
+  tools::Destination destination =
+      tools::SplitDestination(*dos, {line->operands.begin() + 1, line->operands.end()});
+  std::optional<fs::path> target = destination.target ? tools::FindTarget(*dos, *destination.target)
+                                                      : tools::WorkingFolder(*dos);
   if (!target) {
-    std::printf("Target directory not found: %s\n", args.size() == 3 ? args[2].c_str() : ".");
+    std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
     return 1;
   }
   if (!tools::RoomFor(DeclaredSize(*archive_path), *target)) return 1;
@@ -420,7 +465,11 @@ int Main(int argc, char** argv) {
     return 1;
   }
   SafeTree tree(std::move(*root));
-  return Extract(*archive, tree, command == 'x');
+  ExtractRequest request{command == 'x', std::move(destination.names),
+                         line->switches.count("o")   ? members::Existing::kOverwrite
+                         : line->switches.count("n") ? members::Existing::kKeepAsError
+                                                     : members::Existing::kKeep};
+  return Extract(*archive, tree, request);
 }
 
 }  // namespace

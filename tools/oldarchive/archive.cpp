@@ -9,6 +9,8 @@
 
 #include "members/member_name.h"
 #include "platform/dos/host_file.h"
+#include "toolcli/machine_listing.h"
+#include "toolcli/toolcli.h"
 
 namespace zipnav::oldarchive {
 
@@ -103,14 +105,45 @@ Outcome Test(Archive& archive) {
   return outcome;
 }
 
-Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
+namespace {
+
+std::string ListedName(const Member& member) {
+  std::string listed = ShownName(member);
+  for (char& c : listed)
+    if (c == '\\') c = '/';
+  return listed;
+}
+
+}  // namespace
+
+members::Existing ExistingFrom(const std::set<std::string>& switches) {
+  if (switches.count("o")) return members::Existing::kOverwrite;
+  if (switches.count("n")) return members::Existing::kKeepAsError;
+  return members::Existing::kKeep;
+}
+
+bool ListJson(Archive& archive, int crc_digits) {
+  while (const Member* member = archive.Next()) {
+    tools::ListedMember listed{ListedName(*member), member->original_size, member->packed_size,
+                               member->mtime, member->method, member->crc, crc_digits,
+                               member->directory};
+    std::fputs(tools::JsonLine(listed).c_str(), stdout);
+  }
+  return archive.Damage().empty();
+}
+
+Outcome Extract(Archive& archive, members::SafeTree& tree, const ExtractRequest& request) {
+  const bool with_paths = request.with_paths;
   Outcome outcome;
+  int chosen = 0;
   struct DatedDir {
     std::vector<std::string> parts;
     int64_t when;
   };
   std::vector<DatedDir> dirs;
   while (const Member* member = archive.Next()) {
+    if (!tools::Selected(ShownName(*member), request.names)) continue;
+    ++chosen;
     auto parts_or_why = members::HostParts(member->raw_name, KeepsUtf8(*member));
     if (!parts_or_why) {
       std::printf(" Refused  %-24s %s\n", ShownName(*member).c_str(),
@@ -138,7 +171,14 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
       ++outcome.not_unpacked;
       continue;
     }
-    members::Opened file = tree.NewFile(parts, 0666);
+    members::Placed placed = members::PlaceFile(tree, parts, 0666, request.existing);
+    if (placed.kept) {
+      std::printf(" Exists, not overwritten: %s\n", Joined(parts).c_str());
+      ++outcome.kept;
+      if (request.existing == members::Existing::kKeepAsError) ++outcome.not_unpacked;
+      continue;
+    }
+    members::Opened& file = placed.file;
     if (!file) {
       std::printf(" Skipped  %-24s %s\n", Joined(parts).c_str(), file.message().c_str());
       ++outcome.not_unpacked;
@@ -163,6 +203,10 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths) {
   for (const DatedDir& dir : dirs)
     if (members::Opened opened = tree.Directory(dir.parts)) SetTime(opened->get(), dir.when);
   ReportDamage(archive, outcome);
+  if (chosen == 0 && !request.names.empty()) {
+    std::printf(" No member matches the names given\n");
+    ++outcome.not_unpacked;
+  }
   return outcome;
 }
 

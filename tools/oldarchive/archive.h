@@ -3,9 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "members/existing_file.h"
 #include "members/safe_tree.h"
 #include "oldarchive/stream.h"
 #include "platform/dos/result.h"
@@ -50,6 +53,7 @@ std::string ShownName(const Member& member);
 
 struct Outcome {
   int members = 0;
+  int kept = 0;         // already there, not overwritten
   int damaged = 0;      // failed their check, or the archive stopped at damage
   int not_unpacked = 0; // refused (garbled, unknown method, unsafe name, no room)
   bool write_failed = false;
@@ -57,9 +61,21 @@ struct Outcome {
 
 // " Testing  NAME  OK" per member, the damage and a summary line; the counts.
 Outcome Test(Archive& archive);
-// Every member below the tree's root (with its stored directories, or flat), dated; a
-// member that fails its check is removed again.
-Outcome Extract(Archive& archive, members::SafeTree& tree, bool with_paths);
+struct ExtractRequest {
+  bool with_paths = false;
+  std::vector<std::string> names;  // the members to extract, as listed; every one when empty
+  members::Existing existing = members::Existing::kKeep;
+};
+// The members asked for below the tree's root (with their stored directories, or flat),
+// dated; a member that fails its check is removed again. Names that match no member count
+// as not unpacked.
+Outcome Extract(Archive& archive, members::SafeTree& tree, const ExtractRequest& request);
+
+// -o overwrites, -n keeps as a failure, neither keeps an existing file quietly.
+members::Existing ExistingFrom(const std::set<std::string>& switches);
+
+// The listing in its machine form (tools/toolcli/machine_listing.h); false at damage.
+bool ListJson(Archive& archive, int crc_digits);
 
 // Seconds since the epoch of a packed DOS date and time, read as local time.
 int64_t DosTimeToUnix(uint32_t dos_time);

@@ -5,6 +5,7 @@
 #include <span>
 #include <string_view>
 
+#include "tools/toolcli/machine_listing.h"
 #include "ziplib/archive.h"
 #include "ziplib/decode.h"
 #include "ziplib/mapped_file.h"
@@ -264,6 +265,23 @@ int ListArchive(const std::filesystem::path& path, const std::string& shown) {
   if (!structure.archive_problem.empty()) report.Line("error: " + structure.archive_problem);
   report.Write();
   return structure.archive_problem.empty() ? 0 : 1;
+}
+
+int ListArchiveJson(const std::filesystem::path& path, const std::string& shown) {
+  dos::Result<ziplib::Archive> opened = ziplib::Archive::Open(path);
+  if (!opened) {
+    ziplib::PrintLine("error: cannot read " + shown + " (" + opened.message() + ")");
+    return 1;
+  }
+  std::string out;
+  for (const ziplib::Member& m : opened->members()) {
+    std::string name = m.name;
+    if (m.directory && name.ends_with('/')) name.pop_back();
+    out += tools::JsonLine({name, m.size, m.packed_size, static_cast<int64_t>(m.mtime),
+                            ziplib::MethodName(m.method), m.crc, 8, m.directory});
+  }
+  ziplib::Print(out);
+  return 0;
 }
 
 }  // namespace zipnav::pkunzip

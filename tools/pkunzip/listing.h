@@ -11,4 +11,7 @@ namespace zipnav::pkunzip {
 // Returns the exit code.
 int ListArchive(const std::filesystem::path& path, const std::string& shown);
 
+// -v --json: the machine form (tools/toolcli/machine_listing.h), read through libzip.
+int ListArchiveJson(const std::filesystem::path& path, const std::string& shown);
+
 }  // namespace zipnav::pkunzip

@@ -20,7 +20,7 @@
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
 #include "ziplib/thread_pool.h"
-#include "ziplib/wildcard.h"
+#include "tools/toolcli/wildcard.h"
 
 namespace zipnav::pkunzip {
 namespace {
@@ -33,9 +33,10 @@ using ziplib::PrintLine;
 
 constexpr const char* kUsage =
     "Usage: PKUNZIP [options] zipfile [target\\] [file...]\n"
-    "  -o  overwrite existing files\n"
+    "  -o  overwrite existing files (they are kept otherwise)\n"
+    "  -n  keep existing files and end with exit code 1\n"
     "  -t  test the archive\n"
-    "  -v  list the archive (with or without -c)\n"
+    "  -v  list the archive (with or without -c; --json: one JSON object a line)\n"
     "  -c  extract to the screen\n"
     "  -d  restore the stored directories (always done)\n"
     "  -limit=N  extract no member larger than N bytes\n"
@@ -130,7 +131,7 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
 bool Selected(const Member& m, const std::vector<std::string>& patterns) {
   if (patterns.empty()) return true;
   for (const auto& pattern : patterns)
-    if (ziplib::MatchesPattern(m.name, pattern)) return true;
+    if (tools::MatchesPattern(m.name, pattern)) return true;
   return false;
 }
 
@@ -165,7 +166,8 @@ std::string TooLarge(const std::string& shown, uint64_t limit) {
 // and its partial file goes.
 int Extract(const Archive& archive, const std::vector<std::string>& problems,
             const fs::path& target, const std::string& target_shown,
-            const std::vector<std::string>& patterns, bool overwrite, uint64_t limit) {
+            const std::vector<std::string>& patterns, bool overwrite, bool keep_is_error,
+            uint64_t limit) {
   std::vector<const Member*> chosen;
   uint64_t needed = 0;
   for (const Member& m : archive.members()) {
@@ -244,6 +246,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     if (placed) {
       const bool made = *placed == SafeTarget::Placed::kWritten;
       PrintLine((made ? "  Extracting: " : "  Exists, not overwritten: ") + shown);
+      if (!made && keep_is_error) status = std::max(status, 1);
     } else if (too_large) {
       PrintLine(TooLarge(shown, limit));
       status = kTooLarge;
@@ -256,12 +259,6 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     }
   }
   return status;
-}
-
-bool IsTarget(const dos::Machine& dos, const std::string& operand) {
-  if (operand.back() == '\\' || operand.back() == ':') return true;
-  uint8_t attr = 0;
-  return dos.GetAttr(operand, attr) == dos::Status::kOk && (attr & dos::kDirectory);
 }
 
 int Run(int argc, char** argv) {
@@ -283,22 +280,22 @@ int Run(int argc, char** argv) {
       }
       continue;
     }
-    if (option != "o" && option != "t" && option != "v" && option != "c" &&
-        option != "d") {
+    if (option != "o" && option != "n" && option != "t" && option != "v" && option != "c" &&
+        option != "d" && option != "-json") {
       PrintLine("PKUNZIP: unknown option -" + option);
       return 2;
     }
   }
   auto dos = tools::OpenMachine("PKUNZIP");
   if (!dos) return 2;
-  const std::string& name = line.operands[0];
-  std::string shown = dos->FullPath(name).value_or(name);
+  const std::string& name = line.typed[0];
+  std::string shown = tools::ShownPath(*dos, name);
   auto path = tools::FindArchive(*dos, name, ".ZIP");
   if (!path) {
     PrintLine((o.count("t") ? "error: " : "") + std::string("ZIP file not found: ") + shown);
     return 1;
   }
-  if (o.count("v")) return ListArchive(*path, shown);
+  if (o.count("v")) return o.count("-json") ? ListArchiveJson(*path, shown) : ListArchive(*path, shown);
   ziplib::Structure structure = ziplib::CheckStructure(*path);
   if (structure.archive_problem == ziplib::kCutShort) {
     PrintLine("error: cannot read " + shown + " (" + structure.archive_problem + ")");
@@ -325,20 +322,23 @@ int Run(int argc, char** argv) {
   if (o.count("t"))
     return Test(*path, structure, archive.zip(), shown, [&archive](size_t i) { return archive.members()[i].name; });
 
-  std::string target_dos = dos->CurrentDir();
+  std::optional<std::string> target_typed;
   std::vector<std::string> patterns;
   for (size_t i = 1; i < line.operands.size(); ++i) {
-    if (IsTarget(*dos, line.operands[i])) target_dos = line.operands[i];
+    if (tools::NamesTarget(*dos, line.typed[i])) target_typed = line.typed[i];
     else patterns.push_back(line.operands[i]);
   }
   if (o.count("c")) return ToConsole(archive, problems, patterns);
-  auto target = dos->Resolve(target_dos);
-  std::string target_shown = dos->FullPath(target_dos).value_or(target_dos);
-  if (!target || !fs::is_directory(*target)) {
+  auto target = target_typed ? tools::FindTarget(*dos, *target_typed) : tools::WorkingFolder(*dos);
+  std::string target_shown = target_typed ? tools::ShownPath(*dos, *target_typed)
+                             : target     ? dos->DosPathOf(*target).value_or(target->string())
+                                          : ".";
+  if (!target) {
     PrintLine("Target directory not found: " + target_shown);
     return 1;
   }
-  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0, limit);
+  return Extract(archive, problems, *target, target_shown, patterns, o.count("o") > 0,
+                 o.count("n") > 0, limit);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 #include "ziplib/pack_queue.h"
 #include "ziplib/report.h"
 #include "ziplib/structure.h"
-#include "ziplib/wildcard.h"
+#include "tools/toolcli/wildcard.h"
 
 namespace zipnav::pkzip {
 namespace {
@@ -230,7 +230,7 @@ int Delete(const dos::Machine& dos, const std::string& zip_name,
   size_t deleted = 0;
   for (const auto& m : archive.members()) {
     const bool named = std::any_of(patterns.begin(), patterns.end(), [&](const std::string& p) {
-      return ziplib::MatchesPattern(m.name, p);
+      return tools::MatchesPattern(m.name, p);
     });
     if (!named) continue;
     if (zip_delete(archive.zip(), m.index) != 0) {

@@ -8,12 +8,40 @@
 #include <cstdlib>
 
 #include "platform/dos/machine_state.h"
+#include "tools/toolcli/wildcard.h"
 
 namespace zipnav::tools {
 
 namespace {
 
 char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+std::string DosForm(std::string typed) {
+  std::replace(typed.begin(), typed.end(), '/', '\\');
+  return typed;
+}
+
+bool IsHostFile(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+bool IsHostDirectory(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::is_directory(path, ec);
+}
+
+std::filesystem::path Absolute(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? path : absolute;
+}
+
+// The host path a typed name gives from a shell, or nothing inside the DOS machine.
+std::optional<std::filesystem::path> HostForm(const std::string& typed) {
+  if (!FromShell() || typed.empty()) return std::nullopt;
+  return std::filesystem::path(typed);
+}
 
 }  // namespace
 
@@ -64,8 +92,8 @@ CommandLine SplitCommandLine(int argc, char** argv) {
     if (arg.size() > 1 && arg[0] == '-') {
       line.options.insert(Lower(arg.substr(1)));
     } else if (!arg.empty()) {
-      std::replace(arg.begin(), arg.end(), '/', '\\');
-      line.operands.push_back(std::move(arg));
+      line.typed.push_back(arg);
+      line.operands.push_back(DosForm(arg));
     }
   }
   return line;
@@ -98,12 +126,37 @@ bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host) 
   return false;
 }
 
-std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name) {
+std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string typed) {
+  if (auto host = HostForm(typed); host && IsHostDirectory(*host)) return Absolute(*host);
+  std::string name = DosForm(std::move(typed));
   if (name.size() > 1 && name.ends_with('\\') && !name.ends_with(":\\")) name.pop_back();
   auto host = dos.Resolve(name);
-  std::error_code ec;
-  if (host && std::filesystem::is_directory(*host, ec)) return host;
+  if (host && IsHostDirectory(*host)) return host;
   return std::nullopt;
+}
+
+bool NamesTarget(const dos::Machine& dos, const std::string& typed) {
+  if (typed.empty()) return false;
+  const char last = typed.back();
+  return last == '\\' || last == '/' || last == ':' || FindTarget(dos, typed).has_value();
+}
+
+std::optional<std::filesystem::path> WorkingFolder(const dos::Machine& dos) {
+  if (FromShell()) {
+    std::error_code ec;
+    std::filesystem::path here = std::filesystem::current_path(ec);
+    if (!ec) return here;
+  }
+  return dos.Resolve(dos.CurrentDir());
+}
+
+std::string ShownPath(const dos::Machine& dos, const std::string& typed) {
+  if (auto host = HostForm(typed)) {
+    std::error_code ec;
+    if (std::filesystem::exists(*host, ec)) return dos.DosPathOf(Absolute(*host)).value_or(typed);
+    if (typed.find('/') != std::string::npos) return typed;  // a host path, as typed
+  }
+  return dos.FullPath(DosForm(typed)).value_or(typed);
 }
 
 std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir) {
@@ -147,24 +200,71 @@ bool SameWord(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
+bool FromShell() { return !dos::InheritedMachineState(); }
+
+std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& typed,
                                                  std::string_view default_ext) {
-  namespace fs = std::filesystem;
-  auto file = [&dos](const std::string& dos_name) -> std::optional<fs::path> {
-    std::optional<fs::path> host = dos.Resolve(dos_name);
-    std::error_code ec;
-    if (host && fs::is_regular_file(*host, ec)) return host;
+  const std::string last = LastPart(DosForm(typed));
+  const bool no_extension = last.find('.') == std::string::npos;
+  if (auto host = HostForm(typed)) {
+    if (IsHostFile(*host)) return Absolute(*host);
+    const std::string extensions[] = {std::string(default_ext), Lower(std::string(default_ext))};
+    if (no_extension)
+      for (const std::string& ext : extensions)
+        if (IsHostFile(typed + ext)) return Absolute(typed + ext);
+  }
+  auto file = [&dos](const std::string& dos_name) -> std::optional<std::filesystem::path> {
+    std::optional<std::filesystem::path> host = dos.Resolve(dos_name);
+    if (host && IsHostFile(*host)) return host;
     return std::nullopt;
   };
+  const std::string name = DosForm(typed);
   if (auto host = file(name)) return host;
-  const std::string base = name.substr(name.find_last_of("\\:") + 1);
-  if (base.find('.') == std::string::npos)
+  if (no_extension)
     if (auto host = file(name + std::string(default_ext))) return host;
-  if (!dos::InheritedMachineState()) {
-    std::error_code ec;
-    if (fs::is_regular_file(name, ec)) return fs::absolute(name, ec);
-  }
   return std::nullopt;
+}
+
+dos::Result<ArchiverLine> ParseArchiverLine(const std::vector<std::string>& args, std::string_view commands,
+                                            const std::set<std::string>& known_switches) {
+  ArchiverLine line;
+  for (const std::string& arg : args) {
+    if (line.command == 0) {
+      if (arg.size() != 1 || commands.find(LowerChar(arg[0])) == std::string_view::npos)
+        return dos::Failure{""};
+      line.command = LowerChar(arg[0]);
+      continue;
+    }
+    const bool dash = arg.size() > 1 && arg[0] == '-';
+    const bool slash = arg.size() > 1 && arg[0] == '/';
+    std::error_code ec;
+    if (slash && (!known_switches.count(Lower(arg.substr(1))) || std::filesystem::exists(arg, ec))) {
+      line.operands.push_back(arg);
+    } else if (dash || slash) {
+      const std::string word = Lower(arg.substr(1));
+      if (!known_switches.count(word)) return dos::Failure{"Unknown switch: " + arg};
+      line.switches.insert(word);
+    } else if (!arg.empty()) {
+      line.operands.push_back(arg);
+    }
+  }
+  if (line.operands.empty()) return dos::Failure{""};
+  return line;
+}
+
+Destination SplitDestination(const dos::Machine& dos, const std::vector<std::string>& operands) {
+  Destination destination;
+  for (const std::string& operand : operands) {
+    if (NamesTarget(dos, operand)) destination.target = operand;
+    else destination.names.push_back(operand);
+  }
+  return destination;
+}
+
+bool Selected(std::string_view listed_name, const std::vector<std::string>& names) {
+  if (names.empty()) return true;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& name) { return MatchesPattern(listed_name, name); });
 }
 
 }  // namespace zipnav::tools

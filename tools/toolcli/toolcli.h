@@ -30,6 +30,7 @@ std::vector<std::string> SplitWords(std::string_view text);
 struct CommandLine {
   std::set<std::string> options;  // lower case, without the "-"
   std::vector<std::string> operands;
+  std::vector<std::string> typed;  // the same operands as typed, for a host path
 };
 // Operands take "/" as well as "\\" between directories, as typed in a shell.
 CommandLine SplitCommandLine(int argc, char** argv);
@@ -42,14 +43,54 @@ std::optional<dos::Machine> OpenMachine(std::string_view tool);
 // removed or moved itself.
 bool HoldsDriveRoot(const dos::Machine& dos, const std::filesystem::path& host);
 
-// The archive file a DOS name names; without an extension default_ext (".ZIP") is tried too.
-// Run from a shell, a host file named as typed is taken when no DOS name reaches it (a long
-// or lower-case name: the user's shell already found it).
-std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& name,
+// Run from a host shell (or a BBS package) rather than by the DOS machine's interpreter:
+// then host paths count too, as the caller's shell would take them.
+bool FromShell();
+
+// The archive file a typed name names; without an extension default_ext (".ZIP") is tried
+// too, in either case. From a shell a host path as typed comes first (absolute or relative
+// to the working folder, any length, blanks and case, inside or outside every drive), then
+// the DOS name; inside the DOS machine the DOS name alone. "/" may stand for "\".
+std::optional<std::filesystem::path> FindArchive(const dos::Machine& dos, const std::string& typed,
                                                  std::string_view default_ext);
 
-// The directory a DOS name names (a final backslash allowed).
-std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string name);
+// The directory a typed name names (a final "\" or "/" allowed), by the same rule.
+std::optional<std::filesystem::path> FindTarget(const dos::Machine& dos, std::string typed);
+
+// Whether an operand after the archive names the target rather than members: it ends with
+// "\", "/" or ":", or names a directory.
+bool NamesTarget(const dos::Machine& dos, const std::string& typed);
+
+// Where a tool writes when no target is named: the working folder, wherever it is (from a
+// shell the host's, which may lie outside every drive; inside the DOS machine the current
+// DOS directory).
+std::optional<std::filesystem::path> WorkingFolder(const dos::Machine& dos);
+
+// How a typed path is named in messages: its DOS path when it is one, otherwise as typed.
+std::string ShownPath(const dos::Machine& dos, const std::string& typed);
+
+// The command line of lha, arj and arc: "command [switch...] archive [target] [name...]",
+// switches anywhere after the command. A word beginning with "-" is a switch; one beginning
+// with "/" is a switch only when the tool knows it and no host entry of that name exists,
+// otherwise it is a path (so an absolute host path is never taken for a switch).
+struct ArchiverLine {
+  char command = 0;                  // lower case
+  std::set<std::string> switches;    // lower case, without the leading "-" or "/"
+  std::vector<std::string> operands; // as typed: the archive, then target and names
+};
+// The line, or why not: "Unknown switch: /q", or "" when the usage is all there is to say.
+dos::Result<ArchiverLine> ParseArchiverLine(const std::vector<std::string>& args, std::string_view commands,
+                                            const std::set<std::string>& known_switches);
+
+// The operands after the archive: the target (the last that NamesTarget) and member names.
+struct Destination {
+  std::optional<std::string> target;  // as typed
+  std::vector<std::string> names;
+};
+Destination SplitDestination(const dos::Machine& dos, const std::vector<std::string>& operands);
+
+// Whether a member (its name as listed) is among those named; every member when none is.
+bool Selected(std::string_view listed_name, const std::vector<std::string>& names);
 
 // The bytes a user may still write in the host directory; nullopt when the disk cannot tell.
 std::optional<uint64_t> FreeBytes(const std::filesystem::path& dir);

@@ -224,8 +224,12 @@ TEST_F(LhaTest, NamesKeepNoControlsAndMakeNoCaseTwin) {
   std::ofstream(drive_c_ / "OUT" / "GPL-2") << "mine";
   fs::create_directory(drive_c_ / "OUT" / "DOCS");
   Put(kMade / "sfx_dos.exe", "S.LZH");
-  ToolResult twin = Lha({"x", "S.LZH", "OUT\\"});
+  // The file already there is kept: quietly by default, as a failure when -n asks.
+  ToolResult twin = Lha({"x", "-n", "S.LZH", "OUT\\"});
   EXPECT_NE(twin.exit_code, 0) << twin.output;
+  ToolResult kept = Lha({"x", "S.LZH", "OUT\\"});
+  EXPECT_EQ(kept.exit_code, 0) << kept.output;
+  EXPECT_NE(kept.output.find("Exists, not overwritten"), std::string::npos) << kept.output;
   EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/GPL-2"), "mine");
   EXPECT_FALSE(fs::exists(drive_c_ / "OUT/gpl-2"));
   EXPECT_EQ(ReadHostFile(drive_c_ / "OUT/DOCS/readme"), "A good member.\r\n");

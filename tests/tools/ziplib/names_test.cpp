@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ziplib/names.h"
-#include "ziplib/wildcard.h"
+#include "tools/toolcli/wildcard.h"
 
 namespace zipnav::ziplib {
 namespace {
@@ -62,7 +62,7 @@ TEST(MatchesPattern, FollowsDosWildcardsOnLongNamesInAnyCase) {
       {"other/x.doc", "docs/*.doc", false},
       {"x.diz", "*.nfo", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
+  for (const auto& c : cases) EXPECT_EQ(tools::MatchesPattern(c.name, c.pattern), c.matches) << c.name << " ~ " << c.pattern;
 }
 
 TEST(StoreName, UsesCp437WheneverItCanAndUtf8OtherwiseRoundTrip) {

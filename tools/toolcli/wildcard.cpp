@@ -1,10 +1,10 @@
-#include "ziplib/wildcard.h"
+#include "tools/toolcli/wildcard.h"
 
 #include <cctype>
 #include <string>
 #include <utility>
 
-namespace zipnav::ziplib {
+namespace zipnav::tools {
 
 namespace {
 
@@ -65,4 +65,4 @@ bool MatchesPattern(std::string_view member_name, std::string_view pattern) {
   return Glob(name_base, mask_base) && Glob(name_ext, mask_ext);
 }
 
-}  // namespace zipnav::ziplib
+}  // namespace zipnav::tools

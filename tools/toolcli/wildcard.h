@@ -6,8 +6,8 @@
 // archive's own description, never a DOCS/FILE_ID.DIZ that would land in a user's C:\DOCS).
 #include <string_view>
 
-namespace zipnav::ziplib {
+namespace zipnav::tools {
 
 bool MatchesPattern(std::string_view member_name, std::string_view pattern);
 
-}  // namespace zipnav::ziplib
+}  // namespace zipnav::tools
