@@ -1,9 +1,11 @@
 // The command-line rules every tool shares.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "tools/toolcli/machine_listing.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::tools {
@@ -61,6 +63,31 @@ TEST(ToolCommandLine, UpperAndLowerLeaveAllButAsciiLetters) {
   EXPECT_TRUE(SameWord("file_id.diz", "FILE_ID.DIZ"));
   EXPECT_FALSE(SameWord("file_id.diz", "file_id.di"));
   EXPECT_FALSE(SameWord("\x82", "\x90"));  // only ASCII letters fold, as DOS compares names
+}
+
+TEST(MachineListing, NamesAreEscapedIntoValidJson) {
+  struct Case {
+    std::string text;
+    std::string json;
+  };
+  const std::vector<Case> cases = {
+      {"FILE_ID.DIZ", "\"FILE_ID.DIZ\""},
+      {"say \"hi\".txt", "\"say \\\"hi\\\".txt\""},
+      {"back\\slash", "\"back\\\\slash\""},
+      {"tab\tbell\x07" "esc\x1b[2J del\x7f", "\"tab\\u0009bell\\u0007esc\\u001b[2J del\\u007f\""},
+      {"caf\xc3\xa9 \xe2\x96\x91", "\"caf\xc3\xa9 \xe2\x96\x91\""},  // UTF-8 kept
+      {"cp437 \x82 cut \xe2\x96", "\"cp437 \\ufffd cut \\ufffd\\ufffd\""},  // no UTF-8
+      {"overlong \xc0\xaf", "\"overlong \\ufffd\\ufffd\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
+
+TEST(MachineListing, OneObjectALineWithItsKeysInOrder) {
+  ListedMember member{"DOCS/READ ME.TXT", 1234, 567, 0, "lh5", 0x1A2B, 4, false};
+  const std::string line = JsonLine(member);
+  EXPECT_EQ(line.rfind("{\"name\":\"DOCS/READ ME.TXT\",\"size\":1234,\"packed\":567,\"time\":\"", 0), 0u) << line;
+  EXPECT_TRUE(line.ends_with("\",\"method\":\"lh5\",\"crc\":\"1A2B\",\"directory\":false}\n")) << line;
+  EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1);
 }
 
 }  // namespace
