@@ -17,6 +17,7 @@
 
 #include "platform/dos/dos.h"
 #include "platform/dos/seed.h"
+#include "tools/process/catalogue.h"
 #include "tools/process/job.h"
 #include "tools/process/output.h"
 #include "tools/process/pool.h"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "      --raw            the description's bytes as stored, not as UTF-8\n"
     "      --files-bbs FILE write or update a FILES.BBS list for each directory\n"
     "      --json           one JSON object a line per archive\n"
+    "      --html OUTDIR    write the area as a web catalogue into OUTDIR\n"
+    "      --html-page-size N  archives per page of a directory (default 500)\n"
     "      --repair         repair a damaged ZIP, the original kept beside it\n"
     "      --convert        convert LZH/LHA (ARJ, ARC where their tools are) to ZIP\n"
     "      --delete-source  after a conversion whose ZIP tests whole, delete the source\n"
@@ -51,7 +54,7 @@ int BadUsage(const std::string& why) {
   return 2;
 }
 
-enum LongOnly { kRaw = 1000, kFilesBbs, kJson, kRepair, kConvert, kDeleteSource, kMaximize, kStamp, kAd };
+enum LongOnly { kRaw = 1000, kFilesBbs, kJson, kRepair, kConvert, kDeleteSource, kMaximize, kStamp, kAd, kHtml, kHtmlPageSize };
 
 // The files of a directory that are archives, by name; its subdirectories when asked, never
 // through a link and never into a work folder of ours.
@@ -144,6 +147,8 @@ class ProgressBar {
 
 int main(int argc, char** argv) {
   Options options;
+  std::string html_dir;
+  size_t html_page_size = 500;
   const option longs[] = {{"recursive", no_argument, nullptr, 'r'},
                           {"test", no_argument, nullptr, 't'},
                           {"describe", no_argument, nullptr, 'd'},
@@ -158,6 +163,8 @@ int main(int argc, char** argv) {
                           {"maximize", no_argument, nullptr, kMaximize},
                           {"stamp", no_argument, nullptr, kStamp},
                           {"ad", no_argument, nullptr, kAd},
+                          {"html", required_argument, nullptr, kHtml},
+                          {"html-page-size", required_argument, nullptr, kHtmlPageSize},
                           {nullptr, 0, nullptr, 0}};
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":rtdj:h", longs, nullptr)) != -1;) {
@@ -182,14 +189,25 @@ int main(int argc, char** argv) {
       case kMaximize: options.maximize = true; break;
       case kStamp: options.stamp = true; break;
       case kAd: options.ad = true; break;
+      case kHtml:
+        if (!*optarg) return BadUsage("--html wants a folder");
+        html_dir = optarg;
+        break;
+      case kHtmlPageSize: {
+        char* end = nullptr;
+        const long size = std::strtol(optarg, &end, 10);
+        if (!*optarg || *end || size < 1 || size > 100000) return BadUsage("--html-page-size wants a number from 1 to 100000");
+        html_page_size = static_cast<size_t>(size);
+        break;
+      }
       case ':': return BadUsage(std::string("option ") + argv[optind - 1] + " wants a value");
       default: return BadUsage(std::string("unknown option ") + argv[optind - 1]);
     }
   }
   if (optind >= argc) return BadUsage("no PATH given");
   if (options.delete_source && !options.convert) return BadUsage("--delete-source goes with --convert");
-  if (!options.test && !options.describe && options.files_bbs.empty() && !options.Modifies())
-    return BadUsage("nothing to do: give --test, --describe, --files-bbs or a change to make");
+  if (!options.test && !options.describe && options.files_bbs.empty() && html_dir.empty() && !options.Modifies())
+    return BadUsage("nothing to do: give --test, --describe, --files-bbs, --html or a change to make");
   if (options.raw && !options.describe) return BadUsage("--raw goes with --describe");
   if (options.raw && options.json) return BadUsage("--raw cannot go with --json (JSON text is UTF-8)");
   if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -218,7 +236,7 @@ int main(int argc, char** argv) {
 
   // The list needs each archive's description.
   Options work_options = options;
-  if (!options.files_bbs.empty()) work_options.describe = true;
+  if (!options.files_bbs.empty() || !html_dir.empty()) work_options.describe = true;
   const Setup setup = FindSetup();
   const bool stdout_terminal = isatty(STDOUT_FILENO);
   const TextForm form = options.raw ? (stdout_terminal ? TextForm::kRawSafe : TextForm::kRaw)
@@ -230,6 +248,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> gone;
   };
   std::map<fs::path, ListUpdate> lists;
+  std::vector<CatalogueArchive> catalogue;
   bool any_failed = false;
   const int stopped = RunPool(archives, work_options, setup, options.jobs, [&](size_t index, Outcome&& outcome) {
     any_failed |= outcome.Failed();
@@ -256,6 +275,16 @@ int main(int argc, char** argv) {
       // A source deleted after its conversion leaves the list.
       if (stat(source.c_str(), &st) != 0) lists[list].gone.push_back(source.filename().string());
     }
+    if (!html_dir.empty()) {
+      struct stat st {};
+      const fs::path result = outcome.result_path;
+      if (stat(result.c_str(), &st) == 0) {
+        CatalogueArchive entry{result, ArchiveType(result), static_cast<uint64_t>(st.st_size), st.st_mtime,
+                               outcome.test, outcome.has_description, outcome.description, {}};
+        entry.contents = ReadContents(result, entry.type);
+        catalogue.push_back(std::move(entry));
+      }
+    }
   });
   bar.Clear();
   if (stopped) return stopped;
@@ -264,6 +293,17 @@ int main(int argc, char** argv) {
         !updated) {
       std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
       any_failed = true;
+    }
+  }
+  if (!html_dir.empty()) {
+    const dos::Result<CatalogueResult> written =
+        WriteCatalogue({html_dir, options.test, html_page_size}, std::move(catalogue));
+    if (!written) {
+      std::fprintf(stderr, "zipnav-process: %s\n", written.message().c_str());
+      any_failed = true;
+    } else if (isatty(STDERR_FILENO)) {
+      std::fprintf(stderr, "zipnav-process: catalogue in %s: %zu pages written, %zu unchanged, %zu removed\n",
+                   html_dir.c_str(), written->written, written->unchanged, written->removed);
     }
   }
   return any_failed ? 1 : 0;

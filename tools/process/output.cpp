@@ -36,7 +36,8 @@ std::vector<std::string> Summary(const Outcome& o) {
   return parts;
 }
 
-// A JSON string of UTF-8 text; a byte that is not UTF-8 becomes U+FFFD.
+}  // namespace
+
 std::string Json(const std::string& text) {
   std::string out = "\"";
   for (size_t i = 0; i < text.size();) {
@@ -72,8 +73,6 @@ std::string Json(const std::string& text) {
   }
   return out + "\"";
 }
-
-}  // namespace
 
 std::string TextReport(const Outcome& o, const Options& options, TextForm form) {
   std::string out = o.path + ":";
