@@ -7,7 +7,9 @@ build=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
        libzip-dev zlib1g-dev libdeflate-dev liblhasa-dev libvterm-dev libasound2-dev)
 # screen and tmux carry keys the way users meet them; lintian checks the package; arj and arc
 # make fresh archives for our readers to read back.
-test=(zip unzip p7zip-full tmux screen mandoc man-db strace python3 dpkg-dev lintian arj arc)
+# chromium opens the web catalogue in its browser tests (driven by playwright-core from npm;
+# node and npm come from Debian where the machine has no node of its own).
+test=(zip unzip p7zip-full tmux screen mandoc man-db strace python3 dpkg-dev lintian arj arc chromium)
 bench=(hyperfine mc less)  # mc and less are the peers of the start-up and viewer benches
 fuzz=(clang libclang-rt-14-dev)
 package=(dpkg-dev file)  # dpkg-shlibdeps finds the package's dependencies
@@ -15,8 +17,8 @@ package=(dpkg-dev file)  # dpkg-shlibdeps finds the package's dependencies
 want=("${build[@]}")
 case "${1:-build}" in
   build) ;;
-  test) want+=("${test[@]}") ;;
-  bench) want+=("${test[@]}" "${bench[@]}") ;;
+  test) want+=("${test[@]}"); command -v npm >/dev/null || want+=(nodejs npm) ;;
+  bench) want+=("${test[@]}" "${bench[@]}"); command -v npm >/dev/null || want+=(nodejs npm) ;;
   fuzz) want+=("${fuzz[@]}") ;;
   package) want+=("${package[@]}") ;;
   *) echo "install-deps.sh: unknown target $1" >&2; exit 2 ;;
