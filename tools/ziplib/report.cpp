@@ -2,10 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
-#include "platform/dos/cp437.h"
+#include "tools/toolcli/shown.h"
 
 namespace zipnav::ziplib {
 
@@ -20,19 +21,17 @@ bool ToTerminal() {
 
 void Print(std::string_view cp437) {
   if (cp437.empty()) return;
-  if (!ToTerminal()) {
+  if (tools::ReportForProgram()) {
     std::fwrite(cp437.data(), 1, cp437.size(), stdout);
     return;
   }
-  // On a terminal every byte but the line end shows as its CP437 glyph, as the program shows
-  // it: a name or comment from an archive never reaches the terminal as a control sequence.
-  // A captured report keeps the bytes, which the program reads and shows through its table.
-  std::string text;
-  for (size_t i = 0; i < cp437.size(); ++i) {
-    const unsigned char ch = static_cast<unsigned char>(cp437[i]);
-    if (ch == '\r' && i + 1 < cp437.size() && cp437[i + 1] == '\n') continue;
-    if (ch == '\n' || (ch >= 0x20 && ch < 0x7F)) text += static_cast<char>(ch);
-    else AppendUtf8(text, Cp437ToUnicode(ch));
+  std::string text = tools::ShownCp437(cp437);
+  if (ToTerminal()) {
+    // A terminal's line end is LF alone.
+    size_t kept = 0;
+    for (size_t i = 0; i < text.size(); ++i)
+      if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) text[kept++] = text[i];
+    text.resize(kept);
   }
   std::fwrite(text.data(), 1, text.size(), stdout);
 }

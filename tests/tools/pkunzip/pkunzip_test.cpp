@@ -255,7 +255,8 @@ print(out.hex())
     for (char control : {'\x1b', '\x07', '\x08'}) EXPECT_FALSE(Contains(bytes, std::string(1, control))) << bytes;
     EXPECT_TRUE(Contains(bytes, "\u2190]0;PWNED\u2022")) << bytes;
   }
-  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "EVIL.ZIP"}).out, "\x1b]0;TITLE\x07")) << "a captured report keeps the bytes";
+  // A shell's pipe is no terminal, and gets the glyphs too.
+  EXPECT_TRUE(Contains(c.Run("pkunzip", {"-v", "EVIL.ZIP"}).out, "\u2190]0;TITLE\u2022")) << "a pipe gets glyphs";
 }
 
 // -limit: a member over it is refused before anything is written, one whose data runs past
