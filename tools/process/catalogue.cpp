@@ -418,7 +418,8 @@ dos::Result<CatalogueResult> WriteCatalogue(const CatalogueSettings& settings, s
     Directory& dir = dirs[absolute];
     if (dir.archives.empty()) {
       const fs::path parent = a.path.parent_path().lexically_normal();
-      dir.shown = parent.empty() ? "." : parent.string();
+      // "." says nothing on a page read elsewhere: the folder is named in full then.
+      dir.shown = parent.empty() || parent == "." ? absolute.string() : parent.string();
       // The summary keeps it on one line.
       std::replace_if(dir.shown.begin(), dir.shown.end(), [](char c) { return c == '\n' || c == '\r'; }, '?');
       dir.absolute = absolute;
