@@ -12,10 +12,11 @@ namespace zipnav {
 
 namespace {
 
-bool Confirm(Context& context, std::string_view title) {
-  const bool yes = AskAreYouSure(context.ui, title);
+// Esc backs out at once; after N, as after Y, the closing popup waits for its key.
+YesNo Confirm(Context& context, std::string_view title) {
+  const YesNo answer = AskAreYouSureOrBack(context.ui, title);
   ClosePopup(context.ui);
-  return yes;
+  return answer;
 }
 
 void ShowAllDone(Context& context, std::string_view title, const Screen::Saved& saved) {
@@ -97,11 +98,12 @@ void AddInfoFile(Context& context) {
   const std::string archive = panel.CurrentPath();
   const std::string add = AddInfoFileLine(context.paths.pkzip, archive);
   const std::string comment = SetCommentLine(context.paths.pkzip, archive);
-  if (!Confirm(context, "Add VEXOR.NFO to ZIP")) {
+  const YesNo answer = Confirm(context, "Add VEXOR.NFO to ZIP");
+  if (answer == YesNo::kEsc) {
     platform.screen.Restore(saved);
     return;
   }
-  if (CommandFits(ui, add, archive) && CommandFits(ui, comment, archive) &&
+  if (answer == YesNo::kYes && CommandFits(ui, add, archive) && CommandFits(ui, comment, archive) &&
       ArchiveWritable(ui, archive, "The archive is read-only - VEXOR.NFO not added")) {
     ShowCenteredMessage(ui, 12, "File:" + panel.CurrentName(), " Adding..VEXOR.NFO", 2);
     // No comment on an archive that did not take the information file: nothing half done.
@@ -125,11 +127,13 @@ void AddMarkedFiles(Context& context) {
     return;
   }
   const std::string archive = panel.CurrentPath();
-  if (!Confirm(context, "Add Files to ZIP")) {
+  const YesNo answer = Confirm(context, "Add Files to ZIP");
+  if (answer == YesNo::kEsc) {
     context.platform.screen.Restore(saved);
     return;
   }
-  if (ArchiveWritable(context.ui, archive, "The archive is read-only - nothing added")) {
+  if (answer == YesNo::kYes &&
+      ArchiveWritable(context.ui, archive, "The archive is read-only - nothing added")) {
     ShowProgress(context.platform.screen, " Adding0..  0%");
     AddEachMarked(context, " Adding....", [&](const std::string& work_path) {
       return AddMarkedLine(context.paths.pkzip, archive, work_path);
@@ -146,13 +150,17 @@ void CreateArchive(Context& context) {
     return;
   }
   const Screen::Saved saved = context.platform.screen.SaveAll();
-  // N or Esc to either question: nothing packed, nothing to acknowledge.
-  if (!Confirm(context, "Create ZIP File")) {
+  // Esc to either question backs out: nothing packed, nothing to acknowledge. N still asks
+  // for the name.
+  const YesNo answer = Confirm(context, "Create ZIP File");
+  if (answer == YesNo::kEsc) {
     context.platform.screen.Restore(saved);
     return;
   }
   ShowCenteredMessage(ui, 7, "ZIP File Name", " [           ]", 2);
-  const std::optional<std::string> typed = PromptField(ui, 11, 35, 14, 0x4F);
+  // A name longer than the 11 cells scrolls, so MYARCHIVE.ZIP keeps its extension.
+  const std::optional<std::string> typed =
+      PromptField(ui, 11, 35, 14, 0x4F, {.capacity = kTypedNameLength});
   ClosePopup(ui);
   if (!typed) {
     context.platform.screen.Restore(saved);
@@ -160,13 +168,15 @@ void CreateArchive(Context& context) {
   }
   const std::string name = CleanArchiveName(*typed);
   const std::string new_archive = JoinPath(panel.CurrentDir(), name);
-  if (name.empty()) {
-    ShowRefusal(ui, new_archive, "No archive name was given - nothing packed");
-  } else if (WorkPathFits(ui, new_archive)) {
-    ShowProgress(context.platform.screen, " Zipping..  0%");
-    AddEachMarked(context, " Zipping....", [&](const std::string& work_path) {
-      return CreateLine(context.paths.pkzip, new_archive, work_path);
-    });
+  if (answer == YesNo::kYes) {
+    if (name.empty()) {
+      ShowRefusal(ui, new_archive, "No archive name was given - nothing packed");
+    } else if (WorkPathFits(ui, new_archive)) {
+      ShowProgress(context.platform.screen, " Zipping..  0%");
+      AddEachMarked(context, " Zipping....", [&](const std::string& work_path) {
+        return CreateLine(context.paths.pkzip, new_archive, work_path);
+      });
+    }
   }
   ShowAllDone(context, "Adding Files", saved);
 }

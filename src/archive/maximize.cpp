@@ -292,24 +292,26 @@ void MaximizeMarked(Context& context) {
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   const Screen::Saved saved = screen.SaveAll();
-  const bool yes = AskAreYouSure(ui, "Maximize Selections");
+  const YesNo answer = AskAreYouSureOrBack(ui, "Maximize Selections");
   ClosePopup(ui);
-  // N: nothing was done, so there is nothing to acknowledge and no key to take.
-  if (!yes) {
+  // Esc backs out with nothing to acknowledge; N, like Y, ends on the closing popup.
+  if (answer == YesNo::kEsc) {
     screen.Restore(saved);
     return;
   }
-  ShowProgress(screen, " Maximizing..  0%");
-  int index = panel.FirstMarked();
-  const int count = panel.MarkedCount();
-  for (int i = 1; i <= count; ++i) {
-    // As long as the panel's own paths: a step that would not fit names the archive from
-    // its folder, and one that still cannot is refused there, never cut.
-    MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
-    ShowProgress(screen, ProgressText(" Maximizing..", i, count));
-    panel.NextMarked(index);
+  if (answer == YesNo::kYes) {
+    ShowProgress(screen, " Maximizing..  0%");
+    int index = panel.FirstMarked();
+    const int count = panel.MarkedCount();
+    for (int i = 1; i <= count; ++i) {
+      // As long as the panel's own paths: a step that would not fit names the archive from
+      // its folder, and one that still cannot is refused there, never cut.
+      MaximizeOne(context, index, JoinPath(panel.CurrentDir(), panel.EntryName(index)));
+      ShowProgress(screen, ProgressText(" Maximizing..", i, count));
+      panel.NextMarked(index);
+    }
+    panel.RereadKeeping(panel.CurrentName());
   }
-  panel.RereadKeeping(panel.CurrentName());
   ShowCenteredMessage(ui, 12, "Maximizing", " All Done! (Press a Key)", 2);
   platform.keyboard.ReadKey();
   ClosePopup(ui);

@@ -15,7 +15,7 @@ void EditIdLine(Context& context) {
   OpenPopup(context.ui, 17, 14, 63, 14, "Enter New ID String", 1);
   screen.PutText(18, 14, context.logo_id.id_line, 0x1F);
   context.logo_id.id_line = Cut(
-      InputField(context.ui, kIdLineWidth, 18, 14, 0x1F, FieldEcho::kPlain, FieldChars::kPrintable),
+      InputField(context.ui, kIdLineWidth, 18, 14, 0x1F, {.chars = FieldChars::kPrintable}),
       kIdLineWidth);
   const bool stored = ReplaceOwnFile(context, context.paths.id_file, context.logo_id.id_line + "\r\n");
   ClosePopup(context.ui);

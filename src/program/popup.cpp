@@ -97,13 +97,17 @@ void ShowModifyOnlyNotice(Ui& ui) {
   ui.platform.screen.SetCursorShape(CursorShape::Hidden);
 }
 
-bool AskAreYouSure(Ui& ui, std::string_view title) {
+YesNo AskAreYouSureOrBack(Ui& ui, std::string_view title) {
   Screen& screen = ui.platform.screen;
   ShowCenteredMessage(ui, 11, title, " Are You Sure (Y/N) ?", 2);
   screen.SetCursor(50, 14);
   screen.SetCursorShape(CursorShape::Normal);
   AttentionTone(ui.platform.speaker);
-  return AskYesNo(ui);
+  return ReadYesNo(ui);
+}
+
+bool AskAreYouSure(Ui& ui, std::string_view title) {
+  return AskAreYouSureOrBack(ui, title) == YesNo::kYes;
 }
 
 void DropTypedAhead(Ui& ui) {
@@ -111,7 +115,7 @@ void DropTypedAhead(Ui& ui) {
   while (keyboard.KeyPressed()) keyboard.ReadKey();
 }
 
-bool AskYesNo(Ui& ui) {
+YesNo ReadYesNo(Ui& ui) {
   Keyboard& keyboard = ui.platform.keyboard;
   for (;;) {
     const uint8_t ch = keyboard.ReadChar();
@@ -122,10 +126,13 @@ bool AskYesNo(Ui& ui) {
       KeyClick(ui.platform.speaker);
       continue;
     }
-    if (ch == 'Y' || ch == 'y') return true;
-    if (ch == 'N' || ch == 'n' || ch == 0x1B) return false;
+    if (ch == 'Y' || ch == 'y') return YesNo::kYes;
+    if (ch == 'N' || ch == 'n') return YesNo::kNo;
+    if (ch == 0x1B) return YesNo::kEsc;
   }
 }
+
+bool AskYesNo(Ui& ui) { return ReadYesNo(ui) == YesNo::kYes; }
 
 namespace {
 
@@ -152,27 +159,41 @@ struct FieldText {
 bool TypesCharacter(uint16_t key) { return key <= 0x3600 || key == key::kSpace; }
 
 // The field's editing; ended_by receives the key that ended it (Enter or Esc).
-std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo,
-                      FieldChars chars, uint16_t& ended_by) {
+std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr,
+                      const FieldOptions& options, uint16_t& ended_by) {
   Screen& screen = ui.platform.screen;
+  const int capacity = std::max(width, options.capacity);
   FieldText field;
-  for (int c = 0; c < width; ++c) {
-    field.chars.push_back(screen.At(col + c, row).ch);
+  for (int c = 0; c < capacity; ++c) {
+    field.chars.push_back(c < width ? screen.At(col + c, row).ch : uint8_t{' '});
     field.typed.push_back(false);
   }
-  // Rewrites field cells first..last (0-based) in the field attribute.
+  int left = 0;  // the character shown in the first cell (0-based)
+  // Rewrites the characters first..last (0-based) that are in view, in the field attribute.
   auto draw = [&](int first, int last) {
-    for (int c = first; c <= last; ++c) {
-      const bool hide = echo == FieldEcho::kAsterisks && field.typed[static_cast<size_t>(c)];
-      screen.Put(col + c, row, Cell{hide ? uint8_t{'*'} : field.chars[static_cast<size_t>(c)], attr});
+    for (int c = std::max(first, left); c <= std::min(last, left + width - 1); ++c) {
+      const bool hide = options.echo == FieldEcho::kAsterisks && field.typed[static_cast<size_t>(c)];
+      screen.Put(col + c - left, row,
+                 Cell{hide ? uint8_t{'*'} : field.chars[static_cast<size_t>(c)], attr});
     }
+  };
+  // Where End goes: the last cell, or in a field that scrolls, just after the text.
+  auto end = [&] {
+    if (capacity == width) return width;
+    int last = capacity;
+    while (last > 0 && field.chars[static_cast<size_t>(last - 1)] <= 0x20) --last;
+    return std::min(capacity, last + 1);
   };
 
   int p = 1;
   bool insert = false;
   screen.SetCursorShape(CursorShape::Normal);
   for (;;) {
-    screen.SetCursor(col + p - 1, row);
+    if (p - 1 < left || p - 1 >= left + width) {
+      left = p - 1 < left ? p - 1 : p - width;
+      draw(left, left + width - 1);
+    }
+    screen.SetCursor(col + p - 1 - left, row);
     const uint16_t key = ui.platform.keyboard.ReadTextKey();
     if (key == key::kEsc || key == key::kEnter) {
       ended_by = key;
@@ -180,19 +201,19 @@ std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEc
     }
     switch (key) {
       case key::kHome: case key::kDown: case key::kPgDn: p = 1; break;
-      case key::kEnd: case key::kUp: case key::kPgUp: p = width; break;
+      case key::kEnd: case key::kUp: case key::kPgUp: p = end(); break;
       case key::kLeft: case key::kTab: if (p > 1) --p; break;
-      case key::kRight: if (p < width) ++p; break;
+      case key::kRight: if (p < capacity) ++p; break;
       case key::kBackspace:
         if (p > 1) {
           --p;
           field.DeleteAt(static_cast<size_t>(p - 1));
-          draw(p - 1, width - 1);
+          draw(p - 1, capacity - 1);
         }
         break;
       case key::kDel:
         field.DeleteAt(static_cast<size_t>(p - 1));
-        draw(p - 1, width - 1);
+        draw(p - 1, capacity - 1);
         break;
       case key::kIns:
         insert = !insert;
@@ -200,12 +221,13 @@ std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEc
         break;
       default:
         if (!TypesCharacter(key)) break;
-        if (chars == FieldChars::kPrintable && !IsPrintable(static_cast<uint8_t>(key & 0xFF))) break;
+        if (options.chars == FieldChars::kPrintable && !IsPrintable(static_cast<uint8_t>(key & 0xFF)))
+          break;
         if (insert) field.OpenAt(static_cast<size_t>(p - 1));
         field.chars[static_cast<size_t>(p - 1)] = static_cast<uint8_t>(key & 0xFF);
         field.typed[static_cast<size_t>(p - 1)] = true;
-        draw(p - 1, insert ? width - 1 : p - 1);
-        if (p < width) ++p;
+        draw(p - 1, insert ? capacity - 1 : p - 1);
+        if (p < capacity) ++p;
         break;
     }
   }
@@ -218,16 +240,16 @@ std::string EditField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEc
 
 }  // namespace
 
-std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr, FieldEcho echo,
-                       FieldChars chars) {
+std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr,
+                       const FieldOptions& options) {
   uint16_t ended_by = 0;
-  return EditField(ui, width, col, row, attr, echo, chars, ended_by);
+  return EditField(ui, width, col, row, attr, options, ended_by);
 }
 
 std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
-                                       FieldEcho echo) {
+                                       const FieldOptions& options) {
   uint16_t ended_by = 0;
-  std::string text = EditField(ui, width, col, row, attr, echo, FieldChars::kAny, ended_by);
+  std::string text = EditField(ui, width, col, row, attr, options, ended_by);
   if (ended_by == key::kEsc) return std::nullopt;
   return text;
 }

@@ -30,9 +30,14 @@ void ShowCenteredMessage(Ui& ui, int half_width, std::string_view title, std::st
 // ShowCenteredMessage in colour set 2 with the attention tone; waits for a key and closes.
 void ShowCenteredNotice(Ui& ui, int half_width, std::string_view title, std::string_view text);
 
+enum class YesNo { kYes, kNo, kEsc };
+
 // " Are You Sure (Y/N) ?" under title, centred in colour set 2 with the cursor after it and
 // the attention tone; true on Y. Returns with the popup open.
 bool AskAreYouSure(Ui& ui, std::string_view title);
+// The same, telling N from Esc, with which the user backs out of what the question would
+// start.
+YesNo AskAreYouSureOrBack(Ui& ui, std::string_view title);
 
 // "Error!": the selected file is not a ZIP. Waits for a key and closes.
 void ShowNotZipError(Ui& ui);
@@ -48,17 +53,29 @@ void DropTypedAhead(Ui& ui);
 // Reads characters until Y/y (true) or N/n or Esc (false), clicking after each one. An
 // extended key clicks for both its characters and answers nothing.
 bool AskYesNo(Ui& ui);
+// The same, telling N from Esc.
+YesNo ReadYesNo(Ui& ui);
+
+// A typed name's length: as long as the work paths it is joined into.
+inline constexpr int kTypedNameLength = 40;
 
 enum class FieldEcho { kPlain, kAsterisks };
 // kPrintable: Ctrl+letters, Alt+letters and keypad codes below 32 type nothing.
 enum class FieldChars { kAny, kPrintable };
+struct FieldOptions {
+  // kAsterisks: the text is held in memory and each typed cell shows '*'.
+  FieldEcho echo = FieldEcho::kPlain;
+  FieldChars chars = FieldChars::kAny;
+  // How many characters the field holds; more than its cells and they scroll with the
+  // cursor, End going to the end of the text. 0: as many as its cells.
+  int capacity = 0;
+};
 // Edits the width cells from (col, row) in attr as they stand on the screen and returns
 // their text without trailing characters of code 0x20 or less. Enter and Esc both end it.
-// With kAsterisks the text is held in memory and each typed cell shows '*'.
 std::string InputField(Ui& ui, int width, int col, int row, uint8_t attr,
-                       FieldEcho echo = FieldEcho::kPlain, FieldChars chars = FieldChars::kAny);
+                       const FieldOptions& options = {});
 // The same field for a prompt that starts an action: Enter gives the text, Esc nothing.
 std::optional<std::string> PromptField(Ui& ui, int width, int col, int row, uint8_t attr,
-                                       FieldEcho echo = FieldEcho::kPlain);
+                                       const FieldOptions& options = {});
 
 }  // namespace zipnav

@@ -67,7 +67,7 @@ void ShowMembersScreen(Ui& ui, std::optional<uint16_t> check) {
   screen.SetWindow(Rect{});
 
   ShowCenteredMessage(ui, 7, "  Password   ", " [           ]", 2);
-  const std::optional<std::string> entry = PromptField(ui, 11, 35, 14, 0x4F, FieldEcho::kAsterisks);
+  const std::optional<std::string> entry = PromptField(ui, 11, 35, 14, 0x4F, {.echo = FieldEcho::kAsterisks});
   ClosePopup(ui);
   if (!entry) {  // Esc: the user backed out, nothing was refused
     screen.Restore(saved);

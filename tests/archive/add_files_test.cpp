@@ -55,18 +55,35 @@ TEST(AddInfoFile, AMissingGroupFileIsFatalAndChangesNothing) {
   }
 }
 
-TEST(AddInfoFile, NoOrEscChangesNothingAndTakesNoFurtherKey) {
-  for (uint16_t answer : {kKeyN, key::kEsc}) {
-    CommandSession s;
-    s.MakeZip("A.ZIP", kOld);
-    WriteFile(s.C() / "VEXOR.NFO", "info");
-    WriteFile(s.C() / "VEXOR.COM", "comment");
-    const std::string before = ReadHostFile(s.Files() / "A.ZIP");
-    s.Press({key::kAltT, answer});
-    s.RunUntilWaiting();
-    EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
-    EXPECT_FALSE(Contains(s.Shown(), "Add VEXOR.NFO"));
-    EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
+// N changes nothing and ends on the closing popup, as Y does; Esc backs out at once.
+TEST(AddCommands, NoChangesNothingAndEndsOnAllDoneEscBacksOut) {
+  const struct {
+    const char* what;
+    std::vector<uint16_t> keys;
+    const char* title;  // of the closing popup
+  } cases[] = {
+      {"Alt+T", {key::kAltT}, "Adding VEXOR.NFO"},
+      {"Alt+A", {key::kAltA}, "Adding Files"},
+  };
+  for (const auto& c : cases) {
+    for (uint16_t answer : {kKeyN, key::kEsc}) {
+      SCOPED_TRACE(std::string(c.what) + (answer == kKeyN ? " N" : " Esc"));
+      CommandSession s;
+      MarkTwoFiles(s);
+      WriteFile(s.C() / "VEXOR.NFO", "info");
+      WriteFile(s.C() / "VEXOR.COM", "comment");
+      const std::string before = ReadHostFile(s.Files() / "A.ZIP");
+      s.Press(c.keys);
+      s.Press({answer});
+      s.RunUntilWaiting();
+      EXPECT_FALSE(Contains(s.Shown(), "Are You Sure"));
+      EXPECT_EQ(Contains(s.Row(14), " All Done! (Press a Key)"), answer == kKeyN) << s.Shown();
+      if (answer == kKeyN) {
+        EXPECT_TRUE(Contains(s.Row(13), c.title)) << s.Shown();
+      }
+      EXPECT_FALSE(Contains(s.Row(1), "Adding")) << s.Shown();
+      EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
+    }
   }
 }
 
@@ -145,13 +162,53 @@ TEST(CreateArchive, PacksTheMarkedFilesUnderTheCleanedTypedName) {
     EXPECT_FALSE(fs::exists(s.Files() / stray)) << stray;
 }
 
+// A name longer than the field's 11 cells scrolls them: the name the user meant is made.
+TEST(CreateArchive, ANameLongerThanTheFieldKeepsItsExtension) {
+  CommandSession typed;
+  MarkTwoFiles(typed);
+  typed.Press({key::kAltC, kKeyY});
+  typed.h.keyboard.Type("MYARCHIVE.ZIP");
+  typed.RunUntilWaiting();
+  EXPECT_EQ(typed.Row(14, 34, 13), "[RCHIVE.ZIP ]") << typed.Shown();
+
+  CommandSession s;
+  MarkTwoFiles(s);
+  s.Press({key::kAltC, kKeyY});
+  s.h.keyboard.Type("MYARCHIVE.ZIP");
+  s.Press({key::kEnter});
+  s.RunUntilWaiting();
+  const fs::path made = s.Files() / "MYARCHIV.ZIP";
+  ASSERT_TRUE(fs::exists(made)) << s.Shown();
+  EXPECT_TRUE(UnzipAccepts(made));
+  EXPECT_EQ(Sorted(UnzipNames(made)), (std::vector<std::string>{"NOTE.TXT", "PIC.GIF"}));
+  EXPECT_FALSE(fs::exists(s.Files() / "MYARCHIV.P"));
+}
+
+// N still asks for the name, packs nothing and ends on the closing popup; Esc at either
+// question backs out with nothing to acknowledge.
 TEST(CreateArchive, NoToTheQuestionOrEscAtTheNamePacksNothing) {
+  CommandSession asked;
+  MarkTwoFiles(asked);
+  asked.Press({key::kAltC, kKeyN});
+  asked.RunUntilWaiting();
+  EXPECT_TRUE(Contains(asked.Row(13), "ZIP File Name")) << asked.Shown();
+
   CommandSession s;
   MarkTwoFiles(s);
   s.Press({key::kAltC, kKeyN});
+  s.h.keyboard.Type("NEW.ZIP");
+  s.Press({key::kEnter});
   s.RunUntilWaiting();
-  EXPECT_FALSE(Contains(s.Shown(), "ZIP File Name"));
-  EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Row(1), "Zipping")) << s.Shown();
+  EXPECT_FALSE(fs::exists(s.Files() / "NEW.ZIP"));
+
+  CommandSession e;
+  MarkTwoFiles(e);
+  e.Press({key::kAltC, key::kEsc});
+  e.RunUntilWaiting();
+  EXPECT_FALSE(Contains(e.Shown(), "ZIP File Name"));
+  EXPECT_FALSE(Contains(e.Shown(), "All Done!"));
 
   CommandSession t;
   MarkTwoFiles(t);

@@ -155,16 +155,26 @@ TEST(Maximize, TheProgressLineAfterEachArchive) {
   }
 }
 
-TEST(Maximize, NoToTheQuestionRepacksNothing) {
+// N repacks nothing and ends on the closing popup as Y does; Esc backs out at once, so the
+// next key reaches the panel.
+TEST(Maximize, NoToTheQuestionRepacksNothingAndEscBacksOut) {
   CommandSession s;
   s.MakeZip("A.ZIP", Members('a'));
   const std::string before = ReadHostFile(s.Files() / "A.ZIP");
-  // Nothing waits for a key after N: the next one, Esc, reaches the panel.
-  s.Press({key::kCtrlEnter, key::kF4, kKeyN, key::kEsc});
+  s.Press({key::kCtrlEnter, key::kF4, kKeyN});
   s.RunUntilWaiting();
-  EXPECT_FALSE(Contains(s.Shown(), "All Done!"));
-  EXPECT_TRUE(Contains(s.Shown(), "Exit Program"));
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Row(13), "Maximizing")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Row(1), "Maximizing..")) << s.Shown();
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
+
+  CommandSession t;
+  t.MakeZip("A.ZIP", Members('a'));
+  t.Press({key::kCtrlEnter, key::kF4, key::kEsc, key::kEsc});
+  t.RunUntilWaiting();
+  EXPECT_FALSE(Contains(t.Shown(), "All Done!"));
+  EXPECT_TRUE(Contains(t.Shown(), "Exit Program"));
+  EXPECT_EQ(ReadHostFile(t.Files() / "A.ZIP"), before);
 }
 
 // Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.

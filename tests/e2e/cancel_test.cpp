@@ -58,6 +58,13 @@ class TmuxProgram : public ::testing::Test {
     }
     return false;
   }
+  bool WaitGone(const std::string& text, int tenths = 50) {
+    for (int i = 0; i < tenths; ++i) {
+      if (Capture().find(text) == std::string::npos) return true;
+      usleep(100000);
+    }
+    return false;
+  }
   const std::string& Capture() {
     const fs::path file = drive_.path() / "screen.txt";
     std::system((Tmux("capture-pane -p -t s") + " > '" + file.string() + "'").c_str());
@@ -122,12 +129,15 @@ TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
   EXPECT_EQ(Capture().find("Access Denied"), std::string::npos) << screen_;
 }
 
-TEST_F(TmuxProgram, AfterNoToMaximizeSelectionsTheNextDownMovesTheHighlight) {
+// N ends on the closing popup, which takes one key; the next moves the highlight.
+TEST_F(TmuxProgram, AfterNoToMaximizeSelectionsAllDoneTakesOneKeyAndTheNextMoves) {
   Keys({"Space", "Down", "Space", "F4"});  // A and B marked, the highlight on B
   ASSERT_TRUE(WaitFor("Maximize Selections")) << screen_;
-  Keys({"n", "Down"});  // onto C
-  Capture();
-  EXPECT_EQ(screen_.find("All Done"), std::string::npos) << screen_;
+  Keys({"n"});
+  ASSERT_TRUE(WaitFor("All Done! (Press a Key)")) << screen_;
+  Keys({"Down"});  // closes it
+  ASSERT_TRUE(WaitGone("All Done")) << screen_;
+  Keys({"Down"});  // onto C
   Keys({"C-k", "C-h"});  // unmark all, so that Del acts on the highlight alone
   DeleteHighlighted();
   EXPECT_FALSE(fs::exists(Files() / "C.ZIP"));

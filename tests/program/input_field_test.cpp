@@ -107,6 +107,52 @@ TEST(InputField, TouchesOnlyItsCellsAndShowsInsertModeAsABlock) {
   EXPECT_EQ(RowText(h.screen, kRow, 34, 13), "[abcdefghijm]");
 }
 
+// A field that holds more characters than its cells: they scroll with the cursor.
+TEST(InputField, MoreCharactersThanCellsScroll) {
+  const struct {
+    const char* name;
+    std::string typed;
+    std::vector<uint16_t> keys;  // after the typing
+    std::string result;
+    std::string field;  // the cells before the ending key
+    int cursor_col;
+  } cases[] = {
+      {"a 13-character name kept whole", "MYARCHIVE.ZIP", {}, "MYARCHIVE.ZIP", "RCHIVE.ZIP ", kCol + 10},
+      {"home shows the start again", "MYARCHIVE.ZIP", {key::kHome}, "MYARCHIVE.ZIP", "MYARCHIVE.Z", kCol},
+      {"end goes just after the text", "MYARCHIVE.ZIP", {key::kHome, key::kEnd}, "MYARCHIVE.ZIP",
+       "RCHIVE.ZIP ", kCol + 10},
+      {"left past the first cell scrolls back one", "MYARCHIVE.ZIP",
+       {key::kHome, key::kRight, key::kRight, key::kLeft, key::kLeft, key::kLeft}, "MYARCHIVE.ZIP",
+       "MYARCHIVE.Z", kCol},
+      {"backspace at the end", "MYARCHIVE.ZIP", {key::kBackspace, key::kBackspace}, "MYARCHIVE.Z",
+       "RCHIVE.Z   ", kCol + 8},
+      {"del from the start pulls the rest in view", "MYARCHIVE.ZIP", {key::kHome, key::kDel},
+       "YARCHIVE.ZIP", "YARCHIVE.ZI", kCol},
+      {"insert within keeps the tail", "MYARCHIV.ZIP", {key::kHome, key::kIns, 0x3245 /*E*/},
+       "EMYARCHIV.ZIP", "EMYARCHIV.Z", kCol + 1},
+      {"short text: end at its end", "AB", {key::kHome, key::kEnd}, "AB", "AB         ", kCol + 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Headless h;
+    Ui ui(h.platform());
+    h.screen.PutText(34, kRow, "[           ]", 0x4F);
+    h.keyboard.Type(c.typed);
+    for (uint16_t k : c.keys) h.keyboard.Press(k);
+    EXPECT_THROW(InputField(ui, kWidth, kCol, kRow, 0x4F, {.capacity = 40}), test::ScriptExhausted);
+    EXPECT_EQ(RowText(h.screen, kRow, 34, 13), "[" + c.field + "]");
+    EXPECT_EQ(h.screen.CursorCol(), c.cursor_col);
+
+    Headless again;
+    Ui ui2(again.platform());
+    again.screen.PutText(34, kRow, "[           ]", 0x4F);
+    again.keyboard.Type(c.typed);
+    for (uint16_t k : c.keys) again.keyboard.Press(k);
+    again.keyboard.Press(key::kEnter);
+    EXPECT_EQ(InputField(ui2, kWidth, kCol, kRow, 0x4F, {.capacity = 40}), c.result);
+  }
+}
+
 TEST(PromptField, EnterGivesTheTextAndEscNothing) {
   for (const auto& [ending, result] :
        {std::pair{key::kEnter, std::optional<std::string>("ab")},
@@ -130,7 +176,7 @@ TEST(InputField, PasswordShowsOneAsteriskPerTypedCharacter) {
   h.keyboard.Press(key::kLeft);
   h.keyboard.Press(key::kDel);  // s3crt
   h.keyboard.Press(key::kEnter);
-  EXPECT_EQ(InputField(ui, kWidth, kCol, kRow, 0x4F, FieldEcho::kAsterisks), "s3crt");
+  EXPECT_EQ(InputField(ui, kWidth, kCol, kRow, 0x4F, {.echo = FieldEcho::kAsterisks}), "s3crt");
   EXPECT_EQ(RowText(h.screen, kRow, kCol, kWidth), "*****      ");
   EXPECT_EQ(h.screen.At(kCol, kRow).attr, 0x4F);
 }
