@@ -1,5 +1,6 @@
 #include "archive/test_archive.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -7,6 +8,7 @@
 #include "program/popup.h"
 #include "program/refusal.h"
 #include "program/runner.h"
+#include "program/work_files.h"
 #include "ui/text_viewer.h"
 
 namespace zipnav {
@@ -67,50 +69,99 @@ void AppendToReport(const dos::Machine& dos, const std::string& line) {
     std::ofstream(*host, std::ios::binary | std::ios::app) << line << "\r\n";
 }
 
-// Runs the repair and puts its result in the archive's place, the damaged original kept
-// beside it. Fails with why the archive was left as it was.
-dos::Result<void> Repair(Context& context, const std::string& archive) {
+// What became of a repair: whether PKZIPFIX ran (its report is in the work file), whether
+// its result took the archive's place, and if not, why, and whether the archive is still
+// where it was.
+struct RepairOutcome {
+  bool ran = false;
+  bool replaced = false;
+  bool in_place = true;
+  std::string why;
+};
+
+RepairOutcome NotRepaired(std::string why) {
+  RepairOutcome outcome;
+  outcome.why = std::move(why);
+  return outcome;
+}
+
+// The repaired archive's test, added to the repair report; fails with why the repaired
+// archive must not replace the original.
+dos::Result<void> TestRepaired(Context& context) {
+  dos::Machine& dos = context.platform.dos;
+  const size_t repair_lines = ReportLines(dos).size();
+  if (RunStep(context.ui, TestRepairedLine(context.paths.pkunzip), kSwapGeneral,
+              Step{.stoppable = true}) == kCommandStopped)
+    return dos::Failure{"Stopped - not repaired"};
+  std::vector<std::string> test = ReportLines(dos);
+  test.erase(test.begin(), test.begin() + static_cast<std::ptrdiff_t>(std::min(repair_lines, test.size())));
+  if (test.empty()) return dos::Failure{"The repaired archive could not be tested - left as it was"};
+  if (ReportHasErrors(test)) return dos::Failure{"The repaired archive fails its test - left as it was"};
+  return {};
+}
+
+// Why PKZIPFIX made no repaired archive, as its report tells.
+std::string WhyNothingRecovered(const dos::Machine& dos) {
+  for (const std::string& line : ReportLines(dos))
+    if (line.find("Not enough disk space") != std::string::npos)
+      return "Not enough disk space for C:\\DOS\\PKFIXED.ZIP - left as it was";
+  return "Nothing could be recovered - left as it was";
+}
+
+// Runs the repair, tests its result and puts it in the archive's place, the damaged original
+// kept beside it.
+RepairOutcome Repair(Context& context, const std::string& archive) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   dos::Machine& dos = platform.dos;
   const std::string repair = RepairLine(context.paths.pkzipfix, archive);
   const std::string replace = ReplaceLine(context.paths.move, archive);
   if (repair.size() > kMaxCommandLine || replace.size() > kMaxCommandLine)
-    return dos::Failure{"Command line too long - not repaired"};
-  if (HasReadOnlyAttr(dos, archive)) return dos::Failure{"The archive is read-only - not repaired"};
+    return NotRepaired("Command line too long - not repaired");
+  if (HasReadOnlyAttr(dos, archive)) return NotRepaired("The archive is read-only - not repaired");
   if (!FolderWritable(dos, archive.substr(0, archive.find_last_of('\\') + 1) + "."))
-    return dos::Failure{"The folder cannot be written to - not repaired"};
+    return NotRepaired("The folder cannot be written to - not repaired");
   const std::string backup = BackupName(dos, archive);
-  if (backup.empty()) return dos::Failure{"No free name for the damaged original - not repaired"};
+  if (backup.empty()) return NotRepaired("No free name for the damaged original - not repaired");
+  // One left from an earlier repair must never pass for this one's result.
+  if (!EraseEveryCase(dos, kRepairedArchive))
+    return NotRepaired("C:\\DOS\\PKFIXED.ZIP cannot be replaced - not repaired");
 
   platform.screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(ui, 9, "Fixing", "  Please Wait....", 2);
+  RepairOutcome outcome;
+  outcome.ran = true;
   // Stopped, whatever PKZIPFIX left is never put in the archive's place.
-  const bool stopped =
-      RunStep(ui, repair, kSwapGeneral, Step{.stoppable = true}) == kCommandStopped;
+  if (RunStep(ui, repair, kSwapGeneral, Step{.stoppable = true}) == kCommandStopped)
+    outcome.why = "Stopped - not repaired";
+  else if (!FileExists(dos, kRepairedArchive))
+    outcome.why = WhyNothingRecovered(dos);
+  else if (const dos::Result<void> tested = TestRepaired(context); !tested)
+    outcome.why = tested.message();
   ClosePopup(ui);
-  if (stopped) {
-    if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
-    return dos::Failure{"Stopped - not repaired"};
-  }
-  if (!FileExists(dos, kRepairedArchive))
-    return dos::Failure{"Nothing could be recovered - left as it was"};
-  std::string problem;
-  if (dos.Rename(archive, backup) != dos::Status::kOk) {
-    problem = "The damaged original cannot be kept - not replaced";
-  } else {
-    int exit_code = -1;
-    if (RunCommand(ui, replace, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) != 0 ||
-        exit_code != 0 || !FileExists(dos, archive)) {
-      dos.Rename(backup, archive);
-      problem = "The repaired archive could not be moved - left as it was";
+  if (outcome.why.empty()) {
+    if (dos.Rename(archive, backup) != dos::Status::kOk) {
+      outcome.why = "The damaged original cannot be kept - not replaced";
+    } else {
+      int exit_code = -1;
+      if (RunCommand(ui, replace, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) != 0 ||
+          exit_code != 0 || !FileExists(dos, archive)) {
+        outcome.in_place = dos.Rename(backup, archive) == dos::Status::kOk;
+        outcome.why = outcome.in_place ? "The repaired archive could not be moved - left as it was"
+                                       : "Not replaced; the damaged original is now " +
+                                             dos.FullPath(backup).value_or(backup);
+      } else {
+        outcome.replaced = true;
+      }
     }
   }
   // Nothing of a repair that did not take is left on drive C.
   if (FileExists(dos, kRepairedArchive)) dos.Erase(kRepairedArchive);
-  if (!problem.empty()) return dos::Failure{problem};
-  AppendToReport(dos, "The damaged original is kept as " + dos.FullPath(backup).value_or(backup));
-  return {};
+  if (outcome.replaced)
+    AppendToReport(dos, "The damaged original is kept as " + dos.FullPath(backup).value_or(backup));
+  else if (!outcome.in_place)
+    AppendToReport(dos, outcome.why);
+  return outcome;
 }
 
 // Members that could not be checked: not clean, but nothing the repair can mend.
@@ -148,16 +199,20 @@ void HandleDamaged(Context& context, const std::string& archive) {
   if (view) ViewReport(context);
 
   if (Ask(context, 16, "ZIP Test Failure", " Attempt to fix the ZIP (y/n) ?", 55)) {
-    const dos::Result<void> repaired = Repair(context, archive);
-    if (!repaired) ShowRefusal(ui, archive, repaired.message());
+    const RepairOutcome repaired = Repair(context, archive);
+    if (!repaired.replaced) ShowRefusal(ui, archive, repaired.why);
     KeyClick(platform.speaker);
-    if (Ask(context, 15, "Fix Complete", "  View ZIP FIX Report (y/n) ?", 54)) {
+    // A repair refused before it ran has no report to show.
+    if (repaired.ran && Ask(context, 15, repaired.replaced ? "Fix Complete" : "Fix Failed",
+                            "  View ZIP FIX Report (y/n) ?", 54)) {
       screen.SetCursorShape(CursorShape::Hidden);
       ViewReport(context);
     }
     AttentionTone(platform.speaker);
-    ShowCenteredMessage(ui, 12, "Test/Fix Complete",
-                        repaired ? "  All Done...Good Luck!!" : "  ZIP Left As It Was!!", 2);
+    ShowCenteredMessage(ui, 12, repaired.replaced ? "Test/Fix Complete" : "Test/Fix Failed",
+                        repaired.replaced   ? "  All Done...Good Luck!!"
+                        : repaired.in_place ? "  ZIP Left As It Was!!"
+                                            : " ZIP Renamed, Not Fixed!", 2);
     screen.SetCursorShape(CursorShape::Hidden);
     platform.keyboard.ReadKey();
     ClosePopup(ui);

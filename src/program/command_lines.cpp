@@ -88,6 +88,10 @@ std::string ReplaceLine(std::string_view move, std::string_view current_path) {
   return Concat({move, " /y c:\\dos\\pkfixed.zip ", current_path, " > nul"});
 }
 
+std::string TestRepairedLine(std::string_view pkunzip) {
+  return Concat({pkunzip, " -t c:\\dos\\pkfixed.zip >> c:\\file_id.diz"});
+}
+
 std::string ListLine(std::string_view pkunzip, std::string_view current_path) {
   return Concat({pkunzip, " -c -v ", current_path, " > c:\\file_id.diz "});
 }

@@ -49,6 +49,8 @@ std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view curr
 std::string TestLine(std::string_view pkunzip, std::string_view current_path);
 std::string RepairLine(std::string_view pkzipfix, std::string_view current_path);
 std::string ReplaceLine(std::string_view move, std::string_view current_path);
+// The repaired archive's test, added to the repair report.
+std::string TestRepairedLine(std::string_view pkunzip);
 // Contents and text-file views.
 std::string ListLine(std::string_view pkunzip, std::string_view current_path);
 std::string ExtractTextFilesLine(std::string_view pkunzip, std::string_view current_path);

@@ -123,6 +123,9 @@ TEST(TestArchive, AnUnrepairableZipStaysAsItWas) {
   CommandSession s;
   s.MakeZip("ALL.ZIP", {{"ONLY.TXT", std::string(4000, 'x')}});
   s.Damage("ALL.ZIP", "ONLY.TXT");
+  // An earlier repair's result, which PKZIPFIX leaves alone when it saves nothing.
+  s.MakeZip("EARLIER.ZIP", kThree);
+  fs::rename(s.Files() / "EARLIER.ZIP", s.C() / "DOS" / "PKFIXED.ZIP");
   const std::string before = ReadHostFile(s.Files() / "ALL.ZIP");
   s.Press({key::kF2, kKeyN, kKeyY, key::kEnter, kKeyY});
   s.RunUntilWaiting();
@@ -195,7 +198,88 @@ TEST(TestArchive, ARepairThatCannotBePutInPlaceIsRefusedAndLeavesNothing) {
     EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
     EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
     EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
+    // No report to offer, and nothing called complete.
+    CommandSession ended;
+    ended.MakeZip("BAD.ZIP", kThree);
+    ended.Damage("BAD.ZIP", "B.TXT");
+    c.arrange(ended);
+    ended.Press({key::kF2, kKeyN, kKeyY, key::kEnter});
+    ended.RunUntilWaiting();
+    EXPECT_TRUE(Contains(ended.Row(14), "  ZIP Left As It Was!!")) << ended.Shown();
+    EXPECT_FALSE(Contains(ended.Shown(), "Fix Complete")) << ended.Shown();
+    fs::permissions(ended.Files(), fs::perms::owner_all, fs::perm_options::add);
   }
+}
+
+// A tool of C:\DOS replaced by a host script that does what the real one would not.
+void FakeTool(const CommandSession& s, const std::string& name, const std::string& script) {
+  const fs::path tool = s.C() / "DOS" / name;
+  fs::remove(tool);
+  WriteFile(tool, "#!/bin/sh\n" + script);
+  fs::permissions(tool, fs::perms::owner_all);
+}
+
+// The repaired archive takes the original's place only when it passes its own test, and
+// whatever goes wrong while it is put in place, the user is told where the original is.
+TEST(TestArchive, ARepairedArchiveReplacesTheOriginalOnlyWhenItTestsWhole) {
+  struct Case {
+    const char* what;
+    const char* tool;
+    const char* script;  // %C is drive C's host path, %F the archive folder's
+    const char* why;
+    const char* end;
+    const char* original_at;  // where the damaged original is afterwards
+  };
+  const Case cases[] = {
+      {"a result that fails its test", "PKZIPFIX.EXE",
+       "printf 'not a zip archive at all' > '%C/DOS/PKFIXED.ZIP'\necho '  recovered  A.TXT'\n",
+       "The repaired archive fails its test - left as it was", "  ZIP Left As It Was!!", "BAD.ZIP"},
+      {"a move that fails and blocks the way back", "MOVE.EXE",
+       "mkdir '%F/BAD.ZIP'\nexit 1\n",
+       "Not replaced; the damaged original is now C:\\FILES\\BAD.BAD", " ZIP Renamed, Not Fixed!",
+       "BAD.BAD"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [keys, shown] : {std::pair<std::vector<uint16_t>, const char*>{
+                                          {key::kF2, kKeyN, kKeyY}, c.why},
+                                      {{key::kF2, kKeyN, kKeyY, key::kEnter, kKeyN}, c.end}}) {
+      CommandSession s;
+      s.MakeZip("BAD.ZIP", kThree);
+      s.Damage("BAD.ZIP", "B.TXT");
+      const std::string original = ReadHostFile(s.Files() / "BAD.ZIP");
+      std::string script = c.script;
+      for (const auto& [mark, path] : {std::pair{"%C", s.C()}, {"%F", s.Files()}})
+        for (size_t at; (at = script.find(mark)) != std::string::npos;)
+          script.replace(at, 2, path.string());
+      FakeTool(s, c.tool, script);
+      s.Press(keys);
+      s.RunUntilWaiting();
+      EXPECT_TRUE(Contains(s.Shown(), shown)) << s.Shown();
+      EXPECT_EQ(ReadHostFile(s.Files() / c.original_at), original);
+      EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
+    }
+  }
+}
+
+// What the repair cannot check (here a ZipCrypto member) goes into the repaired archive as
+// it was, and the repair report names it.
+TEST(TestArchive, TheRepairKeepsMembersItCannotCheck) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  ASSERT_EQ(RunShell("cd " + ShellQuote(s.Files().string()) +
+                     " && printf 'secret' > S.TXT && zip -q -P pass BAD.ZIP S.TXT && rm S.TXT")
+                .status,
+            0);
+  s.Press({key::kF2, kKeyN, kKeyY, kKeyN, key::kEnter});
+  s.RunUntilWaiting();
+  const fs::path bad = s.Files() / "BAD.ZIP";
+  EXPECT_EQ(UnzipNames(bad), (std::vector<std::string>{"A.TXT", "C.TXT", "S.TXT"}));
+  EXPECT_EQ(RunShell("unzip -p -P pass " + ShellQuote(bad.string()) + " S.TXT").out, "secret");
+  const std::string report = ReadHostFile(s.C() / "FILE_ID.DIZ");
+  EXPECT_TRUE(Contains(report, "copied     S.TXT (encrypted, not checked)")) << report;
+  EXPECT_TRUE(Contains(report, "error: 1 member(s) lost")) << report;
 }
 
 // Members the test could not check are a warning with the report to read, never "No Errors".

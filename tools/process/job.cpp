@@ -402,7 +402,10 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
     fs::rename(work.Host(kRepairedArchive), work.Host(copy), ec);
     if (ec) return fail("The repaired archive could not be kept - left as it was");
-    if (!Vouches(TestZip(work, copy), "")) return fail("The repaired archive does not test whole - left as it was");
+    // Members the repair could not check were copied as they were: unchecked, not damaged.
+    const Verdict repaired_test = TestZip(work, copy);
+    if (repaired_test.test.empty() || repaired_test.test == "damaged")
+      return fail("The repaired archive does not test whole - left as it was");
     changed = repaired = true;
   }
   if (options.convert && type != "zip") {
@@ -451,10 +454,11 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   // The end: one link or rename each, the archive whole before and after.
   if (stop_requested) return fail("Stopped - left as it was");
   const fs::path result = work.Host(copy);
-  // Members that could not be checked before may stay so; anything else must test whole.
+  // Members that could not be checked before (or that the repair copied unchecked) may stay
+  // so; anything else must test whole.
   const Verdict final_test = TestZip(work, copy);
   if (const dos::Result<void> tested = Vouches(final_test, "The result");
-      !tested && !(final_test.test == "cannot verify" && outcome.test == "cannot verify"))
+      !tested && !(final_test.test == "cannot verify" && (outcome.test == "cannot verify" || repaired)))
     return fail(tested.message() + " - left as it was");
   fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
   std::optional<fs::path> backup;

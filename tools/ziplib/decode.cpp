@@ -172,6 +172,7 @@ std::string MethodName(uint16_t method) {
     case 14: return "LZMA";
     case 93: return "Zstd";
     case 95: return "XZ";
+    case 98: return "PPMd";
     default: return "Method" + std::to_string(method);
   }
 }

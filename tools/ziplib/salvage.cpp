@@ -5,9 +5,12 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "oldzip/oldzip.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
 #include "ziplib/decode.h"
 #include "ziplib/structure.h"
@@ -125,22 +128,20 @@ bool FindStoredEnd(std::span<const uint8_t> data, uint64_t& packed, uint32_t& cr
   return false;
 }
 
-// Decodes a member whose sizes are known and checks it; stored and deflated data are read
-// piece by piece, whatever their size.
+// Decodes a Checkable member whose sizes are known and checks it; stored and deflated data
+// are read piece by piece, whatever their size.
 dos::Result<void> Verify(const Found& f) {
   Member m;
   m.method = f.method;
   m.size = f.size;
   m.packed_size = f.packed.size();
   m.crc = f.crc;
-  if (oldzip::IsOldMethod(f.method) && FitsInMemory(m)) {
+  if (oldzip::IsOldMethod(f.method)) {
     std::vector<uint8_t> packed(f.packed.begin(), f.packed.end()), out;
     Check check = DecodeOld(m, packed, out, f.flags);
     if (!check.ok()) return dos::Failure{check.text};
     return {};
   }
-  if (f.method != 0 && f.method != 8)
-    return dos::Failure{"method " + MethodName(f.method) + " not supported"};
   uint64_t packed = 0, size = 0;
   uint32_t crc = 0;
   if (f.method == 0) {
@@ -154,24 +155,91 @@ dos::Result<void> Verify(const Found& f) {
   return {};
 }
 
-// Reads the member at offset; next is where scanning goes on.
-Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) {
+// A record starts at data[at], or the file ends there: where a member's data must end.
+bool RecordAt(std::span<const uint8_t> data, size_t at) {
+  if (at == data.size()) return true;
+  if (!Has(data, at, 4)) return false;
+  const uint32_t signature = Get32(&data[at]);
+  return signature == kLocalSignature || signature == kCentralSignature ||
+         signature == kDescriptorSignature || signature == kEndSignature ||
+         signature == kEnd64Signature;
+}
+
+// Data of unknown content ending at a signed descriptor that gives its length: the first
+// such descriptor, in its 64-bit form when the local header said so.
+bool FindDescribedEnd(std::span<const uint8_t> data, bool zip64, uint64_t& packed, uint32_t& crc,
+                      uint64_t& size, size_t& descriptor) {
+  const size_t length = zip64 ? 24 : 16;
+  for (size_t at = FindSignature(data, 0, kDescriptorMagic); at != std::string::npos;
+       at = FindSignature(data, at + 1, kDescriptorMagic)) {
+    if (!Has(data, at, length) || (zip64 ? Get64(&data[at + 8]) : Get32(&data[at + 8])) != at)
+      continue;
+    packed = at;
+    crc = Get32(&data[at + 4]);
+    size = zip64 ? Get64(&data[at + 16]) : Get32(&data[at + 12]);
+    descriptor = length;
+    return true;
+  }
+  return false;
+}
+
+// What this scan decodes and checks: stored and deflated data, old methods of known size
+// that fit in memory, none of them encrypted.
+bool Checkable(const Found& f, uint64_t packed) {
+  if (f.flags & kEncryptedFlag) return false;
+  if (f.method == 0 || f.method == 8) return true;
+  Member m;
+  m.size = f.size;
+  m.packed_size = packed;
+  return oldzip::IsOldMethod(f.method) && !(f.flags & kDescriptorFlag) && FitsInMemory(m);
+}
+
+// A member that cannot be checked, its data starting at rest: kept when where its data end
+// is certain, lost when not; nothing when it is no member (a method no writer uses, whose
+// sizes lead nowhere: a chance match inside other data).
+std::optional<Found> KeepUnchecked(Found f, std::span<const uint8_t> rest, uint64_t packed,
+                                   bool zip64, size_t data_start, size_t& next) {
+  const std::string why = (f.flags & kEncryptedFlag) ? "encrypted" : "method " + MethodName(f.method);
+  size_t descriptor = 0;
+  bool certain = false;
+  if (f.flags & kDescriptorFlag)
+    certain = FindDescribedEnd(rest, zip64, packed, f.crc, f.size, descriptor);
+  else if (packed <= rest.size())
+    certain = KnownMethod(f.method) || RecordAt(rest, packed);
+  if (!certain) {
+    if (!KnownMethod(f.method)) return std::nullopt;
+    f.problem = why + ", end of data not found";
+    return f;
+  }
+  f.packed = rest.first(packed);
+  f.descriptor = descriptor;
+  f.problem = why + ", not checked";
+  f.intact = true;
+  next = data_start + packed + descriptor;
+  return f;
+}
+
+// Reads the member at offset; next is where scanning goes on. Nothing when it is no member.
+std::optional<Found> ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) {
   Found f;
   f.offset = offset;
   next = offset + 4;
   const uint8_t* h = file.data() + offset;
   uint16_t flags = Get16(h + local::kFlags);
   f.flags = flags;
+  f.version = Get16(h + local::kVersion);
   f.method = Get16(h + local::kMethod);
   f.dos_time = Get16(h + local::kTime);
   f.dos_date = Get16(h + local::kDate);
   f.crc = Get32(h + local::kCrc);
   uint64_t packed = Get32(h + local::kPacked);
   f.size = Get32(h + local::kSize);
+  const bool zip64 = packed == kSaturated32 || f.size == kSaturated32;
   size_t name_length = Get16(h + local::kNameLength);
   size_t extra_length = Get16(h + local::kExtraLength);
   size_t data_start = offset + kLocalSize + name_length + extra_length;
   if (data_start > file.size()) {
+    if (!KnownMethod(f.method)) return std::nullopt;
     f.problem = "header cut short";
     return f;
   }
@@ -179,11 +247,8 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
   f.stored.utf8 = (flags & kUtf8Flag) != 0;
   f.name = HostName(f.stored);
   ApplyZip64(file.subspan(offset + kLocalSize + name_length, extra_length), {&f.size, &packed});
-  if (flags & kEncryptedFlag) {
-    f.problem = "encrypted, cannot be checked";
-    return f;
-  }
   std::span<const uint8_t> rest = file.subspan(data_start);
+  if (!Checkable(f, packed)) return KeepUnchecked(std::move(f), rest, packed, zip64, data_start, next);
   size_t descriptor = 0;
   if (flags & kDescriptorFlag) {
     if (f.method == 8) {
@@ -196,26 +261,25 @@ Found ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) 
         f.problem = "bad CRC";
         return f;
       }
-    } else if (f.method == 0) {
+    } else {
       if (!FindStoredEnd(rest, packed, f.crc, descriptor)) {
         f.problem = "end of data not found";
         return f;
       }
       f.size = packed;
-    } else {
-      f.problem = "method " + MethodName(f.method) + " with data descriptor not supported";
-      return f;
     }
   } else if (packed > rest.size()) {
     f.problem = "data cut short";
     return f;
   }
   f.packed = rest.first(packed);
+  f.descriptor = descriptor;
   if (const dos::Result<void> verified = Verify(f); !verified) {
     f.problem = verified.message();
     return f;
   }
   f.intact = true;
+  f.checked = true;
   next = data_start + packed + descriptor;
   return f;
 }
@@ -246,19 +310,147 @@ Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
   while ((at = FindSignature(file, at, kLocalMagic)) != std::string::npos) {
     if (at + kLocalSize > file.size()) break;
     uint16_t version = Get16(&file[at + local::kVersion]);
-    uint16_t method = Get16(&file[at + local::kMethod]);
     uint16_t name_length = Get16(&file[at + local::kNameLength]);
-    // What cannot be a header (a chance match inside data) is passed over silently.
-    if ((version & 0xFF) > 63 || !KnownMethod(method) || name_length == 0) {
+    // What cannot be a header (a chance match inside data) is passed over silently; so is a
+    // method no writer uses whose sizes lead nowhere (ReadCandidate).
+    if ((version & 0xFF) > 63 || name_length == 0) {
       at += 4;
       continue;
     }
     size_t next = at + 4;
-    salvage.members.push_back(ReadCandidate(file, at, next));
+    if (std::optional<Found> found = ReadCandidate(file, at, next))
+      salvage.members.push_back(std::move(*found));
     at = next;
   }
   salvage.comment = FindComment(file);
   return salvage;
+}
+
+namespace {
+
+std::string Field16(uint64_t v) {
+  std::string bytes(2, '\0');
+  Put16(reinterpret_cast<uint8_t*>(bytes.data()), v);
+  return bytes;
+}
+std::string Field32(uint64_t v) {
+  std::string bytes(4, '\0');
+  Put32(reinterpret_cast<uint8_t*>(bytes.data()), v);
+  return bytes;
+}
+std::string Field64(uint64_t v) {
+  std::string bytes(8, '\0');
+  Put64(reinterpret_cast<uint8_t*>(bytes.data()), v);
+  return bytes;
+}
+uint64_t Saturated(uint64_t v) { return std::min<uint64_t>(v, kSaturated32); }
+
+// The extra blocks of a local header that the central entry carries too (AES, Unicode
+// names and the like), without its ZIP64 block, which is made anew.
+std::string CentralExtra(std::span<const uint8_t> local_extra) {
+  std::string kept;
+  const bool whole = WalkExtraBlocks(local_extra, [&](uint16_t id, std::span<const uint8_t> data) {
+    if (id != kZip64ExtraId)
+      kept += Field16(id) + Field16(data.size()) + std::string(data.begin(), data.end());
+    return true;
+  }).has_value();
+  return whole ? kept : std::string();
+}
+
+// A member's fields as the new archive gives them, and its records there.
+struct Written {
+  uint16_t version, flags, method;
+  uint64_t packed, size;
+  std::string name;
+  std::span<const uint8_t> local_extra;
+  std::string local;                // a header made anew; empty when the old one is copied
+  std::span<const uint8_t> record;  // what is copied: the old header, data and descriptor,
+                                    // or the new data
+};
+
+Written Describe(std::span<const uint8_t> file, const Found& m) {
+  const uint8_t* h = file.data() + m.offset;
+  const size_t name_length = Get16(h + local::kNameLength);
+  Written w{m.version, m.flags, m.method, m.packed.size(), m.size,
+            std::string(reinterpret_cast<const char*>(h + kLocalSize), name_length),
+            std::span(h + kLocalSize + name_length, Get16(h + local::kExtraLength)), {}, {}};
+  if (!m.rewritten) {
+    const size_t end = static_cast<size_t>(m.packed.data() - file.data()) + m.packed.size() +
+                       m.descriptor;
+    w.record = file.subspan(m.offset, end - m.offset);
+    return w;
+  }
+  w.version = 20;
+  w.flags = m.flags & kUtf8Flag;
+  w.method = m.rewritten->method;
+  w.packed = m.rewritten->data.size();
+  w.local_extra = {};
+  w.local = Field32(kLocalSignature) + Field16(w.version) + Field16(w.flags) + Field16(w.method) +
+            Field16(m.dos_time) + Field16(m.dos_date) + Field32(m.crc) + Field32(w.packed) +
+            Field32(w.size) + Field16(w.name.size()) + Field16(0) + w.name;
+  w.record = m.rewritten->data;
+  return w;
+}
+
+std::string CentralEntry(const Found& m, const Written& w, uint64_t offset) {
+  std::string zip64;
+  if (w.size >= kSaturated32) zip64 += Field64(w.size);
+  if (w.packed >= kSaturated32) zip64 += Field64(w.packed);
+  if (offset >= kSaturated32) zip64 += Field64(offset);
+  std::string extra = CentralExtra(w.local_extra);
+  if (!zip64.empty()) extra = Field16(kZip64ExtraId) + Field16(zip64.size()) + zip64 + extra;
+  if (extra.size() > kSaturated16) extra.clear();
+  const bool folder = !w.name.empty() && (w.name.back() == '/' || w.name.back() == '\\');
+  const uint16_t made_by = std::max<uint16_t>(w.version & 0xFF, zip64.empty() ? 20 : 45);
+  return Field32(kCentralSignature) + Field16(made_by) + Field16(w.version) + Field16(w.flags) +
+         Field16(w.method) + Field16(m.dos_time) + Field16(m.dos_date) + Field32(m.crc) +
+         Field32(Saturated(w.packed)) + Field32(Saturated(w.size)) + Field16(w.name.size()) +
+         Field16(extra.size()) + Field16(0) + Field16(0) + Field16(0) + Field32(folder ? 0x10 : 0) +
+         Field32(Saturated(offset)) + w.name + extra;
+}
+
+}  // namespace
+
+dos::Result<void> WriteSalvaged(const std::filesystem::path& target, const MappedFile& mapped,
+                                const std::vector<const Found*>& kept, const std::string& comment) {
+  const std::span<const uint8_t> file = mapped.bytes();
+  return dos::ReplaceFile(target, [&](int fd) {
+    std::string directory;
+    uint64_t at = 0;
+    for (const Found* m : kept) {
+      const Written w = Describe(file, *m);
+      directory += CentralEntry(*m, w, at);
+      if (!dos::WriteAll(fd, w.local)) return false;
+      at += w.local.size();
+      const std::span<const uint8_t> record = w.record;
+      // In pieces, each handed back once written, so that a big member costs no memory.
+      for (size_t done = 0, handed_back = 0; done < record.size();) {
+        const size_t piece = std::min(record.size() - done, kPiece);
+        if (!dos::WriteAll(fd, record.data() + done, piece)) return false;
+        done += piece;
+        handed_back = HandBackPages(record, handed_back, done);
+      }
+      at += record.size();
+    }
+    const uint64_t count = kept.size(), size = directory.size(), offset = at;
+    std::string end;
+    if (count >= kSaturated16 || size >= kSaturated32 || offset >= kSaturated32) {
+      end += Field32(kEnd64Signature) + Field64(kEnd64Size - 12) + Field16(45) + Field16(45) +
+             Field32(0) + Field32(0) + Field64(count) + Field64(count) + Field64(size) +
+             Field64(offset);
+      end += Field32(kLocator64Signature) + Field32(0) + Field64(offset + size) + Field32(1);
+    }
+    const uint16_t shown_count = static_cast<uint16_t>(std::min<uint64_t>(count, kSaturated16));
+    const std::string text = comment.substr(0, kMaxComment);
+    end += Field32(kEndSignature) + Field16(0) + Field16(0) + Field16(shown_count) +
+           Field16(shown_count) + Field32(Saturated(size)) + Field32(Saturated(offset)) +
+           Field16(text.size()) + text;
+    if (!mapped.intact()) {
+      errno = EIO;
+      return false;
+    }
+    return dos::WriteAll(fd, directory) && dos::WriteAll(fd, end);
+  });
 }
 
 }  // namespace zipnav::ziplib

@@ -1,19 +1,26 @@
 #pragma once
 // Finding members by their local headers, for an archive whose central directory is damaged
 // or missing: each candidate's data is decoded to find where it ends (data descriptors with
-// or without their signature) and to check its CRC.
+// or without their signature) and to check its CRC. A member that cannot be decoded here
+// (encrypted, or in another method) is kept unchecked when where it ends is certain: its
+// sizes lead to the next record, or a signed data descriptor names its length. The members
+// kept are then written as they are, byte for byte, into a new archive.
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "platform/dos/result.h"
+#include "ziplib/mapped_file.h"
 #include "ziplib/names.h"
 
 namespace zipnav::ziplib {
 
 struct Found {
   uint64_t offset = 0;  // of the local header
+  uint16_t version = 0;  // needed to extract
   StoredName stored;
   std::string name;  // host form
   uint16_t method = 0;
@@ -23,8 +30,17 @@ struct Found {
   uint32_t crc = 0;
   uint64_t size = 0;
   std::span<const uint8_t> packed;  // the stored bytes, inside the scanned file
-  bool intact = false;
-  std::string problem;  // why it is lost
+  size_t descriptor = 0;             // the length of the data descriptor after them
+  bool intact = false;               // whole, to be kept
+  bool checked = false;              // and its data decoded and its CRC checked
+  std::string problem;  // why it is lost, or why it could not be checked
+  // Set by the caller before writing: the data encoded again (an old method as deflate, which
+  // more readers decode), written under a local header of its own.
+  struct Rewritten {
+    uint16_t method = 0;
+    std::vector<uint8_t> data;
+  };
+  std::optional<Rewritten> rewritten;
 };
 
 struct Salvage {
@@ -41,5 +57,11 @@ Salvage ScanLocalHeaders(std::span<const uint8_t> file);
 // returns where the next call is to start (the first byte not handed back), so that pieces
 // read one after the other are handed back whole.
 size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to);
+
+// Writes the members of file (the scanned one) that kept names, in that order, as they are
+// there (or rewritten), with a new central directory and this comment, in place of target:
+// whole or not at all, and not at all when file was cut short while it was read.
+dos::Result<void> WriteSalvaged(const std::filesystem::path& target, const MappedFile& file,
+                                const std::vector<const Found*>& kept, const std::string& comment);
 
 }  // namespace zipnav::ziplib

@@ -139,16 +139,101 @@ TEST(Pkzipfix, WritesIntoTheCurrentDirectoryFromAShell) {
   EXPECT_FALSE(fs::exists(c / "DOS/PKFIXED.ZIP"));
 }
 
-TEST(Pkzipfix, LeavesNoRepairedArchiveWhenNothingCanBeSaved) {
+TEST(Pkzipfix, KeepsAnEarlierRepairedArchiveWhenNothingCanBeSaved) {
   Drive c;
   c.Host("mkdir DOS");
   c.Write("DOS/PKFIXED.ZIP", "left from an earlier repair");
   c.Write("JUNK.ZIP", std::string(1000, 'j'));
   Ran fix = c.Run("pkzipfix", {"JUNK.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
   EXPECT_NE(fix.status, 0);
-  EXPECT_TRUE(Contains(fix.out, "error")) << fix.out;
-  EXPECT_FALSE(fs::exists(c / "DOS/PKFIXED.ZIP")) << "a stale result must not replace the archive";
+  EXPECT_TRUE(Contains(fix.out, "error: no intact member found; nothing written, the earlier "
+                                "C:\\DOS\\PKFIXED.ZIP left as it was")) << fix.out;
+  EXPECT_EQ(ReadHostFile(c / "DOS/PKFIXED.ZIP"), "left from an earlier repair");
   EXPECT_TRUE(fs::exists(c / "JUNK.ZIP"));
+}
+
+// Members pkzipfix cannot decode, each made by a real writer, beside a whole plain member and
+// a damaged one: every one is copied byte for byte and named, and only the damaged member
+// counts as lost (none when nothing is damaged).
+TEST(Pkzipfix, CopiesWhatItCannotCheckAsItIs) {
+  struct Unchecked {
+    const char* name;
+    const char* add;  // run in SRC, adding the member to ../ARC.ZIP
+    const char* why;
+  };
+  const Unchecked kinds[] = {
+      // Info-ZIP writes its data descriptor after the encrypted data.
+      {"ZIPCRYPT.TXT", "zip -q -P pw ../ARC.ZIP ZIPCRYPT.TXT", "encrypted"},
+      {"AES.TXT", "7z a -tzip -mem=AES256 -ppw ../ARC.ZIP AES.TXT", "encrypted"},
+      {"BZIP2.TXT", "zip -q -Z bzip2 ../ARC.ZIP BZIP2.TXT", "method BZip2"},
+      {"LZMA.TXT", "7z a -tzip -mm=LZMA ../ARC.ZIP LZMA.TXT", "method LZMA"},
+      {"PPMD.TXT", "7z a -tzip -mm=PPMd ../ARC.ZIP PPMD.TXT", "method PPMd"},
+      {"M77.TXT", "zip -q -0 ../ARC.ZIP M77.TXT", "method Method77"},
+  };
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "beside a damaged member" : "in a whole archive");
+    Drive c;
+    c.Host("mkdir DOS");
+    std::string text;
+    for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+    c.Write("SRC/PLAIN.TXT", text + "plain");
+    c.Write("SRC/BROKEN.TXT", text + "broken");
+    ASSERT_EQ(c.Host("zip -q ../ARC.ZIP PLAIN.TXT BROKEN.TXT", "SRC").status, 0);
+    for (const Unchecked& kind : kinds) {
+      c.Write(std::string("SRC/") + kind.name, text + kind.name);
+      ASSERT_EQ(c.Host(std::string(kind.add) + " > /dev/null", "SRC").status, 0) << kind.name;
+    }
+    // Method 77, which no writer uses: a stored member relabelled in both its headers.
+    ASSERT_EQ(c.Python(R"(
+import struct, zipfile
+data = bytearray(open('ARC.ZIP', 'rb').read())
+i = zipfile.ZipFile('ARC.ZIP').getinfo('M77.TXT')
+data[i.header_offset + 8:i.header_offset + 10] = struct.pack('<H', 77)
+at = data.find(b'PK\x01\x02')
+while data[at + 46:at + 46 + 7] != b'M77.TXT': at = data.find(b'PK\x01\x02', at + 4)
+data[at + 10:at + 12] = struct.pack('<H', 77)
+)" + std::string(damaged ? R"(
+b = zipfile.ZipFile('ARC.ZIP').getinfo('BROKEN.TXT')
+n, e = struct.unpack('<HH', data[b.header_offset + 26:b.header_offset + 30])
+data[b.header_offset + 30 + n + e + b.compress_size // 2] ^= 0x55
+)" : "") + R"(
+open('ARC.ZIP', 'wb').write(bytes(data))
+)").status, 0);
+
+    Ran fix = c.Run("pkzipfix", {"C:\\ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+    EXPECT_EQ(fix.status, damaged ? 1 : 0) << fix.out;
+    for (const Unchecked& kind : kinds)
+      EXPECT_TRUE(Contains(fix.out, std::string("  copied     ") + kind.name + " (" + kind.why +
+                                        ", not checked)")) << fix.out;
+    EXPECT_TRUE(Contains(fix.out, "  recovered  PLAIN.TXT")) << fix.out;
+    EXPECT_EQ(Contains(fix.out, "  error      BROKEN.TXT"), damaged) << fix.out;
+    EXPECT_EQ(Contains(fix.out, "error: 1 member(s) lost"), damaged) << fix.out;
+    EXPECT_TRUE(Contains(fix.out, damaged ? "7 member(s) recovered to C:\\DOS\\PKFIXED.ZIP, 6 of them"
+                                          : "8 member(s) recovered to C:\\DOS\\PKFIXED.ZIP, 6 of them"))
+        << fix.out;
+
+    // Each member's header fields and stored bytes as they were, read by Python's zipfile.
+    const std::string raw = R"(
+import struct, sys, zipfile
+def members(path):
+    data = open(path, 'rb').read()
+    out = {}
+    for i in zipfile.ZipFile(path).infolist():
+        n, e = struct.unpack('<HH', data[i.header_offset + 26:i.header_offset + 30])
+        start = i.header_offset + 30 + n + e
+        out[i.filename] = (i.compress_type, i.flag_bits, i.CRC, i.file_size, i.date_time,
+                           data[start:start + i.compress_size])
+    return out
+before, after = members('ARC.ZIP'), members('DOS/PKFIXED.ZIP')
+if ')" + std::string(damaged ? "BROKEN.TXT" : "") + R"(' in before: del before['BROKEN.TXT']
+print('same' if before == after else sorted(set(before) ^ set(after)))
+)";
+    EXPECT_EQ(c.Python(raw).out, "same\n");
+    // 7-Zip decodes all but method 77 with the password, so each copy still reads.
+    Ran read = c.Host("7z t -ppw DOS/PKFIXED.ZIP '-x!M77.TXT'");
+    EXPECT_EQ(read.status, 0) << read.out;
+    EXPECT_TRUE(Contains(read.out, "Everything is Ok")) << read.out;
+  }
 }
 
 TEST(Pkunzip, ReportsAnArchiveThatCannotBeOpenedAsAnError) {

@@ -207,6 +207,17 @@ TEST_F(Process, ExitCodesTellSuccessFailureAndBadUsage) {
   }
 }
 
+// A member the repair cannot check (encrypted) is carried over as it was, never dropped.
+TEST_F(Process, RepairKeepsAnEncryptedMemberBesideTheDamagedOne) {
+  Zip("-q -X -P secret", "DAMAGED.ZIP", "FILE_ID.DIZ");
+  const test::ShellRun run = Run("--repair " + ShellQuote((area() / "DAMAGED.ZIP").string()));
+  EXPECT_NE(run.out.find("DAMAGED.ZIP: damaged; repaired"), std::string::npos) << run.out;
+  EXPECT_EQ(Unzip("-Z1", "DAMAGED.ZIP"), "FILE_ID.DIZ\nnotes.txt\n");
+  EXPECT_EQ(RunShell("unzip -p -P secret " + ShellQuote((area() / "DAMAGED.ZIP").string()) +
+                     " FILE_ID.DIZ").out,
+            kDiz);
+}
+
 TEST_F(Process, RepairConvertMaximizeKeepEveryMemberAndTestClean) {
   const std::string clean_members = Unzip("-Z1", "CLEAN.ZIP");
   const std::string nodiz_members = Unzip("-Z1", "NODIZ.ZIP");
