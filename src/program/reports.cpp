@@ -83,6 +83,12 @@ std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing)
       return test(static_cast<unsigned char>(c));
     });
   };
+  // A size too wide for its column is printed in units of 1024 ("97656K").
+  auto size = [&](std::string_view text) {
+    if (!text.empty() && std::string_view("KMGTPE").find(text.back()) != std::string_view::npos)
+      text.remove_suffix(1);
+    return all_of(text, ::isdigit);
+  };
   for (const std::string& line : listing) {
     std::vector<std::string_view> fields;
     size_t at = 0;
@@ -92,7 +98,7 @@ std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing)
       at = std::min(line.find(' ', start), line.size());
       fields.push_back(std::string_view(line).substr(start, at - start));
     }
-    if (fields.size() < 7 || !all_of(fields[0], ::isdigit) || !all_of(fields[2], ::isdigit) ||
+    if (fields.size() < 7 || !size(fields[0]) || !size(fields[2]) ||
         fields[6].size() != 8 || !all_of(fields[6], ::isxdigit) || line.compare(at, 2, "  ") != 0 ||
         at + 2 >= line.size())
       continue;

@@ -42,6 +42,29 @@ TEST(TestedMembers, NamesEveryMemberLineWhateverItsOutcome) {
             (std::vector<std::string>{"DOCS/READ (ME).TXT", "OLD.BIN", "B (2).TXT"}));
 }
 
+TEST(ListedMembers, TakesEverySizeFormTheListingPrints) {
+  // Sizes too wide for their column come in units of 1024; the name keeps its blanks.
+  const std::vector<std::string> listing = {
+      "Searching ZIP: C:\\FILES\\BIG.ZIP",
+      "",
+      "    Length  Method        Size  Ratio    Date     Time    CRC-32  Name",
+      "  --------  --------  --------  -----  --------  -----  --------  ----",
+      "       120  Deflated        80    33%  05-06-01  07:08  0badf00d  SMALL.TXT",
+      " 100000000  Stored      97656K     0%  05-06-01  07:08  12345678  BIG.BIN",
+      "  9765625K  Deflated     4768K   100%  05-06-01  07:08  abcdef01  HUGE/ZERO S.BIN",
+      "      512M  Stored         512M    0%  05-06-01  07:08  00000000  M.BIN",
+      "       12X  Stored          12     0%  05-06-01  07:08  00000000  BADUNIT.BIN",
+      "         K  Stored          12     0%  05-06-01  07:08  00000000  NODIGITS.BIN",
+      "  --------            --------  -----                             ----",
+      " 109765745K              102424K     6%                             4",
+  };
+  EXPECT_EQ(ListedMembers(listing),
+            (std::vector<ListedMember>{{"SMALL.TXT", "0badf00d", "120"},
+                                       {"BIG.BIN", "12345678", "100000000"},
+                                       {"HUGE/ZERO S.BIN", "abcdef01", "9765625K"},
+                                       {"M.BIN", "00000000", "512M"}}));
+}
+
 TEST(ProgressText, WholePercentagesWithHalvesRoundedUpInThreeCharacters) {
   struct Case {
     int i, count;

@@ -254,6 +254,20 @@ TEST_F(Process, RepairConvertMaximizeKeepEveryMemberAndTestClean) {
                                           "UPLOAD.ZIP"}));
 }
 
+TEST_F(Process, MaximizeTakesAMemberWhoseStoredSizeIsListedInK) {
+  // 100,000,000 zero bytes from a sparse file, stored: "97656K" in the listing's size column.
+  const fs::path zero = dir_.path() / "src/ZERO.BIN";
+  std::ofstream(zero).close();
+  fs::resize_file(zero, 100'000'000);
+  Zip("-q -X -0", "BIG.ZIP", "FILE_ID.DIZ ZERO.BIN");
+  const uintmax_t size = fs::file_size(area() / "BIG.ZIP");
+  const test::ShellRun run = Run("--maximize " + ShellQuote((area() / "BIG.ZIP").string()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote((area() / "BIG.ZIP").string())).status, 0);
+  EXPECT_LT(fs::file_size(area() / "BIG.ZIP"), size / 100);
+  EXPECT_EQ(Unzip("-Z1", "BIG.ZIP"), "FILE_ID.DIZ\nZERO.BIN\n");
+}
+
 TEST_F(Process, FailedConversionLeavesNoZipAndTheSourceKept) {
   std::string lzh = test::ReadHostFile(area() / "UPLOAD.LZH");
   lzh[lzh.size() / 2] ^= 0xFF;

@@ -1,0 +1,126 @@
+// Archives past the tools' column widths through every archive command: a member whose
+// stored size the listing prints in K, and an archive of 70,000 members. Each archive the
+// program wrote is checked by Info-ZIP afterwards.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tests/support/commands.h"
+#include "tests/support/shell.h"
+
+namespace zipnav::test {
+namespace {
+
+// 100,000,000 bytes stored: the listing's 8-column size prints it as "97656K".
+constexpr uint64_t kBigSize = 100'000'000;
+
+// BIG.ZIP in files: FILE_ID.DIZ, README.TXT and ZERO.BIN, kBigSize zero bytes stored.
+void MakeBigZip(const fs::path& files) {
+  const ShellRun ran = RunShell(
+      "python3 -c " + ShellQuote("import zipfile\n"
+                                 "z = zipfile.ZipFile('BIG.ZIP', 'w', zipfile.ZIP_STORED)\n"
+                                 "z.writestr('FILE_ID.DIZ', 'A big demo\\r\\n')\n"
+                                 "z.writestr('README.TXT', 'read me\\r\\n')\n"
+                                 "with z.open('ZERO.BIN', 'w') as out:\n"
+                                 "  block = bytes(1 << 20)\n"
+                                 "  left = " + std::to_string(kBigSize) + "\n"
+                                 "  while left:\n"
+                                 "    n = min(left, len(block))\n"
+                                 "    out.write(block[:n])\n"
+                                 "    left -= n\n"
+                                 "z.close()\n"),
+      files);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
+// MANY.ZIP in files: FILE_ID.DIZ and 70,000 small members in 70 folders, more than a
+// 16-bit count holds. Not text files, so Alt+V has only the description to extract.
+void MakeManyZip(const fs::path& files) {
+  const ShellRun ran = RunShell(
+      "python3 -c " + ShellQuote("import zipfile\n"
+                                 "z = zipfile.ZipFile('MANY.ZIP', 'w', zipfile.ZIP_DEFLATED)\n"
+                                 "z.writestr('FILE_ID.DIZ', 'Many files\\r\\n')\n"
+                                 "for i in range(70000):\n"
+                                 "  z.writestr('D%02d/F%05d.BIN' % (i // 1000, i), 'member %d\\n' % i)\n"
+                                 "z.close()\n"),
+      files);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
+// What a command does to the archive: leaves it as it was, repacks it no bigger, or adds to
+// it. Info-ZIP must accept it after each.
+enum class Writes { kNothing, kRepack, kAdds };
+
+// Each command on the archive under the bar and what the screen then shows (on a row, or
+// anywhere for row 0).
+struct Command {
+  const char* what;
+  std::vector<uint16_t> keys;
+  int row;
+  const char* shown;
+  Writes writes;
+};
+
+void RunEach(const std::function<void(const fs::path&)>& make, const std::string& name,
+             const std::vector<Command>& commands) {
+  TempDir made;
+  make(made.path());
+  for (const Command& c : commands) {
+    SCOPED_TRACE(c.what);
+    CommandSession s;
+    fs::copy_file(made.path() / name, s.Files() / name);
+    WriteFile(s.C() / "VEXOR.NFO", "group info\r\n");
+    WriteFile(s.C() / "VEXOR.COM", "group comment\r\n");
+    WriteFile(s.Files() / "NOTE.TXT", "a note");
+    const fs::path archive = s.Files() / name;
+    const std::string before = Describe(archive);
+    const uintmax_t size = fs::file_size(archive);
+    const size_t kept = UnzipNames(archive).size();
+    s.Press(c.keys);
+    s.RunUntilWaiting();
+    if (c.row) EXPECT_TRUE(Contains(s.Row(c.row), c.shown)) << s.Shown();
+    else EXPECT_TRUE(Contains(s.Shown(), c.shown)) << s.Shown();
+    EXPECT_FALSE(Contains(s.Shown(), "left as it was")) << s.Shown();
+    EXPECT_TRUE(UnzipAccepts(archive));
+    switch (c.writes) {
+      case Writes::kNothing: EXPECT_EQ(Describe(archive), before); break;
+      case Writes::kRepack: EXPECT_LE(fs::file_size(archive), size); break;
+      case Writes::kAdds: EXPECT_GT(UnzipNames(archive).size(), kept); break;
+    }
+  }
+}
+
+// F5 shows every file; NOTE.TXT (first) is marked and the bar goes back to the archive.
+std::vector<uint16_t> MarkingNote(std::vector<uint16_t> keys) {
+  keys.insert(keys.begin(), {key::kF5, key::kDown, key::kSpace, key::kUp});
+  return keys;
+}
+
+TEST(BigArchives, AMemberPastTheListingsSizeColumnGoesThroughEveryCommand) {
+  const std::vector<Command> commands = {
+      {"F2", {key::kF2}, 14, "No Errors in ZIP !", Writes::kNothing},
+      {"F3", {key::kF3}, 0, "97656K", Writes::kNothing},
+      {"F4", {key::kF4}, 13, " Maximizing Compression...Done", Writes::kRepack},
+      {"Alt+V", {key::kAltV}, 0, "file_id.diz", Writes::kNothing},
+      {"Enter", {key::kEnter}, 0, "A big demo", Writes::kNothing},
+      {"Alt+T", {key::kAltT, kKeyY}, 14, "All Done! (Press a Key)", Writes::kAdds},
+      {"Alt+A", MarkingNote({key::kAltA, kKeyY}), 13, "Adding Files", Writes::kAdds},
+  };
+  RunEach(MakeBigZip, "BIG.ZIP", commands);
+}
+
+TEST(BigArchives, SeventyThousandMembersGoThroughEveryCommand) {
+  const std::vector<Command> commands = {
+      {"F2", {key::kF2}, 14, "No Errors in ZIP !", Writes::kNothing},
+      {"F3", {key::kF3}, 0, "D00/F00000.B", Writes::kNothing},
+      {"F4", {key::kF4}, 13, " Maximizing Compression...Done", Writes::kRepack},
+      {"Alt+V", {key::kAltV}, 0, "file_id.diz", Writes::kNothing},
+      {"Enter", {key::kEnter}, 0, "Many files", Writes::kNothing},
+      {"Alt+T", {key::kAltT, kKeyY}, 14, "All Done! (Press a Key)", Writes::kAdds},
+      {"Alt+A", MarkingNote({key::kAltA, kKeyY}), 13, "Adding Files", Writes::kAdds},
+  };
+  RunEach(MakeManyZip, "MANY.ZIP", commands);
+}
+
+}  // namespace
+}  // namespace zipnav::test
