@@ -208,6 +208,12 @@ std::string Ratio(const ziplib::Packed& packed) {
   return " (" + std::to_string(std::max(saved, 0L)) + "%)";
 }
 
+// The DOS read-only attribute is the owner's write bit, honoured whoever runs the tool.
+bool ReadOnly(const fs::path& archive) {
+  struct stat st {};
+  return stat(archive.c_str(), &st) == 0 && !(st.st_mode & S_IWUSR);
+}
+
 // -d: the members matching the names given leave the archive; the others stay byte for byte.
 int Delete(const dos::Machine& dos, const std::string& zip_name,
            const std::vector<std::string>& patterns) {
@@ -215,6 +221,10 @@ int Delete(const dos::Machine& dos, const std::string& zip_name,
   auto target = dos.Resolve(zip_name);
   if (!target || !fs::is_regular_file(*target)) {
     PrintLine("ZIP file not found: " + shown);
+    return 1;
+  }
+  if (ReadOnly(*target)) {
+    PrintLine("Cannot update " + shown + ": the archive is read-only");
     return 1;
   }
   if (!ziplib::CheckStructure(*target).ok()) {
@@ -298,6 +308,7 @@ int Run(int argc, char** argv) {
   bool existed = fs::exists(*target);
 
   Collector collector(*dos, *target);
+  bool all_found = true;
   for (size_t i = 1; i < line.operands.size(); ++i) {
     auto [dir, mask] = SplitSpec(*dos, line.operands[i]);
     size_t before = collector.files.size();
@@ -305,16 +316,23 @@ int Run(int argc, char** argv) {
       PrintLine("  Directory not found: " + line.operands[i]);
     else if (collector.files.size() == before)
       PrintLine("  No files match " + line.operands[i]);
+    else
+      continue;
+    all_found = false;
   }
   if (collector.files.empty() && !set_comment) {
     PrintLine("Nothing to do!");
     return 1;
   }
+  // A file named but not there fails the whole command, as any failure does: the archive
+  // is never left with only some of what was asked for.
+  if (!all_found) {
+    PrintLine("Nothing added; " + shown + " left as it was");
+    return 1;
+  }
 
   if (existed) {
-    // The DOS read-only attribute is the owner's write bit, honoured whoever runs the tool.
-    struct stat st {};
-    if (stat(target->c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) {
+    if (ReadOnly(*target)) {
       PrintLine("Cannot update " + shown + ": the archive is read-only");
       return 1;
     }

@@ -291,12 +291,38 @@ TEST(Pkzip, RefusesToUpdateAReadOnlyArchive) {
   const std::string before = ReadHostFile(c / "ARC.ZIP");
   c.Write("B.TXT", "b");
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"-a", "ARC.ZIP", "B.TXT"}, {"-z", "ARC.ZIP"}}) {
+       {std::vector<std::string>{"-a", "ARC.ZIP", "B.TXT"}, {"-z", "ARC.ZIP"}, {"-ex", "ARC.ZIP", "B.TXT"},
+        {"-d", "ARC.ZIP", "A.TXT"}}) {
     Ran ran = c.Run("pkzip", args, "", "a comment");
-    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_EQ(ran.status, 1) << args[0] << "\n" << ran.out;
     EXPECT_TRUE(Contains(ran.out, "the archive is read-only")) << ran.out;
   }
   EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
+}
+
+// A file named but not found fails the command, named in the report, and nothing of the
+// others is added either: a failure always leaves the archive as it was.
+TEST(Pkzip, AFileNamedButNotFoundFailsTheWholeCommand) {
+  Drive c;
+  c.Write("A.TXT", "a");
+  c.Write("B.TXT", "b");
+  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
+  const std::string before = ReadHostFile(c / "ARC.ZIP");
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"ARC.ZIP", "B.TXT", "MISSING.TXT"}, "No files match MISSING.TXT"},
+      {{"ARC.ZIP", "NONE\\*.TXT", "B.TXT"}, "Directory not found: NONE\\*.TXT"},
+      {{"-z", "ARC.ZIP", "MISSING.TXT"}, "No files match MISSING.TXT"},
+  };
+  for (const auto& [args, said] : cases) {
+    Ran ran = c.Run("pkzip", args, "", "a comment");
+    EXPECT_EQ(ran.status, 1) << ran.out;
+    EXPECT_TRUE(Contains(ran.out, said)) << ran.out;
+    EXPECT_TRUE(Contains(ran.out, "left as it was")) << ran.out;
+    EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
+  }
+  Ran created = c.Run("pkzip", {"NEW.ZIP", "A.TXT", "MISSING.TXT"});
+  EXPECT_EQ(created.status, 1) << created.out;
+  EXPECT_FALSE(fs::exists(c / "NEW.ZIP"));
 }
 
 // libzip is loaded when it is first needed: a machine where it cannot be loaded gets the
