@@ -2,7 +2,10 @@
 // highlight stays on the entry a command worked on (in tmux), and a long F4 shows a moving
 // percentage and stops on Esc, Y with the archive's bytes as they were (in a pty).
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,29 +45,22 @@ class TmuxProgram : public ::testing::Test {
   }
 
   std::string Tmux(const std::string& command) const { return "tmux -L " + server_ + " " + command; }
-  // Keys by tmux's names ("Escape", "M-r", "IC" for Ins), each sent on its own.
+  // Keys by tmux's names ("Escape", "M-r", "IC" for Ins), in this order. A key after Escape
+  // waits for Escape's effect on the screen: sent at once it would make an Alt key of it.
   void Keys(std::initializer_list<std::string> keys) {
-    for (const std::string& key : keys) {
-      std::system((Tmux("send-keys -t s " + key)).c_str());
-      usleep(150000);
-    }
+    for (const std::string& key : keys) std::system((Tmux("send-keys -t s " + key)).c_str());
   }
   void Type(const std::string& text) { Keys({"-l " + text}); }
-  bool WaitFor(const std::string& text, int tenths = 50) {
-    for (int i = 0; i < tenths; ++i) {
+  // The pane looked at until it shows (or no longer shows) text; false after a minute.
+  bool WaitFor(const std::string& text, bool shown = true) {
+    for (int i = 0; i < 600; ++i) {
       Capture();
-      if (screen_.find(text) != std::string::npos) return true;
+      if ((screen_.find(text) != std::string::npos) == shown) return true;
       usleep(100000);
     }
     return false;
   }
-  bool WaitGone(const std::string& text, int tenths = 50) {
-    for (int i = 0; i < tenths; ++i) {
-      if (Capture().find(text) == std::string::npos) return true;
-      usleep(100000);
-    }
-    return false;
-  }
+  bool WaitGone(const std::string& text) { return WaitFor(text, false); }
   const std::string& Capture() {
     const fs::path file = drive_.path() / "screen.txt";
     std::system((Tmux("capture-pane -p -t s") + " > '" + file.string() + "'").c_str());
@@ -72,12 +68,17 @@ class TmuxProgram : public ::testing::Test {
     return screen_;
   }
   fs::path Files() const { return drive_.path() / "FILES"; }
-  // Del, then Y: which file the highlight stood on shows on the disk.
+  size_t FileCount() const {
+    return std::distance(fs::directory_iterator(Files()), fs::directory_iterator());
+  }
+  // Del, then Y: which file the highlight stood on shows on the disk, once one has gone.
   void DeleteHighlighted() {
+    const size_t before = FileCount();
     Keys({"DC"});
     ASSERT_TRUE(WaitFor("Are You Sure (Y/N) ?")) << screen_;
     Keys({"y"});
-    usleep(500000);
+    for (int i = 0; i < 600 && FileCount() == before; ++i) usleep(100000);
+    ASSERT_EQ(FileCount(), before - 1);
   }
 
   test::TempDir drive_;
@@ -90,13 +91,12 @@ TEST_F(TmuxProgram, EscInTheRenameAndDirectoryPromptsChangesNothing) {
   ASSERT_TRUE(WaitFor("New File Name")) << screen_;
   Type("OTHER.ZIP");
   Keys({"Escape"});
+  ASSERT_TRUE(WaitGone("New File Name")) << screen_;
   Keys({"IC"});
   ASSERT_TRUE(WaitFor("New Directory")) << screen_;
   Type("NEWDIR");
   Keys({"Escape"});
-  usleep(300000);
-  Capture();
-  EXPECT_EQ(screen_.find("New Directory"), std::string::npos) << screen_;
+  EXPECT_TRUE(WaitGone("New Directory")) << screen_;
   EXPECT_TRUE(fs::exists(Files() / "A.ZIP"));
   EXPECT_FALSE(fs::exists(Files() / "OTHER.ZIP"));
   EXPECT_FALSE(fs::exists(Files() / "NEWDIR"));
@@ -108,12 +108,12 @@ TEST_F(TmuxProgram, EscInThePasswordShowsNoPopup) {
   ASSERT_TRUE(WaitFor("Password")) << screen_;
   Type("secret");
   Keys({"Escape"});
-  // The refusal's sweep alone would take four seconds before its popup.
-  for (int i = 0; i < 6; ++i) {
-    usleep(1000000);
-    EXPECT_EQ(Capture().find("Access Denied"), std::string::npos) << screen_;
-  }
-  EXPECT_EQ(screen_.find("Password"), std::string::npos) << screen_;
+  ASSERT_TRUE(WaitGone("Password")) << screen_;
+  // F9 again opens the prompt again. After a refusal it would be typed during its
+  // four-second sweep and dropped, and "Access Denied" would wait for a key instead.
+  Keys({"F9"});
+  ASSERT_TRUE(WaitFor("Password")) << screen_;
+  EXPECT_EQ(screen_.find("Access Denied"), std::string::npos) << screen_;
 }
 
 TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
@@ -121,12 +121,11 @@ TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
   ASSERT_TRUE(WaitFor("Password")) << screen_;
   Type("wrong");
   Keys({"Enter", "x"});  // typed while the four-second sweep plays
-  ASSERT_TRUE(WaitFor("Access Denied", 80)) << screen_;
-  usleep(500000);
+  // Had the x been taken, the popup would close as soon as it opened.
+  ASSERT_TRUE(WaitFor("Access Denied")) << screen_;
   EXPECT_NE(Capture().find("Access Denied"), std::string::npos) << screen_;
   Keys({"Space"});
-  usleep(300000);
-  EXPECT_EQ(Capture().find("Access Denied"), std::string::npos) << screen_;
+  EXPECT_TRUE(WaitGone("Access Denied")) << screen_;
 }
 
 // N ends on the closing popup, which takes one key; the next moves the highlight.
@@ -158,7 +157,8 @@ TEST_F(TmuxProgram, AfterRenamingTheFifthFileTheHighlightIsOnItsNewName) {
 }
 
 // A seeded drive C whose C:\FILES holds BIG.ZIP: 40 MB of text in 20 stored members, so that
-// every step of F4 takes a while.
+// every step of F4 takes a while; C:\GATE a FIFO the test holds open (read and write) to hold
+// a tool where it wants it.
 class LongRepack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -170,60 +170,66 @@ class LongRepack : public ::testing::Test {
         "    for i in range(20): z.writestr('PART%02d.TXT' % i, base64.b64encode(os.urandom(1500000)))\"";
     ASSERT_EQ(std::system(make.c_str()), 0);
     before = test::ReadHostFile(archive);
+    ASSERT_EQ(mkfifo(Gate().c_str(), 0600), 0);
+    gate = open(Gate().c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(gate, 0);
+  }
+  void TearDown() override {
+    if (gate >= 0) close(gate);
   }
   fs::path Files() const { return drive.path() / "FILES"; }
+  fs::path Gate() const { return drive.path() / "GATE"; }
   Options Start() const {
     return Options{{BinPath("zipnav"), "-n"},
                    {{"ZIPNAV_DRIVES", "C=" + drive.path().string()}, {"ZIPNAV_SOUND", "off"}},
                    Files().string()};
   }
+  // C:\DOS\PKZIP.EXE as a script: its pid to C:\TOOL.PID, then body.
+  void InstallPkzip(const std::string& body) const {
+    const fs::path tool = drive.path() / "DOS" / "PKZIP.EXE";
+    fs::remove(tool);
+    std::ofstream(tool) << "#!/bin/sh\necho $$ > '" << (drive.path() / "TOOL.PID").string()
+                        << "'\n" << body;
+    fs::permissions(tool, fs::perms::owner_all);
+  }
+  pid_t ToolPid() const {
+    std::ifstream in(drive.path() / "TOOL.PID");
+    pid_t pid = 0;
+    return in >> pid ? pid : 0;
+  }
 
   test::TempDir drive;
   const fs::path archive = drive.path() / "FILES" / "BIG.ZIP";
   std::string before;
+  int gate = -1;
 };
 
-// The children of a process, from /proc.
-std::vector<pid_t> ChildrenOf(pid_t parent) {
-  std::vector<pid_t> children;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string text;
-    if (!std::getline(stat, text)) continue;
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream fields(text.substr(close + 2));
-    std::string state;
-    pid_t ppid = 0;
-    if (fields >> state >> ppid && ppid == parent && state != "Z")
-      children.push_back(static_cast<pid_t>(std::stoi(entry.path().filename().string())));
-  }
-  return children;
-}
-
+// The real PKZIP, its progress reports sent into the gate instead of to the program. The gate
+// is cut to one page and filled but for four bytes: PKZIP's third report of "N\n" waits until
+// the test reads, so PKZIP is held mid-work however fast it packs.
 TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
+  ASSERT_EQ(fcntl(gate, F_SETPIPE_SZ, 4096), 4096);
+  const std::string filler(4092, 'x');
+  ASSERT_EQ(write(gate, filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+  InstallPkzip("exec 9>'" + Gate().string() + "'\nZIPNAV_PROGRESS_FD=9 exec '" +
+               BinPath("pkzip") + "' \"$@\"\n");
   PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
   term.Send(Encode(Terminal::kXterm, Key::kF4));
-  // The interpreter, which becomes the packer it runs.
   // The terminal is read meanwhile: a program whose output is not read blocks on its frames.
-  pid_t tool = 0;
-  for (int i = 0; i < 1500 && tool == 0; ++i) {
-    for (pid_t child : ChildrenOf(term.pid())) {
-      std::ifstream comm("/proc/" + std::to_string(child) + "/comm");
-      std::string name;
-      if (std::getline(comm, name) && name == "PKZIP.EXE") tool = child;
-    }
-    if (tool == 0) term.Drain(std::chrono::milliseconds(20));
-  }
-  ASSERT_NE(tool, 0) << "PKZIP never ran\n" << term.ScreenText();
+  auto reported = [&] {
+    int queued = 0;
+    return ioctl(gate, FIONREAD, &queued) == 0 && queued > static_cast<int>(filler.size());
+  };
+  ASSERT_TRUE(term.WaitFor(reported, std::chrono::seconds(120))) << "PKZIP never reported\n"
+                                                                  << term.ScreenText();
+  const pid_t tool = ToolPid();
+  ASSERT_GT(tool, 0);
   kill(term.pid(), SIGKILL);
-  bool ended = false;
-  for (int i = 0; i < 300 && !ended; ++i) {
-    ended = !test::Runs(tool);
-    if (!ended) usleep(10000);
-  }
-  EXPECT_TRUE(ended) << "PKZIP ran on";
+  // The gate closed: PKZIP's held report fails as a report to a program that has gone does.
+  close(gate);
+  gate = -1;
+  EXPECT_TRUE(test::StopsWithin(tool, std::chrono::seconds(60))) << "PKZIP ran on";
   EXPECT_TRUE(test::ReadHostFile(archive) == before) << "the archive changed";
   // The copy PKZIP was repacking (the program's own, removed at its next start) was left
   // as it was copied: the tool gave up instead of finishing its work.
@@ -237,30 +243,40 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
       EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
 }
 
+// PKZIP in the test's hand: it reports 10, 40 and 70 %, each once the test has seen the one
+// before on the screen, then waits at the gate until it is stopped.
 TEST_F(LongRepack, ShowsAMovingPercentageAndStopsOnEscYWithTheBytesUnchanged) {
+  InstallPkzip("for p in 10 40 70; do\n"
+               "  echo $p >&$ZIPNAV_PROGRESS_FD\n"
+               "  read go < '" + Gate().string() + "'\n"
+               "done\n"
+               "touch '" + (drive.path() / "PKZIP.END").string() + "'\n");
   PtyTerminal term(Start());
   ASSERT_TRUE(term.WaitForText("big.zip")) << term.ScreenText();
   term.Send(Encode(Terminal::kXterm, Key::kF4));
-  // The figures the step lines show while the tools run.
-  std::set<std::string> figures;
-  auto look = [&] {
-    for (int row = 11; row <= 13; ++row) {
-      std::string figure;
-      for (int col = 51; col <= 54; ++col) figure += static_cast<char>(term.Cell(col, row).ch);
-      if (figure.ends_with("%")) figures.insert(std::to_string(row) + figure);
-    }
-    return figures.size() >= 3;
+  // The repack row, columns 51 to 54.
+  auto figure = [&] {
+    std::string text;
+    for (int col = 51; col <= 54; ++col) text += static_cast<char>(term.Cell(col, 13).ch);
+    return text;
   };
-  ASSERT_TRUE(term.WaitFor(look, std::chrono::seconds(30))) << term.ScreenText();
+  for (const char* shown : {" 10%", " 40%", " 70%"}) {
+    ASSERT_TRUE(term.WaitFor([&] { return figure() == shown; }, std::chrono::seconds(120)))
+        << shown << "\n" << term.ScreenText();
+    if (std::string_view(shown) != " 70%") {
+      ASSERT_EQ(write(gate, "go\n", 3), 3);
+    }
+  }
   term.Send(Encode(Terminal::kXterm, Key::kEsc));
   ASSERT_TRUE(term.WaitForText("Stop? (Y/N)")) << term.ScreenText();
   term.Send("y");
-  ASSERT_TRUE(term.WaitForText("Stopped - left as it was", std::chrono::seconds(15))) << term.ScreenText();
+  ASSERT_TRUE(term.WaitForText("Stopped - left as it was", std::chrono::seconds(60))) << term.ScreenText();
   EXPECT_TRUE(test::ReadHostFile(archive) == before) << "the archive changed";
+  EXPECT_FALSE(fs::exists(drive.path() / "PKZIP.END")) << "PKZIP was not stopped";
   term.Send("\r");
   ASSERT_TRUE(term.WaitForText("Press ANY KEY")) << term.ScreenText();
   term.Send("\r");
-  term.Drain();
+  ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("Press ANY KEY"); })) << term.ScreenText();
   std::size_t left = 0;
   for (const auto& entry : fs::directory_iterator(Files())) {
     (void)entry;
