@@ -2,101 +2,38 @@
 // sysop's own lines survive the ID-line toggle, leaving after an edit asks, Alt+letters type
 // nothing, and a blank description is removed only after a question.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/session.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
+#include "tests/support/tmux.h"
 
 namespace zipnav::test {
 namespace {
 
-class Tmux {
- public:
-  Tmux(const fs::path& drive, const fs::path& start_dir)
-      : server_("zipnav-diz-" + std::to_string(getpid())), capture_(drive / "screen.txt") {
-    const std::string program = "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive.string() + "' " +
-                                std::string(ZIPNAV_BIN_DIR) + "/zipnav -n";
-    started_ = Tmux::Run("new-session -d -x 80 -y 25 -s s -c " + ShellQuote(start_dir.string()) +
-                         " " + ShellQuote(program));
-  }
-  ~Tmux() { Run("kill-server 2>/dev/null"); }
-
-  bool started() const { return started_; }
-  // tmux key names ("F7", "Escape", "M-a"), each sent alone: a lone Escape followed at once
-  // by another key would be Alt+key.
-  void Keys(const std::vector<std::string>& names) {
-    for (const std::string& name : names) {
-      Run("send-keys -t s " + name);
-      usleep(name == "Escape" ? 150000 : 40000);
-    }
-  }
-  void Type(const std::string& text) {
-    Run("send-keys -t s -l " + ShellQuote(text));
-    usleep(40000);
-  }
-  // The screen's 25 rows once text shows (or after five seconds without it).
-  std::vector<std::string> WaitFor(const std::string& text) {
-    std::vector<std::string> rows;
-    for (int i = 0; i < 50; ++i) {
-      rows = Capture();
-      for (const std::string& row : rows)
-        if (row.find(text) != std::string::npos) return rows;
-      usleep(100000);
-    }
-    return rows;
-  }
-  // Row r (1-based) of the text area, columns 6 to 51, trailing blanks removed.
-  static std::string Area(const std::vector<std::string>& rows, int r) {
-    if (static_cast<size_t>(r) > rows.size()) return "?";
-    std::u32string wide = Decode(rows[static_cast<size_t>(r) - 1]);
-    std::string text;
-    for (size_t i = 5; i < wide.size() && i < 51; ++i)
-      text += wide[i] < 0x80 ? static_cast<char>(wide[i]) : '#';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
-
- private:
-  bool Run(const std::string& command) const {
-    return std::system(("tmux -L " + server_ + " " + command).c_str()) == 0;
-  }
-  std::vector<std::string> Capture() const {
-    Run("capture-pane -p -t s > " + ShellQuote(capture_.string()));
-    std::ifstream in(capture_);
-    std::vector<std::string> rows;
-    for (std::string line; std::getline(in, line);) rows.push_back(line);
-    return rows;
-  }
+// Row r (1-based) of the text area, columns 6 to 51, trailing blanks removed.
+std::string Area(const std::vector<std::string>& rows, int r) {
+  if (static_cast<size_t>(r) > rows.size()) return "?";
   // UTF-8 to code points, so that columns count characters.
-  static std::u32string Decode(const std::string& text) {
-    std::u32string out;
-    for (size_t i = 0; i < text.size();) {
-      const auto byte = static_cast<unsigned char>(text[i]);
-      const int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
-      char32_t ch = extra ? byte & (0x3F >> extra) : byte;
-      for (int k = 1; k <= extra && i + k < text.size(); ++k)
-        ch = ch << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-      out += ch;
-      i += static_cast<size_t>(extra) + 1;
-    }
-    return out;
+  std::u32string wide;
+  const std::string& row = rows[static_cast<size_t>(r) - 1];
+  for (size_t i = 0; i < row.size();) {
+    const auto byte = static_cast<unsigned char>(row[i]);
+    const int extra = byte >= 0xF0 ? 3 : byte >= 0xE0 ? 2 : byte >= 0xC0 ? 1 : 0;
+    char32_t ch = extra ? byte & (0x3F >> extra) : byte;
+    for (int k = 1; k <= extra && i + k < row.size(); ++k)
+      ch = ch << 6 | (static_cast<unsigned char>(row[i + k]) & 0x3F);
+    wide += ch;
+    i += static_cast<size_t>(extra) + 1;
   }
-
-  std::string server_;
-  fs::path capture_;
-  bool started_ = false;
-};
-
-std::string Joined(const std::vector<std::string>& rows) {
   std::string text;
-  for (const std::string& row : rows) text += row + "\n";
+  for (size_t i = 5; i < wide.size() && i < 51; ++i)
+    text += wide[i] < 0x80 ? static_cast<char>(wide[i]) : '#';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   return text;
 }
 
@@ -113,59 +50,65 @@ TEST(DescriptionInTmux, TheSysopsLinesSurviveAndNothingIsLostUnasked) {
   ASSERT_EQ(RunShell("cd SRC && zip -q ../DEMO.ZIP FILE_ID.DIZ README.TXT && cd .. && rm -r SRC",
                      files).status, 0);
 
-  Tmux tmux(drive.path(), files);
+  TmuxPane tmux(files, "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive.path().string() + "' " +
+                          std::string(ZIPNAV_BIN_DIR) + "/zipnav -n");
   ASSERT_TRUE(tmux.started());
-  ASSERT_NE(Joined(tmux.WaitFor("demo.zip")).find("demo.zip"), std::string::npos);
+  ASSERT_TRUE(tmux.WaitFor("demo.zip")) << tmux.screen();
   tmux.Keys({"Enter"});
-  ASSERT_NE(Joined(tmux.WaitFor("[DEMO.ZIP]")).find("Old text"), std::string::npos);
+  ASSERT_TRUE(tmux.WaitFor("[DEMO.ZIP]")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("Old text"), std::string::npos) << tmux.screen();
 
-  // A logo, then a typed line under it with Alt+A in the middle of the typing.
+  // A logo, then a typed line under it with Alt+A in the middle of the typing. Each Escape
+  // is followed by a key only once the pane has shown what it did.
   tmux.Keys({"F4"});
-  tmux.WaitFor("1. Small");
+  ASSERT_TRUE(tmux.WaitFor("1. Small")) << tmux.screen();
   tmux.Keys({"Enter", "F5", "Down", "Down"});
   tmux.Type("Typed");
   tmux.Keys({"M-a"});
   tmux.Type(" line");
-  tmux.Keys({"Escape"});
-  std::vector<std::string> before = tmux.WaitFor("Typed");
-  EXPECT_EQ(Tmux::Area(before, 6), "Logo one") << Joined(before);
-  EXPECT_EQ(Tmux::Area(before, 7), "Logo two");
-  EXPECT_EQ(Tmux::Area(before, 8), "Typed line") << "Alt+A typed nothing";
+  ASSERT_TRUE(tmux.WaitFor("Typed line")) << tmux.screen();
+  tmux.KeysOneByOne({"Escape"});
+  const std::vector<std::string> before = tmux.Rows();
+  EXPECT_EQ(Area(before, 6), "Logo one") << tmux.screen();
+  EXPECT_EQ(Area(before, 7), "Logo two");
+  EXPECT_EQ(Area(before, 8), "Typed line") << "Alt+A typed nothing";
 
+  // The ID line goes into the text under the sysop's lines, and out again.
+  auto id_line_in_text = [](bool in) {
+    return [in](const std::vector<std::string>& rows) { return (Area(rows, 9) == "Checked by Zed") == in; };
+  };
   tmux.Keys({"F7"});
-  const std::vector<std::string> shown = tmux.WaitFor("Checked by Zed");
-  EXPECT_EQ(Tmux::Area(shown, 8), "Typed line") << Joined(shown);
-  EXPECT_EQ(Tmux::Area(shown, 9), "Checked by Zed");
+  ASSERT_TRUE(tmux.WaitUntil(id_line_in_text(true))) << tmux.screen();
+  const std::vector<std::string> shown = tmux.Rows();
+  EXPECT_EQ(Area(shown, 8), "Typed line") << tmux.screen();
   tmux.Keys({"F7"});
-  usleep(200000);
-  const std::vector<std::string> back = tmux.WaitFor("Typed line");
+  ASSERT_TRUE(tmux.WaitUntil(id_line_in_text(false))) << tmux.screen();
+  const std::vector<std::string> back = tmux.Rows();
   for (int row = 6; row <= 22; ++row)
-    EXPECT_EQ(Tmux::Area(back, row), Tmux::Area(before, row)) << "row " << row << "\n" << Joined(back);
+    EXPECT_EQ(Area(back, row), Area(before, row)) << "row " << row << "\n" << tmux.screen();
 
   // Leaving after the edit asks; Esc there stays.
   tmux.Keys({"Escape"});
-  EXPECT_NE(Joined(tmux.WaitFor("Save changes (Y/N)?")).find("Save changes (Y/N)?"),
-            std::string::npos);
+  EXPECT_TRUE(tmux.WaitFor("Save changes (Y/N)?")) << tmux.screen();
   tmux.Keys({"Escape"});
-  usleep(200000);
-  const std::vector<std::string> stayed = tmux.WaitFor("[DEMO.ZIP]");
-  EXPECT_EQ(Joined(stayed).find("Save changes"), std::string::npos) << Joined(stayed);
-  EXPECT_EQ(Tmux::Area(stayed, 8), "Typed line");
+  EXPECT_TRUE(tmux.WaitGone("Save changes")) << tmux.screen();
+  const std::vector<std::string> stayed = tmux.Rows();
+  EXPECT_NE(tmux.screen().find("[DEMO.ZIP]"), std::string::npos) << tmux.screen();
+  EXPECT_EQ(Area(stayed, 8), "Typed line");
 
   // A blank area: F9 asks before the member goes.
-  tmux.Keys({"F5", "F3", "F3", "F3", "Escape", "F9"});
-  const std::vector<std::string> asked = tmux.WaitFor("Remove FILE_ID.DIZ");
-  EXPECT_NE(Joined(asked).find("Remove FILE_ID.DIZ from the archive (Y/N)?"), std::string::npos)
-      << Joined(asked);
+  tmux.KeysOneByOne({"F5", "F3", "F3", "F3", "Escape"});
+  tmux.Keys({"F9"});
+  EXPECT_TRUE(tmux.WaitFor("Remove FILE_ID.DIZ from the archive (Y/N)?")) << tmux.screen();
   EXPECT_EQ(RunShell("unzip -Z1 DEMO.ZIP", files).out, "FILE_ID.DIZ\nREADME.TXT\n");
   tmux.Keys({"y"});
-  EXPECT_NE(Joined(tmux.WaitFor("FILE_ID Removed!!")).find("FILE_ID Removed!!"), std::string::npos);
+  EXPECT_TRUE(tmux.WaitFor("FILE_ID Removed!!")) << tmux.screen();
   EXPECT_EQ(RunShell("unzip -Z1 DEMO.ZIP", files).out, "README.TXT\n");
   EXPECT_EQ(RunShell("unzip -tq DEMO.ZIP", files).status, 0);
   tmux.Keys({"Enter", "Escape"});
-  EXPECT_NE(Joined(tmux.WaitFor("Keyboard Reference.")).find("Keyboard Reference."),
-            std::string::npos);
-  tmux.Keys({"Escape", "y"});
+  EXPECT_TRUE(tmux.WaitFor("Keyboard Reference.")) << tmux.screen();
+  tmux.KeysOneByOne({"Escape"});
+  tmux.Keys({"y"});
 }
 
 }  // namespace

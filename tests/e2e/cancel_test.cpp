@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
+#include "tests/support/tmux.h"
 
 namespace zipnav::e2e {
 namespace {
@@ -32,41 +34,18 @@ class TmuxProgram : public ::testing::Test {
     ASSERT_TRUE(test::SeedBuiltDriveC(drive_.path()));
     for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "E.ZIP", "GAMES.ZIP"})
       drive_.Write(std::string("FILES/") + name, name);
-    server_ = "zipnav-cancel-" + std::to_string(getpid());
-    const std::string start = Tmux("new-session -d -x 80 -y 25 -s s \"cd '" +
-                                   (drive_.path() / "FILES").string() +
-                                   "' && ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" +
-                                   drive_.path().string() + "' " + BinPath("zipnav") + " -n\"");
-    ASSERT_EQ(std::system(start.c_str()), 0);
-    ASSERT_TRUE(WaitFor("Keyboard Reference.")) << screen_;
-  }
-  void TearDown() override {
-    if (!server_.empty()) std::system((Tmux("kill-server") + " 2>/dev/null").c_str());
+    pane_.emplace(Files(), "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() + "' " +
+                               BinPath("zipnav") + " -n");
+    ASSERT_TRUE(pane_->started());
+    ASSERT_TRUE(WaitFor("Keyboard Reference.")) << screen();
   }
 
-  std::string Tmux(const std::string& command) const { return "tmux -L " + server_ + " " + command; }
-  // Keys by tmux's names ("Escape", "M-r", "IC" for Ins), in this order. A key after Escape
-  // waits for Escape's effect on the screen: sent at once it would make an Alt key of it.
-  void Keys(std::initializer_list<std::string> keys) {
-    for (const std::string& key : keys) std::system((Tmux("send-keys -t s " + key)).c_str());
-  }
-  void Type(const std::string& text) { Keys({"-l " + text}); }
-  // The pane looked at until it shows (or no longer shows) text; false after a minute.
-  bool WaitFor(const std::string& text, bool shown = true) {
-    for (int i = 0; i < 600; ++i) {
-      Capture();
-      if ((screen_.find(text) != std::string::npos) == shown) return true;
-      usleep(100000);
-    }
-    return false;
-  }
-  bool WaitGone(const std::string& text) { return WaitFor(text, false); }
-  const std::string& Capture() {
-    const fs::path file = drive_.path() / "screen.txt";
-    std::system((Tmux("capture-pane -p -t s") + " > '" + file.string() + "'").c_str());
-    screen_ = test::ReadHostFile(file);
-    return screen_;
-  }
+  void Keys(const std::vector<std::string>& keys) { pane_->Keys(keys); }
+  void Type(const std::string& text) { pane_->Type(text); }
+  bool WaitFor(const std::string& text) { return pane_->WaitFor(text); }
+  bool WaitGone(const std::string& text) { return pane_->WaitGone(text); }
+  const std::string& Capture() { pane_->Capture(); return screen(); }
+  const std::string& screen() const { return pane_->screen(); }
   fs::path Files() const { return drive_.path() / "FILES"; }
   size_t FileCount() const {
     return std::distance(fs::directory_iterator(Files()), fs::directory_iterator());
@@ -75,28 +54,27 @@ class TmuxProgram : public ::testing::Test {
   void DeleteHighlighted() {
     const size_t before = FileCount();
     Keys({"DC"});
-    ASSERT_TRUE(WaitFor("Are You Sure (Y/N) ?")) << screen_;
+    ASSERT_TRUE(WaitFor("Are You Sure (Y/N) ?")) << screen();
     Keys({"y"});
     for (int i = 0; i < 600 && FileCount() == before; ++i) usleep(100000);
     ASSERT_EQ(FileCount(), before - 1);
   }
 
   test::TempDir drive_;
-  std::string server_;
-  std::string screen_;
+  std::optional<test::TmuxPane> pane_;
 };
 
 TEST_F(TmuxProgram, EscInTheRenameAndDirectoryPromptsChangesNothing) {
   Keys({"M-r"});
-  ASSERT_TRUE(WaitFor("New File Name")) << screen_;
+  ASSERT_TRUE(WaitFor("New File Name")) << screen();
   Type("OTHER.ZIP");
   Keys({"Escape"});
-  ASSERT_TRUE(WaitGone("New File Name")) << screen_;
+  ASSERT_TRUE(WaitGone("New File Name")) << screen();
   Keys({"IC"});
-  ASSERT_TRUE(WaitFor("New Directory")) << screen_;
+  ASSERT_TRUE(WaitFor("New Directory")) << screen();
   Type("NEWDIR");
   Keys({"Escape"});
-  EXPECT_TRUE(WaitGone("New Directory")) << screen_;
+  EXPECT_TRUE(WaitGone("New Directory")) << screen();
   EXPECT_TRUE(fs::exists(Files() / "A.ZIP"));
   EXPECT_FALSE(fs::exists(Files() / "OTHER.ZIP"));
   EXPECT_FALSE(fs::exists(Files() / "NEWDIR"));
@@ -105,37 +83,37 @@ TEST_F(TmuxProgram, EscInTheRenameAndDirectoryPromptsChangesNothing) {
 
 TEST_F(TmuxProgram, EscInThePasswordShowsNoPopup) {
   Keys({"F9"});
-  ASSERT_TRUE(WaitFor("Password")) << screen_;
+  ASSERT_TRUE(WaitFor("Password")) << screen();
   Type("secret");
   Keys({"Escape"});
-  ASSERT_TRUE(WaitGone("Password")) << screen_;
+  ASSERT_TRUE(WaitGone("Password")) << screen();
   // F9 again opens the prompt again. After a refusal it would be typed during its
   // four-second sweep and dropped, and "Access Denied" would wait for a key instead.
   Keys({"F9"});
-  ASSERT_TRUE(WaitFor("Password")) << screen_;
-  EXPECT_EQ(screen_.find("Access Denied"), std::string::npos) << screen_;
+  ASSERT_TRUE(WaitFor("Password")) << screen();
+  EXPECT_EQ(screen().find("Access Denied"), std::string::npos) << screen();
 }
 
 TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
   Keys({"F9"});
-  ASSERT_TRUE(WaitFor("Password")) << screen_;
+  ASSERT_TRUE(WaitFor("Password")) << screen();
   Type("wrong");
   Keys({"Enter", "x"});  // typed while the four-second sweep plays
   // Had the x been taken, the popup would close as soon as it opened.
-  ASSERT_TRUE(WaitFor("Access Denied")) << screen_;
-  EXPECT_NE(Capture().find("Access Denied"), std::string::npos) << screen_;
+  ASSERT_TRUE(WaitFor("Access Denied")) << screen();
+  EXPECT_NE(Capture().find("Access Denied"), std::string::npos) << screen();
   Keys({"Space"});
-  EXPECT_TRUE(WaitGone("Access Denied")) << screen_;
+  EXPECT_TRUE(WaitGone("Access Denied")) << screen();
 }
 
 // N ends on the closing popup, which takes one key; the next moves the highlight.
 TEST_F(TmuxProgram, AfterNoToMaximizeSelectionsAllDoneTakesOneKeyAndTheNextMoves) {
   Keys({"Space", "Down", "Space", "F4"});  // A and B marked, the highlight on B
-  ASSERT_TRUE(WaitFor("Maximize Selections")) << screen_;
+  ASSERT_TRUE(WaitFor("Maximize Selections")) << screen();
   Keys({"n"});
-  ASSERT_TRUE(WaitFor("All Done! (Press a Key)")) << screen_;
+  ASSERT_TRUE(WaitFor("All Done! (Press a Key)")) << screen();
   Keys({"Down"});  // closes it
-  ASSERT_TRUE(WaitGone("All Done")) << screen_;
+  ASSERT_TRUE(WaitGone("All Done")) << screen();
   Keys({"Down"});  // onto C
   Keys({"C-k", "C-h"});  // unmark all, so that Del acts on the highlight alone
   DeleteHighlighted();
@@ -146,10 +124,10 @@ TEST_F(TmuxProgram, AfterNoToMaximizeSelectionsAllDoneTakesOneKeyAndTheNextMoves
 
 TEST_F(TmuxProgram, AfterRenamingTheFifthFileTheHighlightIsOnItsNewName) {
   Keys({"Down", "Down", "Down", "Down", "M-r"});  // A, B, C, D, E: on E
-  ASSERT_TRUE(WaitFor("New File Name")) << screen_;
+  ASSERT_TRUE(WaitFor("New File Name")) << screen();
   Type("NEWNAME.ZIP");
   Keys({"Enter"});
-  ASSERT_TRUE(WaitFor("newname.zip")) << screen_;
+  ASSERT_TRUE(WaitFor("newname.zip")) << screen();
   DeleteHighlighted();
   EXPECT_FALSE(fs::exists(Files() / "NEWNAME.ZIP"));
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP", "D.ZIP", "GAMES.ZIP"})

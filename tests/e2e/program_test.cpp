@@ -1,11 +1,12 @@
 // The real zipnav binary on a seeded drive C, in a pseudo-terminal and in tmux.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "tests/support/tmux.h"
 
 namespace zipnav::e2e {
 namespace {
@@ -47,52 +48,23 @@ TEST_F(RealProgram, ShowsTheMainScreenAndLeavesOnEscThenY) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
-// A tmux server of the test's own (no user configuration), killed whatever the test's end.
-class TmuxServer {
- public:
-  explicit TmuxServer(const std::filesystem::path& dir)
-      : tmux_("SHELL=/bin/sh tmux -f /dev/null -L zipnav-smoke-" + std::to_string(getpid())),
-        capture_(dir / "screen.txt") {}
-  ~TmuxServer() { Run("kill-server 2>/dev/null"); }
-  int Run(const std::string& command) const { return std::system((tmux_ + " " + command).c_str()); }
-  // Waits up to five seconds for the text on the pane; the last screen seen either way.
-  std::string WaitForText(const std::string& text) const {
-    std::string screen;
-    for (int i = 0; i < 50; ++i) {
-      Run("capture-pane -p -t s > '" + capture_.string() + "'");
-      std::ifstream in(capture_);
-      screen.assign(std::istreambuf_iterator<char>(in), {});
-      if (screen.find(text) != std::string::npos) break;
-      usleep(100000);
-    }
-    return screen;
-  }
-
- private:
-  std::string tmux_;
-  std::filesystem::path capture_;
-};
-
 TEST(Tmux, SmokeRunShowsTheProgramAndQuits) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   test::TempDir drive;
   ASSERT_TRUE(test::SeedBuiltDriveC(drive.path()));
   const std::filesystem::path exit_code = drive.path() / "exit_code.txt";
-  TmuxServer tmux(drive.path());
-  ASSERT_EQ(tmux.Run("new-session -d -x 80 -y 25 -s s \"ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" +
-                     drive.path().string() + "' " + BinPath("zipnav") + " -n; echo \\$? > '" +
-                     exit_code.string() + "'\""),
-            0);
-  std::string screen = tmux.WaitForText("Keyboard Reference.");
-  EXPECT_NE(screen.find("QUiLLAR v1"), std::string::npos) << screen;
-  ASSERT_NE(screen.find("Keyboard Reference."), std::string::npos) << screen;
+  test::TmuxPane tmux(drive.path(), "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive.path().string() +
+                                        "' " + BinPath("zipnav") + " -n; echo $? > '" +
+                                        exit_code.string() + "'");
+  ASSERT_TRUE(tmux.started());
+  ASSERT_TRUE(tmux.WaitFor("Keyboard Reference.")) << tmux.screen();
+  EXPECT_NE(tmux.screen().find("QUiLLAR v1"), std::string::npos) << tmux.screen();
   // Esc and y as two presses: in one burst they would arrive as Alt+Y, within the Esc delay.
-  tmux.Run("send-keys -t s Escape");
-  screen = tmux.WaitForText("Are You Sure (Y/N) ?");
-  ASSERT_NE(screen.find("Are You Sure (Y/N) ?"), std::string::npos) << screen;
-  tmux.Run("send-keys -t s y");
-  for (int i = 0; i < 50 && test::ReadHostFile(exit_code).empty(); ++i) usleep(100000);
-  EXPECT_EQ(test::ReadHostFile(exit_code), "0\n") << "the program did not quit: " << tmux.WaitForText("");
+  tmux.Keys({"Escape"});
+  ASSERT_TRUE(tmux.WaitFor("Are You Sure (Y/N) ?")) << tmux.screen();
+  tmux.Keys({"y"});
+  for (int i = 0; i < 600 && test::ReadHostFile(exit_code).empty(); ++i) usleep(100000);
+  EXPECT_EQ(test::ReadHostFile(exit_code), "0\n") << "the program did not quit: " << tmux.Capture();
 }
 
 }  // namespace
