@@ -165,6 +165,14 @@ TEST(Package, LintianFindsNoErrorOrWarning) {
   auto [list_status, listing] = Shell("dpkg-deb -c " + Quote(deb), out.path() / "contents.log");
   EXPECT_NE(listing.find("./usr/share/doc/zipnav/changelog.Debian.gz"), std::string::npos) << listing;
   EXPECT_NE(listing.find("./usr/share/man/man1/zipnav-tools.1.gz"), std::string::npos) << listing;
+  // The licence the project's LICENSE gives, in the package's copyright file.
+  auto [copyright_status, copyright] =
+      Shell("dpkg-deb --fsys-tarfile " + Quote(deb) + " | tar -xO ./usr/share/doc/zipnav/copyright",
+            out.path() / "copyright.log");
+  EXPECT_NE(copyright.find("Files: *\nCopyright: 2027 ZIPNAV developers\nLicense: Expat\n"), std::string::npos)
+      << copyright;
+  EXPECT_NE(copyright.find("Permission is hereby granted, free of charge"), std::string::npos) << copyright;
+  EXPECT_NE(test::ReadHostFile(fs::path(ZIPNAV_SOURCE_DIR) / "LICENSE").find("MIT License"), std::string::npos);
   // The ZIP tools load libzip at their first call of it: no linked library names it.
   auto [depends_status, depends] = Shell("dpkg-deb -f " + Quote(deb) + " Depends", out.path() / "depends.log");
   EXPECT_NE(depends.find("libzip4 (>= "), std::string::npos) << depends;
