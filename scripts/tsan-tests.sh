@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the tests of the threaded code (pkunzip's tester, pkzip's pack queue, the directory
-# look-ahead, and the tools as zipnav-process runs them) in a ThreadSanitizer build; the
-# catalogue's browser test has no threads of ours and is left to the main run. The first
+# look-ahead, and the tools as zipnav-process runs them) in a ThreadSanitizer build. Left to
+# the main run: the catalogue's browser test (no threads of ours) and the cut-short reads,
+# whose bus-error handler maps zeros from inside the signal, which ThreadSanitizer's own
+# mmap interception cannot take (it ends in a fault of its own). The first
 # report stops the process that made it, so the test that ran it fails.
 #   scripts/tsan-tests.sh BUILD [CTEST OPTION...]
 set -euo pipefail
@@ -15,4 +17,4 @@ launcher=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then launcher=(setarch "$(uname -m)" -R); fi
 export TSAN_OPTIONS="halt_on_error=1 ${TSAN_OPTIONS:-}"
 cd "$build"
-"${launcher[@]}" ctest --output-on-failure --no-tests=error --timeout 600 -R '^(tools/(pkzip|pkunzip|pkzipfix|ziplib|toolcli|process)|platform/dos)\.' -E 'InABrowser' "$@"
+"${launcher[@]}" ctest --output-on-failure --no-tests=error --timeout 600 -R '^(tools/(pkzip|pkunzip|pkzipfix|ziplib|toolcli|process)|platform/dos)\.' -E 'InABrowser|CutShort\.' "$@"
