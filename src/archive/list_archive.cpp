@@ -164,7 +164,7 @@ void ShowExtracted(Context& context, const std::string& saved_dir) {
   } else {
     list.reset();
     ShowCenteredMessage(ui, 12, "TextView", " No Visual Files Found!!", 2);
-    AttentionTone(context.platform.speaker);
+    AttentionPause(context.platform.speaker);
     dos.ChangeDir(saved_dir);
     RemoveTempDir(context);
     ClosePopup(ui);

@@ -331,7 +331,7 @@ void MaximizeOne(Context& context, int index, const std::string& work_path) {
     OpenSecondPopup(ui, 25, 10, 55, 15, "Maximizing " + name.substr(0, 12), 2);
     WriteStepLines(screen);
     Repack(context, work_path);
-    AttentionTone(platform.speaker);
+    AttentionPause(platform.speaker);  // closes without a key: long enough to be read
     screen.SetCursorShape(CursorShape::Hidden);
     CloseSecondPopup(ui);
     KeyClick(platform.speaker);

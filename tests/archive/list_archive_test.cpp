@@ -334,6 +334,19 @@ TEST(ViewTextFiles, NoTextFilesEndsWithoutAKeyAndLeavesNothing) {
   EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
 }
 
+// The message does not wait for a key, and the tools end at once: it stays as long as its
+// tone would sound, with or without a sound output.
+TEST(ViewTextFiles, NoTextFilesShowsItsMessageForTheToneEvenWithoutSound) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", {{"PROG.EXE", "x"}});
+  s.Press({key::kAltV});
+  SilentWatch watch(s.h, "No Visual Files Found!!");
+  Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+  EXPECT_GE(watch.shown_ms, 200u);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+}
+
 TEST(ViewTextFiles, NeedsDotZipAndAUsableTemporaryDirectory) {
   CommandSession s;  // F3 takes any name with ZIP; Alt+V wants ".ZIP"
   WriteFile(s.Files() / "ZIPPED.LZH", "lzh");

@@ -177,6 +177,19 @@ TEST(Maximize, NoToTheQuestionRepacksNothingAndEscBacksOut) {
   EXPECT_EQ(ReadHostFile(t.Files() / "A.ZIP"), before);
 }
 
+// Each archive's popup of a marked run closes without a key: it stays as long as its tone
+// would sound, with or without a sound output.
+TEST(Maximize, EachPopupOfAMarkedRunStaysForItsToneEvenWithoutSound) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'));
+  s.Press({key::kCtrlEnter, key::kF4, kKeyY});
+  SilentWatch watch(s.h, "Removing Temp Directory..Done");
+  Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+  EXPECT_TRUE(Contains(s.Row(14), " All Done! (Press a Key)")) << s.Shown();
+  EXPECT_GE(watch.shown_ms, 200u);
+}
+
 // Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.
 TEST(Maximize, AMarkedPathOver40CharactersIsRepackedToo) {
   CommandSession s("ABCDEFGH/ABCDEFGH/ABC");

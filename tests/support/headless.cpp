@@ -140,4 +140,6 @@ std::string ReadHostFile(const fs::path& path) {
   return ::testing::AssertionFailure() << "drive C not seeded: " << seeded.message();
 }
 
+void SilentWatch::Look() { shown_ = ScreenText(h_.screen).find(message_) != std::string::npos; }
+
 }  // namespace zipnav::test

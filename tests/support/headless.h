@@ -176,6 +176,24 @@ class FrameWatch : public Console, public Speaker {
   Headless& h_;
 };
 
+// A speaker with no sound output, as ZIPNAV_SOUND=off gives: tones take no time. It counts
+// the milliseconds of delay during which message stands on the screen.
+class SilentWatch : public FrameWatch {
+ public:
+  SilentWatch(Headless& h, std::string message) : FrameWatch(h), message_(std::move(message)) {}
+  void PlayTone(unsigned, unsigned) override {}
+  void Delay(unsigned ms) override {
+    FrameWatch::Delay(ms);
+    if (shown_) shown_ms += ms;
+  }
+  unsigned shown_ms = 0;
+
+ private:
+  void Look() override;
+  std::string message_;
+  bool shown_ = false;
+};
+
 // A readable picture of the screen: one line per row, CP437 shown as UTF-8.
 std::string ScreenText(const Screen& screen);
 // One row's characters from col for len cells, as CP437 bytes.

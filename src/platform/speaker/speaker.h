@@ -27,5 +27,8 @@ void AttentionTone(Speaker& speaker);  // 220 Hz, 200 ms
 void ErrorTone(Speaker& speaker);      // 200 Hz 200 ms, then 100 Hz 300 ms
 // The toolkit's error beep: 700 Hz, 100 ms.
 void ErrorBeep(Speaker& speaker);
+// The attention tone as a pause that keeps its length with no sound output too: a message
+// that does not wait for a key stays this long, to be read.
+void AttentionPause(Speaker& speaker);
 
 }  // namespace zipnav

@@ -9,5 +9,10 @@ void ErrorTone(Speaker& speaker) {
   speaker.PlayTone(100, 300);
 }
 void ErrorBeep(Speaker& speaker) { speaker.PlayTone(700, 100); }
+void AttentionPause(Speaker& speaker) {
+  speaker.Sound(220);
+  speaker.Delay(200);
+  speaker.NoSound();
+}
 
 }  // namespace zipnav

@@ -146,6 +146,9 @@ TEST(Speaker, WithoutSoundOutputTonesAreSkippedAndDelaysKept) {
   EXPECT_EQ(console.frames, 0);
   speaker->Delay(1);
   EXPECT_EQ(console.frames, 1);
+  // The pause a message without a key wait stands for is a delay, kept.
+  AttentionPause(*speaker);
+  EXPECT_EQ(console.frames, 2);
 }
 
 TEST(Speaker, BadSettingsSayWhyAndStaySilent) {
