@@ -135,6 +135,27 @@ std::optional<std::string> FetchDescription(Workspace& work, std::string_view ar
   return ReadFile(*dos.Resolve(kWorkFile));
 }
 
+// An upload's description from an archive of any kind: FILE_ID.DIZ, else DESC.SDI, from
+// the top of the archive, of at most kDescriptionLimit bytes; nullopt when it has neither.
+std::optional<std::string> FetchUploadDescription(Workspace& work, const std::string& type,
+                                                  std::string_view archive) {
+  if (type == "zip")
+    if (std::optional<std::string> text = FetchDescription(work, archive)) return text;
+  dos::Machine& dos = work.dos();
+  for (const std::string name : {"FILE_ID.DIZ", "DESC.SDI"}) {
+    if (type == "zip" && name == "FILE_ID.DIZ") continue;
+    const std::string work_file = "c:\\" + name;
+    if (!EraseEveryCase(dos, work_file)) return std::nullopt;
+    const std::string limit = " -o -limit=" + std::to_string(kDescriptionLimit);
+    work.Run(type == "zip" ? "pkunzip " + std::string(archive) + limit + " " + name + " c:\\ >nul"
+                           : ToolOf(type) + " e " + std::string(archive) + " c:\\ " + name + " >nul");
+    const std::optional<fs::path> host = FileExists(dos, work_file) ? dos.Resolve(work_file) : std::nullopt;
+    std::error_code ec;
+    if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec) return ReadFile(*host);
+  }
+  return std::nullopt;
+}
+
 std::vector<ListedMember> List(Workspace& work, std::string_view archive) {
   work.Run(ListLine("pkunzip", archive));
   return ListedMembers(ReportLines(work.dos()));
@@ -294,8 +315,8 @@ fs::path ZipNameOf(const fs::path& archive) {
   return zip;
 }
 
-void Describe(Outcome& outcome, Workspace& work, std::string_view archive) {
-  if (std::optional<std::string> text = FetchDescription(work, archive)) {
+void Describe(Outcome& outcome, Workspace& work, const std::string& type, std::string_view archive) {
+  if (std::optional<std::string> text = FetchUploadDescription(work, type, archive)) {
     outcome.has_description = true;
     outcome.description = std::move(*text);
   }
@@ -372,7 +393,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.test = tool ? Test(work, outcome.type, *original).test : "cannot verify";
     if (outcome.test.empty()) return fail("The test could not be run - no report");
   }
-  if (options.describe && outcome.type == "zip") Describe(outcome, work, *original);
+  if (options.describe && tool) Describe(outcome, work, outcome.type, *original);
   if (!may_change) {
     if (options.maximize || options.stamp || options.ad)
       outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
@@ -448,7 +469,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   if (options.describe) {
     outcome.has_description = false;
     outcome.description.clear();
-    Describe(outcome, work, copy);
+    Describe(outcome, work, type, copy);
   }
 
   // The end: one link or rename each, the archive whole before and after.
