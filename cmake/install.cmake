@@ -10,6 +10,8 @@ foreach(tool ${ZIPNAV_TOOLS})
   install(FILES ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/${tool} DESTINATION libexec/zipnav)  # a link
 endforeach()
 install(FILES data/ZIPNAV.GRP data/ZIPNAV.SYS DESTINATION share/zipnav)
+# The archiver settings a BBS package (ENiGMA½) takes, ready to merge into its own.
+install(FILES docs/enigma-archivers.json DESTINATION share/doc/zipnav)
 install(CODE "set(ZIPNAV_MAN_PAGES \"${CMAKE_SOURCE_DIR}/docs/man/zipnav.1;${CMAKE_SOURCE_DIR}/docs/man/zipnav-tools.1;${CMAKE_SOURCE_DIR}/docs/man/zipnav-process.1\")
 set(ZIPNAV_MAN_WORK_DIR \"${CMAKE_BINARY_DIR}/man\")")
 install(SCRIPT cmake/install_man.cmake)

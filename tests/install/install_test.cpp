@@ -100,7 +100,8 @@ class Installed : public ::testing::Test {
 
 TEST_F(Installed, LaysOutTheBinaryToolsDataFilesAndManPagesAndNothingElse) {
   std::set<std::string> expected = {"bin/zipnav", "bin/zipnav-process", "libexec/zipnav/zipnav-tools",
-                                    "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS"};
+                                    "share/zipnav/ZIPNAV.GRP", "share/zipnav/ZIPNAV.SYS",
+                                    "share/doc/zipnav/enigma-archivers.json"};
   for (const char* page : kManPages) expected.insert(std::string("share/man/man1/") + page);
   for (const char* tool : kTools) {
     expected.insert(std::string("libexec/zipnav/") + tool);

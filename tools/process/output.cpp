@@ -79,8 +79,7 @@ std::string TextReport(const Outcome& o, const Options& options, TextForm form) 
   const std::vector<std::string> parts = Summary(o);
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : " ") + parts[i];
   if (options.describe && !o.has_description)
-    out += (parts.empty() ? " " : "; ") +
-           std::string(o.type == "zip" ? "no FILE_ID.DIZ" : "no FILE_ID.DIZ read (not a ZIP)");
+    out += (parts.empty() ? " " : "; ") + std::string("no FILE_ID.DIZ");
   else if (parts.empty() && !options.describe)
     out += " unchanged";
   out += '\n';

@@ -36,6 +36,15 @@ TEST(DescribeKinds, FileIdDizOrDescSdiComesOutOfZipLzhArjAndArc) {
     EXPECT_EQ(run.status, 0) << c.file << ": " << run.out;
     EXPECT_NE(run.out.find(c.expected), std::string::npos) << c.file << ": " << run.out;
   }
+  // The plain report of an upload without either file.
+  test::TempDir area;
+  const fs::path bare = area.path() / "BARE.ARJ";
+  const test::ShellRun made =
+      RunShell("echo x > X.TXT && arj a -y BARE.ARJ X.TXT >/dev/null", area.path());
+  ASSERT_EQ(made.status, 0) << made.out;
+  const test::ShellRun run =
+      RunShell(std::string(ZIPNAV_BIN_DIR) + "/zipnav-process --describe " + ShellQuote(bare.string()));
+  EXPECT_EQ(run.out, bare.string() + ": no FILE_ID.DIZ\n");
 }
 
 }  // namespace
