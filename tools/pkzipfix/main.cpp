@@ -74,9 +74,9 @@ int Run(int argc, char** argv) {
   }
   auto dos = tools::OpenMachine("PKZIPFIX");
   if (!dos) return 2;
-  const std::string name = line.operands[0];
+  const std::string name = line.typed[0];
   const std::optional<fs::path> source = tools::FindArchive(*dos, name, ".ZIP");
-  const std::string shown = dos->FullPath(name).value_or(name);
+  const std::string shown = tools::ShownPath(*dos, name);
   if (!source) {
     PrintLine("ZIP file not found: " + shown);
     return 1;
