@@ -46,14 +46,15 @@ class PtyTerminal {
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
   void Send(std::string_view bytes);
-  // Reads output until pred holds or the timeout passes; true when it held.
+  // Reads output until pred holds or the timeout passes; true when it held. The timeouts are
+  // generous: a loaded machine is slow, and a test that passes never waits them out.
   bool WaitFor(const std::function<bool()>& pred,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
-  bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  bool WaitForText(std::string_view utf8, std::chrono::milliseconds timeout = std::chrono::seconds(60));
   // Reads whatever arrives within the period (to let a frame settle).
   void Drain(std::chrono::milliseconds period = std::chrono::milliseconds(100));
   // Waits for the program to end; its exit code, or nullopt on timeout.
-  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  std::optional<int> WaitExit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
   void Resize(int cols, int rows);
 

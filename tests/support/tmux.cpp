@@ -18,12 +18,13 @@ int servers = 0;            // each pane a server of its own
 
 }  // namespace
 
-TmuxPane::TmuxPane(const std::filesystem::path& dir, const std::string& command)
+TmuxPane::TmuxPane(const std::filesystem::path& dir, const std::string& command, int cols,
+                   int rows)
     : tmux_("SHELL=/bin/sh tmux -f /dev/null -L zipnav-test-" + std::to_string(getpid()) + "-" +
             std::to_string(++servers)),
       capture_(own_.path() / "pane.txt") {
-  started_ = Run("new-session -d -x 80 -y 25 -s s -c " + ShellQuote(dir.string()) + " " +
-                 ShellQuote(command));
+  started_ = Run("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                 " -s s -c " + ShellQuote(dir.string()) + " " + ShellQuote(command));
 }
 
 TmuxPane::~TmuxPane() { Run("kill-server 2>/dev/null"); }

@@ -13,8 +13,9 @@ namespace zipnav::test {
 
 class TmuxPane {
  public:
-  // command runs through /bin/sh in dir, on an 80x25 pane.
-  TmuxPane(const std::filesystem::path& dir, const std::string& command);
+  // command runs through /bin/sh in dir, on a pane of cols x rows.
+  TmuxPane(const std::filesystem::path& dir, const std::string& command, int cols = 80,
+           int rows = 25);
   ~TmuxPane();
   TmuxPane(const TmuxPane&) = delete;
   TmuxPane& operator=(const TmuxPane&) = delete;

@@ -12,6 +12,7 @@
 
 #include "tests/e2e/harness.h"
 #include "tests/support/headless.h"
+#include "tests/support/tmux.h"
 
 namespace zipnav::e2e {
 namespace {
@@ -52,10 +53,11 @@ bool RowHas(const PtyTerminal& term, int row, std::string_view text) {
 // their last row, so every line in use stays; popups show whole.
 TEST_F(ScreenSizes, EightyByTwentyFourKeepsTheRowsInUse) {
   PtyTerminal term(Start(80, 24));
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 24, "Free Space:") && term.Contains("good.zip"); }))
-      << term.ScreenText();
-  term.Drain();
   // Screen row 2 on the terminal's first: the title scrolled away, the panel one row up.
+  ASSERT_TRUE(term.WaitFor([&] {
+    return RowHas(term, 24, "Free Space:") && term.Contains("good.zip") &&
+           RowHas(term, 2, "C:\\FILES\\*.ZIP");
+  })) << term.ScreenText();
   EXPECT_FALSE(term.Contains("QUiLLAR v1")) << term.ScreenText();
   EXPECT_TRUE(RowHas(term, 2, "C:\\FILES\\*.ZIP")) << term.ScreenText();
   EXPECT_EQ(term.Cell(7, 4).Attr(), 0x7A) << term.ScreenText();  // the bar on good.zip
@@ -78,9 +80,8 @@ TEST_F(ScreenSizes, EightyByTwentyFourKeepsTheRowsInUse) {
 
   // The description screen: its name and mode on row 1 stay, the credits row goes.
   Press(term, Key::kEnter);
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]"); })) << term.ScreenText();
-  term.Drain();
-  EXPECT_TRUE(term.Contains("A good archive.")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]") && term.Contains("A good archive."); }))
+      << term.ScreenText();
   EXPECT_FALSE(term.Contains("VEXED INKWELL")) << term.ScreenText();
   Press(term, Key::kEsc);
   ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 24, "Free Space:"); })) << term.ScreenText();
@@ -96,10 +97,11 @@ TEST_F(ScreenSizes, EightyByTwentyFourKeepsTheRowsInUse) {
 // in use, prompt and popup stays whole.
 TEST_F(ScreenSizes, EightyByTwentyThreeKeepsTheRowsInUseAndEveryPopupWhole) {
   PtyTerminal term(Start(80, 23));
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 23, "Free Space:") && term.Contains("good.zip"); }))
-      << term.ScreenText();
-  term.Drain();
   // Screen row 3 on the terminal's first.
+  ASSERT_TRUE(term.WaitFor([&] {
+    return RowHas(term, 23, "Free Space:") && term.Contains("good.zip") &&
+           RowHas(term, 1, "C:\\FILES\\*.ZIP");
+  })) << term.ScreenText();
   EXPECT_FALSE(term.Contains("QUiLLAR v1")) << term.ScreenText();
   EXPECT_TRUE(RowHas(term, 1, "C:\\FILES\\*.ZIP")) << term.ScreenText();
   EXPECT_EQ(term.Cell(7, 3).Attr(), 0x7A) << term.ScreenText();  // the bar on good.zip
@@ -138,9 +140,8 @@ TEST_F(ScreenSizes, EightyByTwentyThreeKeepsTheRowsInUseAndEveryPopupWhole) {
 
   // The description screen: its name on row 1, the whole text area, the ID popup.
   Press(term, Key::kEnter);
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]"); })) << term.ScreenText();
-  term.Drain();
-  EXPECT_TRUE(RowHas(term, 6, "A good archive.")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]") && RowHas(term, 6, "A good archive."); }))
+      << term.ScreenText();
   EXPECT_TRUE(RowHas(term, 23, "╚")) << term.ScreenText();  // the text area's bottom frame
   Press(term, Key::kF6);
   ASSERT_TRUE(term.WaitForText("Enter New ID String")) << term.ScreenText();
@@ -180,10 +181,9 @@ TEST_F(ScreenSizes, TmuxInAnEightyByTwentyFourTerminal) {
 // 100x40: the whole 80x25 screen, centred, with nothing around it.
 TEST_F(ScreenSizes, LargerTerminalsShowTheScreenCentred) {
   PtyTerminal term(Start(100, 40));
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 32, "Free Space:") && term.Contains("good.zip"); }))
-      << term.ScreenText();
-  term.Drain();
-  EXPECT_TRUE(RowHas(term, 8, "QUiLLAR v1")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor([&] {
+    return RowHas(term, 32, "Free Space:") && term.Contains("good.zip") && RowHas(term, 8, "QUiLLAR v1");
+  })) << term.ScreenText();
   EXPECT_EQ(term.Cell(11, 9).ch, U'▒');
   EXPECT_EQ(term.Cell(10, 9).ch, U' ');
   EXPECT_EQ(term.Cell(91, 9).ch, U' ');
@@ -224,36 +224,17 @@ TEST_F(ScreenSizes, TmuxPanesOverOneHundredThousandArchives) {
   for (const Pane pane : {Pane{80, 24}, Pane{80, 23}, Pane{100, 40}}) {
     // A server of its own for each pane: the last one may still be going away when the next
     // starts, and a client that reaches a dying server fails.
-    const std::string server = "tmux -L zipnav-sizes-" + std::to_string(getpid()) + "-" +
-                               std::to_string(pane.cols) + "x" + std::to_string(pane.rows) + " ";
-    const std::string capture = (drive_.path() / "pane.txt").string();
-    const std::string start = server + "new-session -d -x " + std::to_string(pane.cols) + " -y " +
-                              std::to_string(pane.rows) + " -s s \"cd '" + area.string() +
-                              "' && ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() +
-                              "' " + BinPath("zipnav") + " -n\"";
-    ASSERT_EQ(std::system(start.c_str()), 0);
-    auto screen = [&] {
-      std::system((server + "capture-pane -p -t s > " + capture).c_str());
-      std::ifstream in(capture);
-      return std::string(std::istreambuf_iterator<char>(in), {});
-    };
-    auto wait_for = [&](std::string_view text) {
-      std::string shown;
-      for (int i = 0; i < 100 && shown.find(text) == std::string::npos; ++i) {
-        usleep(100000);
-        shown = screen();
-      }
-      return shown;
-    };
-    std::string shown = wait_for("u0000000.zip");
-    EXPECT_NE(shown.find("Free Space:"), std::string::npos) << shown;
-    std::system((server + "send-keys -t s End").c_str());
-    shown = wait_for("u0099999.zip");
-    EXPECT_NE(shown.find("u0099999.zip"), std::string::npos) << shown;
-    EXPECT_NE(shown.find("Free Space:"), std::string::npos) << shown;
-    std::system((server + "send-keys -t s Escape y").c_str());
-    usleep(300000);
-    std::system((server + "kill-server 2>/dev/null").c_str());
+    test::TmuxPane tmux(area, "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() +
+                                  "' " + BinPath("zipnav") + " -n",
+                        pane.cols, pane.rows);
+    ASSERT_TRUE(tmux.started());
+    EXPECT_TRUE(tmux.WaitFor("u0000000.zip")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Free Space:"), std::string::npos) << tmux.screen();
+    tmux.Keys({"End"});
+    EXPECT_TRUE(tmux.WaitFor("u0099999.zip")) << tmux.screen();
+    EXPECT_NE(tmux.screen().find("Free Space:"), std::string::npos) << tmux.screen();
+    tmux.KeysOneByOne({"Escape"});
+    tmux.Keys({"y"});
   }
 }
 

@@ -115,11 +115,18 @@ struct EchoProgram {
     return codes;
   }
 
-  // Sends one key and gives the code it came back as ("none" when nothing came).
-  std::string Code(std::string_view bytes) {
+  // Sends one key and gives the code it came back as ("none" when nothing came). Whether
+  // nothing came shows by a q sent after it: the q's code comes alone.
+  std::string Code(std::string_view bytes, bool expect_none = false) {
     const size_t before = Echoed().size();
     term.Send(bytes);
-    if (!term.WaitFor([&] { return Echoed().size() > before; }, std::chrono::milliseconds(1500))) return "none";
+    if (expect_none) {
+      term.Send("q");
+      if (!term.WaitFor([&] { return Echoed().size() > before && Echoed().back() == "1071"; }))
+        return "no q";
+      return Echoed().size() == before + 1 ? "none" : Echoed()[before];
+    }
+    if (!term.WaitFor([&] { return Echoed().size() > before; })) return "none";
     return Echoed().back();
   }
 
@@ -173,7 +180,7 @@ TEST(KeysInATextField, EightBitMetaLettersAreTypedAsCharacters) {
       {"a tilde, which CP437 lacks, types nothing", "\xc3\xa3", "none"},
   };
   EchoProgram echo("text");
-  for (const Row& row : rows) EXPECT_EQ(echo.Code(row.bytes), row.code) << row.what;
+  for (const Row& row : rows) EXPECT_EQ(echo.Code(row.bytes, row.code == "none"), row.code) << row.what;
 }
 
 // ---- The program itself through tmux and GNU screen, sent what a default xterm sends ----
@@ -194,7 +201,7 @@ class Multiplexed : public ::testing::Test {
   // Alt+H, Ctrl+J and Esc-Enter (mark and unmark all), è in a text field: what the program
   // shows through the multiplexer.
   void CheckKeys(PtyTerminal& term) {
-    ASSERT_TRUE(term.WaitForText("first.zip", std::chrono::seconds(15))) << term.ScreenText();
+    ASSERT_TRUE(term.WaitForText("first.zip", std::chrono::seconds(60))) << term.ScreenText();
     term.Send("\xc3\xa8");  // xterm's Alt+H
     ASSERT_TRUE(term.WaitForText("Secret Help!")) << term.ScreenText();
     EXPECT_TRUE(term.WaitForText("CTRL+J - Mark/Unmark All")) << term.ScreenText();
@@ -277,8 +284,7 @@ TEST_F(Mouse, ClickWheelDoubleClickAndTheKeyBox) {
   PtyTerminal term(Direct());
   ASSERT_TRUE(term.WaitForText("first.zip")) << term.ScreenText();
   EXPECT_NE(term.MouseMode(), 0);  // asked for
-  term.Drain();
-  ASSERT_EQ(BarRow(term), 5);  // the first file, under ".."
+  ASSERT_TRUE(term.WaitFor([&] { return BarRow(term) == 5; })) << term.ScreenText();  // under ".."
 
   term.Send(Click(20, 8));
   EXPECT_TRUE(term.WaitFor([&] { return BarRow(term) == 8; })) << term.ScreenText();
@@ -291,11 +297,13 @@ TEST_F(Mouse, ClickWheelDoubleClickAndTheKeyBox) {
   // mouse is no key; a key closes it.
   term.Send(Click(50, 15));
   ASSERT_TRUE(term.WaitFor([&] { return !term.Contains("Keyboard Reference."); })) << term.ScreenText();
+  // The click taken would have closed the screen and moved the bar; the key closes it with
+  // the bar where it was.
   term.Send(Click(20, 8));
-  term.Drain(std::chrono::milliseconds(300));
   EXPECT_FALSE(term.Contains("Keyboard Reference.")) << term.ScreenText();
   term.Send(" ");
-  ASSERT_TRUE(term.WaitForText("Keyboard Reference.")) << term.ScreenText();
+  ASSERT_TRUE(term.WaitFor([&] { return term.Contains("Keyboard Reference.") && BarRow(term) == 4; }))
+      << term.ScreenText();
 
   // A double click on ".." (row 4) enters C:\.
   term.Send(Click(10, 4) + Click(10, 4));
@@ -324,18 +332,18 @@ TEST_F(Mouse, AClickFindsTheCellWhereverTheScreenStands) {
     options.rows = c.rows;
     PtyTerminal term(options);
     ASSERT_TRUE(term.WaitForText("first.zip")) << term.ScreenText();
-    term.Drain();
     auto bar_row = [&] {
       for (int row = 4; row <= 22; ++row)
         if ((term.Cell(7 + c.col_offset, row + c.row_shift).Attr() & 0xF0) == 0x70) return row;
       return 0;
     };
-    ASSERT_EQ(bar_row(), 5) << term.ScreenText();
+    ASSERT_TRUE(term.WaitFor([&] { return bar_row() == 5; })) << term.ScreenText();
     term.Send(Click(20 + c.col_offset, 9 + c.row_shift));
     EXPECT_TRUE(term.WaitFor([&] { return bar_row() == 9; })) << term.ScreenText();
-    term.Send(Click(5, 1));  // outside the screen, or on its frame: nothing
-    term.Drain(std::chrono::milliseconds(200));
-    EXPECT_EQ(bar_row(), 9) << term.ScreenText();
+    // Outside the screen, or on its frame: nothing. Down after it then moves the bar from 9.
+    term.Send(Click(5, 1));
+    term.Send("\x1b[B");
+    EXPECT_TRUE(term.WaitFor([&] { return bar_row() == 10; })) << term.ScreenText();
   }
 }
 
@@ -348,8 +356,7 @@ TEST_F(Mouse, ThroughTmuxWithItsDefaults) {
                            (drive_.path() / "FILES").string(),
                            80,
                            26});
-  ASSERT_TRUE(term.WaitForText("first.zip", std::chrono::seconds(15))) << term.ScreenText();
-  term.Drain();
+  ASSERT_TRUE(term.WaitFor([&] { return BarRow(term) == 5; })) << term.ScreenText();
   term.Send(Click(20, 7));
   EXPECT_TRUE(term.WaitFor([&] { return BarRow(term) == 7; })) << term.ScreenText();
   term.Send(Press(64, 20, 7));
