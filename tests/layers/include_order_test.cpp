@@ -1,10 +1,12 @@
-// Every quoted #include of src/ and tools/ runs down the order of the rooms:
+// Every #include of src/ and tools/, quoted or in angle brackets, in a source file of any
+// extension, runs down the order of the rooms:
 //   platform/dos -> the terminal (screen, keyboard, speaker) -> toolkit -> program (core)
 //   -> ui, panel -> archive, diz -> app,
 // never up, never between rooms of one level. The tools use only the DOS machine and each
 // other; zipnav-process also uses the core for the program's command lines and reports.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -57,11 +59,34 @@ bool Allowed(const std::string& from, const std::string& to) {
   return from_level >= 0 && to_level >= 0 && to_level < from_level;
 }
 
+struct Include {
+  std::string name;
+  bool quoted = false;  // "name": looked for beside the file first; <name>: in the include path
+};
+
+// The include a line makes, if any.
+std::optional<Include> IncludeOf(const std::string& line) {
+  static const std::regex include(R"(^\s*#\s*include\s*(["<])([^">]+)[">])");
+  std::smatch match;
+  if (!std::regex_search(line, match, include)) return std::nullopt;
+  return Include{match[2], match[1] == "\""};
+}
+
+// C and C++ sources and headers, whatever their extension.
+bool IsSource(const fs::path& path) {
+  static const std::vector<std::string> extensions = {".h",  ".hh", ".hpp", ".hxx", ".inc", ".ipp",
+                                                      ".tcc", ".c", ".cc",  ".cpp", ".cxx"};
+  return std::find(extensions.begin(), extensions.end(), path.extension().string()) != extensions.end();
+}
+
 // The path below the source root an include names, searched as the build's include
-// directories are: beside the file, then src/, tools/ and the root.
-std::optional<std::string> Resolve(const fs::path& file, const std::string& name) {
-  for (const fs::path& dir : {file.parent_path(), kRoot / "src", kRoot / "tools", kRoot}) {
-    const fs::path candidate = (dir / name).lexically_normal();
+// directories are: beside the file (quoted only), then src/, tools/ and the root. Nothing
+// for a system header.
+std::optional<std::string> Resolve(const fs::path& file, const Include& include) {
+  std::vector<fs::path> dirs = {kRoot / "src", kRoot / "tools", kRoot};
+  if (include.quoted) dirs.insert(dirs.begin(), file.parent_path());
+  for (const fs::path& dir : dirs) {
+    const fs::path candidate = (dir / include.name).lexically_normal();
     if (fs::is_regular_file(candidate)) return candidate.lexically_relative(kRoot).string();
   }
   return std::nullopt;
@@ -71,34 +96,36 @@ struct Arrow {
   std::string file, include, problem;
 };
 
+// What is wrong with one include of a file (below the source root), or nothing.
+std::optional<std::string> Problem(const fs::path& file, const Include& include) {
+  const std::string from = RoomOf(file.lexically_relative(kRoot).string());
+  std::string to;
+  if (const std::optional<std::string> target = Resolve(file, include)) {
+    to = RoomOf(*target);
+  } else {
+    for (const auto& [generated, room] : kGenerated)
+      if (include.name == generated) to = room;
+    if (to.empty()) {
+      if (!include.quoted) return std::nullopt;  // a system header
+      return "names no file of the tree";
+    }
+  }
+  if (Allowed(from, to)) return std::nullopt;
+  return "runs from " + (from.empty() ? "no room" : from) + " to " + (to.empty() ? "no room" : to);
+}
+
 std::vector<Arrow> WrongArrows() {
-  const std::regex quoted(R"(^\s*#\s*include\s*"([^"]+)\")");
   std::vector<Arrow> wrong;
   for (const char* top : {"src", "tools"}) {
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kRoot / top)) {
-      const std::string ext = entry.path().extension().string();
-      if (!entry.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+      if (!entry.is_regular_file() || !IsSource(entry.path())) continue;
       const std::string file = entry.path().lexically_relative(kRoot).string();
-      const std::string from = RoomOf(file);
       std::ifstream in(entry.path());
       for (std::string line; std::getline(in, line);) {
-        std::smatch match;
-        if (!std::regex_search(line, match, quoted)) continue;
-        const std::string name = match[1];
-        std::string to;
-        if (const std::optional<std::string> target = Resolve(entry.path(), name)) {
-          to = RoomOf(*target);
-        } else {
-          for (const auto& [generated, room] : kGenerated)
-            if (name == generated) to = room;
-          if (to.empty()) {
-            wrong.push_back({file, name, "names no file of the tree"});
-            continue;
-          }
-        }
-        if (!Allowed(from, to))
-          wrong.push_back({file, name, "runs from " + (from.empty() ? "no room" : from) + " to " +
-                                           (to.empty() ? "no room" : to)});
+        const std::optional<Include> include = IncludeOf(line);
+        if (!include) continue;
+        if (std::optional<std::string> problem = Problem(entry.path(), *include))
+          wrong.push_back({file, include->name, *problem});
       }
     }
   }
@@ -138,6 +165,36 @@ TEST(IncludeOrder, TheRulesKeepTheOrder) {
   for (const Case& c : cases)
     EXPECT_EQ(Allowed(RoomOf(c.from_file), RoomOf(c.to_file)), c.allowed)
         << c.from_file << " -> " << c.to_file;
+}
+
+// Every way a file of the tree can be named is read and judged as the compiler finds it.
+TEST(IncludeOrder, EveryIncludeFormAndSourceExtensionIsRead) {
+  struct Case {
+    const char* file;  // below the source root
+    const char* line;
+    bool wrong;
+  };
+  const Case cases[] = {
+      {"src/program/runner.cpp", "#include <ui/text_viewer.h>", true},  // angle brackets, up
+      {"src/program/runner.cpp", "#include \"ui/text_viewer.h\"", true},
+      {"src/program/runner.cpp", "  #  include   <ui/text_viewer.h>", true},
+      {"src/program/runner.cpp", "#include \"../ui/text_viewer.h\"", true},  // beside the file
+      {"src/ui/text_viewer.cpp", "#include <program/exit.h>", false},
+      {"src/program/runner.cpp", "#include <vector>", false},             // system headers
+      {"src/program/runner.cpp", "#include <sys/stat.h>", false},
+      {"src/program/runner.cpp", "#include \"no/such/file.h\"", true},
+      {"tools/pkzip/main.cpp", "#include <platform/screen/screen.h>", true},
+      {"tools/pkzip/main.cpp", "#include <ziplib/pack.h>", false},
+      {"src/program/runner.cpp", "// #include <ui/text_viewer.h>", false},  // no include
+  };
+  for (const Case& c : cases) {
+    const std::optional<Include> include = IncludeOf(c.line);
+    const bool wrong = include && Problem(kRoot / c.file, *include).has_value();
+    EXPECT_EQ(wrong, c.wrong) << c.file << ": " << c.line;
+  }
+  for (const char* name : {"a.h", "a.hpp", "a.hh", "a.inc", "a.ipp", "a.c", "a.cc", "a.cpp", "a.cxx"})
+    EXPECT_TRUE(IsSource(name)) << name;
+  for (const char* name : {"CMakeLists.txt", "a.py", "a.md"}) EXPECT_FALSE(IsSource(name)) << name;
 }
 
 TEST(IncludeOrder, NoIncludeOfTheTreeRunsUpOrAcross) {
