@@ -24,11 +24,11 @@ namespace {
 // Located paths longer than a DOS path can be are stored cut.
 constexpr size_t kMaxStoredPath = 79;
 
-// One plain line, the error tone, and the end (exit code 0, nothing cleaned up).
+// One plain line, the error tone, and the end (exit code 1, nothing cleaned up).
 [[noreturn]] void Fatal(Platform& platform, std::string_view line) {
   platform.console.WriteLine(line);
   ErrorTone(platform.speaker);
-  EndProgram(0);
+  EndProgram(1);
 }
 
 std::string Locate(Platform& platform, std::string_view name, dos::Snapshot& snapshot) {

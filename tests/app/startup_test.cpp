@@ -36,7 +36,7 @@ TEST(StartUp, TheFirstMissingFileInSearchOrderEndsIt) {
     SCOPED_TRACE(c.line);
     Session s(SessionConfig(), Without(kLocatedFiles, c.missing));
     const Screen::Saved before = s.h.screen.SaveAll();
-    EXPECT_EQ(s.Run({"-v"}), 0);
+    EXPECT_EQ(s.Run({"-v"}), 1);
     EXPECT_EQ(s.h.console.lines, std::vector<std::string>{c.line});
     EXPECT_EQ(s.h.speaker.tones(), kErrorTone);
     EXPECT_FALSE(s.h.console.full_screen);
@@ -49,7 +49,7 @@ TEST(StartUp, OldDosIsRefusedBeforeAnyFileIsSearched) {
   dos::Config config = SessionConfig();
   config.version = 0x0005;  // 5.0
   Session s(config, {});
-  EXPECT_EQ(s.Run(), 0);
+  EXPECT_EQ(s.Run(), 1);
   EXPECT_EQ(s.h.console.lines, std::vector<std::string>{"Error: Dos 6.x or better required!"});
   EXPECT_EQ(s.h.speaker.tones(), kErrorTone);
 }

@@ -261,10 +261,63 @@ TEST_F(Installed, LeavesADriveCTheUserMapsAlone) {
   Options options = Start(prefix(), "-v");
   options.env.push_back({"ZIPNAV_DRIVES", "C=" + own_c.path().string() + ";Z=/"});
   PtyTerminal term(options);
-  ASSERT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  ASSERT_EQ(term.WaitExit(), 1) << term.ScreenText();
   EXPECT_TRUE(term.Contains("Error: ZIPNAV.GRP must be in current path!")) << term.ScreenText();
   EXPECT_TRUE(fs::is_empty(own_c.path()));
   EXPECT_FALSE(fs::exists(drive_c()));
+}
+
+// A binary run by hand from a fresh HOME, not installed: the build's own, or one copied
+// somewhere alone.
+class RunByHand : public ::testing::Test {
+ protected:
+  void SetUp() override { unsetenv("ZIPNAV_DRIVES"); }
+  Options Start(const fs::path& program, const std::string& arg) const {
+    return Options{{program.string(), arg},
+                   {{"XDG_DATA_HOME", ""}, {"HOME", (root_.path() / "home").string()}, {"ZIPNAV_SOUND", "off"}},
+                   root_.path().string()};
+  }
+  fs::path drive_c() const { return root_.path() / "home/.local/share/zipnav/drive_c"; }
+  test::TempDir root_;
+};
+
+TEST_F(RunByHand, TheBuildsBinarySeedsDriveCFromTheBuildsOwnData) {
+  PtyTerminal term(Start(kBuildDir / "bin/zipnav", "-v"));
+  ASSERT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  EXPECT_TRUE(term.Contains("PKZIP.EXE   = C:\\DOS\\PKZIP.EXE")) << term.ScreenText();
+  for (const char* name : {"ZIPNAV.GRP", "ZIPNAV.SYS"})
+    EXPECT_EQ(ReadHostFile(drive_c() / "DOS" / name), ReadHostFile(fs::path(ZIPNAV_SOURCE_DIR) / "data" / name))
+        << name;
+  EXPECT_EQ(fs::read_symlink(drive_c() / "DOS/PKZIP.EXE"), kBuildDir / "bin/pkzip");
+}
+
+TEST_F(RunByHand, ABinaryWithNothingToSeedFromSaysWhatToDoAndFails) {
+  const fs::path alone = root_.path() / "alone" / "zipnav";
+  fs::create_directories(alone.parent_path());
+  fs::copy_file(kBuildDir / "bin/zipnav", alone);
+  PtyTerminal term(Start(alone, "-n"));
+  ASSERT_EQ(term.WaitExit(), 1) << term.ScreenText();
+  EXPECT_TRUE(term.Contains("no share/zipnav beside " + alone.parent_path().string())) << term.ScreenText();
+  EXPECT_TRUE(term.Contains("ZIPNAV_DRIVES")) << term.ScreenText();
+  EXPECT_FALSE(fs::exists(drive_c()));
+}
+
+TEST_F(RunByHand, HelpPrintsTheUsageAndWhereDriveCIsAndEnds) {
+  for (const fs::path& program : {kBuildDir / "bin/zipnav", root_.path() / "usr/bin/zipnav"}) {
+    if (program != kBuildDir / "bin/zipnav") {
+      auto [status, output] = Shell("cmake --install " + Quote(kBuildDir) + " --prefix " + Quote(root_.path() / "usr"),
+                                    root_.path() / "install.log");
+      ASSERT_EQ(status, 0) << output;
+    }
+    auto [status, out] = Shell("HOME=" + Quote(root_.path() / "home") + " XDG_DATA_HOME= " + Quote(program) +
+                                   " --help </dev/null",
+                               root_.path() / "help.log");
+    EXPECT_EQ(status, 0) << out;
+    for (const char* part : {"usage: zipnav [-n | -v | --help]", "  -v ", "ZIPNAV_DRIVES", "ZIPNAV_SOUND"})
+      EXPECT_NE(out.find(part), std::string::npos) << part << "\n" << out;
+    EXPECT_NE(out.find("drive C: " + drive_c().string() + "\n"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(drive_c())) << "--help sets nothing up";
+  }
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ Result<void> SeedDriveC(const std::filesystem::path& drive_c, const std::filesys
                         const std::filesystem::path& data_dir, Seeding seeding = Seeding::kLasting);
 
 // Where the tools and data files of a zipnav binary are: libexec/zipnav and share/zipnav
-// beside its bin/ when installed that way; otherwise the tools are beside the binary and
-// there is no installed data directory.
+// beside its bin/ when installed that way (the build tree has share/zipnav too); otherwise
+// the tools are beside the binary and there is no data directory.
 std::filesystem::path ToolsDirOf(const std::filesystem::path& program);
 std::optional<std::filesystem::path> InstalledDataDirOf(const std::filesystem::path& program);
 
