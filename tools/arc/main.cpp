@@ -112,7 +112,7 @@ int Main(int argc, char** argv) {
     return 1;
   }
   dos::Result<std::unique_ptr<ArcArchive>> sizes = ArcArchive::Open(*path);
-  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
+  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes, destination.names) : std::nullopt;
   if (!tree) return 1;
   oldarchive::ExtractRequest request{false, std::move(destination.names),
                                      oldarchive::ExistingFrom(line->switches)};

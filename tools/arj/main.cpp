@@ -112,7 +112,7 @@ int Main(int argc, char** argv) {
     return kUserError;
   }
   dos::Result<std::unique_ptr<ArjArchive>> sizes = ArjArchive::Open(*path);
-  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes) : std::nullopt;
+  std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes, destination.names) : std::nullopt;
   if (!tree) return kDiskFull;
   oldarchive::ExtractRequest request{command == 'x', std::move(destination.names),
                                      oldarchive::ExistingFrom(line->switches)};

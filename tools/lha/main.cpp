@@ -315,11 +315,13 @@ int Test(Archive& archive) {
   return 0;
 }
 
-// Sum of the declared sizes, read from the headers alone.
-uint64_t DeclaredSize(const fs::path& path) {
+// Sum of the declared sizes of the members named (every one when none is), read from the
+// headers alone.
+uint64_t DeclaredSize(const fs::path& path, const std::vector<std::string>& names) {
   uint64_t total = 0;
   if (auto archive = Archive::Open(path))
-    while (LHAFileHeader* header = archive->Next()) total += header->length;
+    while (LHAFileHeader* header = archive->Next())
+      if (tools::Selected(ListedName(*header), names)) total += header->length;
   return total;
 }
 
@@ -458,7 +460,7 @@ int Main(int argc, char** argv) {
     std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
     return 1;
   }
-  if (!tools::RoomFor(DeclaredSize(*archive_path), *target)) return 1;
+  if (!tools::RoomFor(DeclaredSize(*archive_path, destination.names), *target)) return 1;
   Opened root = SafeTree::OpenRoot(*target);
   if (!root) {
     std::printf("Cannot open the target: %s\n", root.message().c_str());

@@ -10,6 +10,7 @@
 #include "tests/support/headless.h"
 #include "tests/support/run_tool.h"
 #include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 
 namespace zipnav::test {
 namespace {
@@ -36,12 +37,13 @@ class HostPaths : public ::testing::Test {
   }
 
   // {up} and {out} in the words stand for the absolute upload and target folders.
-  ToolResult Run(const std::string& tool, std::vector<std::string> args, const fs::path& cwd) {
+  ToolResult Run(const std::string& tool, std::vector<std::string> args, const fs::path& cwd,
+                 const std::vector<std::string>& env = {}) {
     for (std::string& arg : args) {
       for (const auto& [mark, folder] : {std::pair{std::string("{up}"), uploads_}, std::pair{std::string("{out}"), out_}})
         if (size_t at = arg.find(mark); at != std::string::npos) arg.replace(at, mark.size(), folder.string());
     }
-    return RunTool(tool, args, cwd, "C=" + drive_.string());
+    return RunTool(tool, args, cwd, "C=" + drive_.string(), env);
   }
 
   TempDir sandbox_;
@@ -123,6 +125,34 @@ TEST_F(HostPaths, MissingArchivesAndTargetsAreNamedAsTyped) {
     EXPECT_TRUE(Contains(ran.output, c.prints)) << c.tool << ": " << ran.output;
     EXPECT_TRUE(fs::is_empty(work_)) << c.tool;
   }
+}
+
+// The free-space check counts the members asked for, not the whole archive.
+TEST_F(HostPaths, OneMemberNeedsRoomForItselfAlone) {
+  const ShellRun big = RunShell(
+      "python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); from make_lzh_fixtures import level1; "
+      "open(sys.argv[2], \"wb\").write(level1(b\"BIG.BIN\", bytes(200000)) + level1(b\"SMALL.TXT\", b\"small\") + b\"\\0\")' " +
+      ShellQuote(std::string(ZIPNAV_SOURCE_DIR) + "/tests/tools/lha") + " " + ShellQuote((uploads_ / "Big Upload.Lzh").string()));
+  ASSERT_EQ(big.status, 0) << big.out;
+  SmallDisk disk(out_);
+  disk.Fill(4);  // a page for each member below, far less than any archive holds
+  const struct {
+    std::string tool;
+    std::vector<std::string> args;
+    std::string made;
+  } cases[] = {
+      {"lha", {"e", "{up}/Big Upload.Lzh", "{out}", "SMALL.TXT"}, "small.txt"},
+      {"arj", {"e", "{up}/Up Load.Arj", "{out}", "SUB\\NOTE.TXT"}, "NOTE.TXT"},
+      {"arc", {"e", "{up}/Old Upload.arc", "{out}", "RAND.BIN"}, "RAND.BIN"},
+  };
+  for (const auto& c : cases) {
+    const ToolResult ran = Run(c.tool, c.args, work_, disk.Env());
+    EXPECT_EQ(ran.exit_code, 0) << c.tool << ": " << ran.output;
+    EXPECT_TRUE(fs::exists(out_ / c.made)) << c.tool << ": " << ran.output;
+  }
+  const ToolResult whole = Run("lha", {"e", "{up}/Big Upload.Lzh", "{out}"}, work_, disk.Env());
+  EXPECT_EQ(whole.exit_code, 1) << whole.output;
+  EXPECT_TRUE(Contains(whole.output, "Not enough disk space")) << whole.output;
 }
 
 // --json: every line one JSON object a JSON reader takes, the names as the listing shows them.
