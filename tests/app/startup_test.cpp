@@ -134,5 +134,11 @@ TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {
   EXPECT_TRUE(s.h.console.full_screen);
 }
 
+TEST(StartUp, TheInstanceLockIsNoFileOnDriveC) {
+  Session s;
+  EXPECT_EQ(s.Run(), std::nullopt);
+  EXPECT_FALSE(fs::exists(s.h.drive_c() / "ZIPNAV.LCK"));
+}
+
 }  // namespace
 }  // namespace zipnav::test

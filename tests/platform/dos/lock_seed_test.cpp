@@ -29,14 +29,33 @@ TEST(DosLock, OneInstancePerDriveC) {
   EXPECT_TRUE(again) << again.message();  // released with the first
 }
 
-TEST(DosLock, UnwritableDriveC) {
+TEST(DosLock, LeavesNoFileOnDriveCWhileHeldOrAfter) {
+  TempDir c;
+  Machine machine(DrivesConfig({{'C', c.path()}}));
+  {
+    auto lock = machine.LockDriveC();
+    ASSERT_TRUE(lock) << lock.message();
+    EXPECT_TRUE(fs::is_empty(c.path()));
+  }
+  EXPECT_TRUE(fs::is_empty(c.path()));
+}
+
+TEST(DosLock, APlantedLockLinkIsNeitherFollowedNorNeeded) {
   TempDir c;
   fs::create_symlink(c.path() / "elsewhere", c.path() / "ZIPNAV.LCK");
   Machine machine(DrivesConfig({{'C', c.path()}}));
-  auto refused = machine.LockDriveC();
-  ASSERT_FALSE(refused);  // a planted link is not followed
-  EXPECT_NE(refused.message().find("ZIPNAV.LCK"), std::string::npos) << refused.message();
+  auto lock = machine.LockDriveC();
+  EXPECT_TRUE(lock) << lock.message();
   EXPECT_FALSE(fs::exists(c.path() / "elsewhere"));
+}
+
+TEST(DosLock, ADriveCThatIsNotADirectoryIsRefused) {
+  TempDir c;
+  std::ofstream(c.path() / "plain") << "not a directory";
+  Machine machine(DrivesConfig({{'C', c.path() / "plain"}}));
+  auto refused = machine.LockDriveC();
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.message().find("drive C"), std::string::npos) << refused.message();
 }
 
 class DosSeedTest : public ::testing::Test {
