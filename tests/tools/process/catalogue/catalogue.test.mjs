@@ -96,6 +96,8 @@ test('a description is drawn in its glyphs and VGA colours', async () => {
   assert.equal(await span.evaluate((e) => getComputedStyle(e).color), 'rgb(255, 85, 85)');
   assert.equal(await span.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(0, 0, 170)');
   assert.doesNotMatch(await page.locator('body').innerText(), /\x1b|\[1;31/);
+  for (const kind of ['LZH', 'ARJ', 'ARC'])
+    assert.match(await page.locator('tr', { hasText: 'UPLOAD.' + kind }).locator('pre.art').innerText(), /Upload ░▒▓ TÄst/, kind);
   await page.close();
 });
 

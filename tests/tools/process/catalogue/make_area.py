@@ -38,9 +38,9 @@ make_zip(os.path.join(area, "ART", "EVIL.ZIP"),
          comment=hostile)
 make_zip(os.path.join(area, "ART", "a\"b'c<d>&e.zip"), [("FILE_ID.DIZ", b"quoted name\r\n")])
 
-shutil.copy(os.path.join(fixtures, "lzh", "lha213_lh5.lzh"), os.path.join(area, "ART", "OLD.LZH"))
-shutil.copy(os.path.join(fixtures, "arj", "M1.ARJ"), os.path.join(area, "ART", "M1.ARJ"))
-shutil.copy(os.path.join(fixtures, "arc", "NORMAL.ARC"), os.path.join(area, "ART", "NORMAL.ARC"))
+# An upload of each other kind, each with its FILE_ID.DIZ.
+for kind in ("LZH", "ARJ", "ARC"):
+    shutil.copy(os.path.join(fixtures, "bbs", "UPLOAD." + kind), os.path.join(area, "ART", "UPLOAD." + kind))
 
 for i in range(12):
     make_zip(os.path.join(area, "MANY", "F%03d.ZIP" % i), [("FILE_ID.DIZ", b"entry number %03d\r\n" % i)])
