@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ziplib/libzip_on_demand.h"
+
 namespace zipnav::ziplib {
 
 std::string ZipErrorText(int code) {
@@ -52,6 +54,7 @@ Member ReadMember(zip_t* zip, zip_uint64_t index) {
 }  // namespace
 
 dos::Result<Archive> Archive::Open(const std::filesystem::path& path, int flags) {
+  if (dos::Result<void> loaded = LoadLibzip(); !loaded) return loaded.failure();
   int code = 0;
   zip_t* zip = zip_open(path.c_str(), flags, &code);
   if (!zip) return dos::Failure{ZipErrorText(code)};

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "oldzip/oldzip.h"
+#include "ziplib/libzip_on_demand.h"
 #include "platform/dos/host_file.h"
 
 namespace zipnav::ziplib {
@@ -41,7 +42,7 @@ Check Supported(const Member& member) {
     if (FitsInMemory(member)) return {};
     return {Check::kUnsupported, MethodName(member.method) + " member too big to check"};
   }
-  if (zip_compression_method_supported(member.method, 0)) return {};
+  if (LoadLibzip() && zip_compression_method_supported(member.method, 0)) return {};
   return {Check::kUnsupported, "method " + MethodName(member.method) + " not supported"};
 }
 

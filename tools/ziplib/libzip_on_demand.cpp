@@ -1,13 +1,19 @@
 // libzip, loaded at its first call rather than when a tool starts. Debian's libzip brings
 // libcrypto and libbz2 with it, bound at once: about a millisecond at each start, paid even
-// by a listing of a plain directory that never calls libzip. These are the calls the tools
-// (and their tests) make, each passed on to the loaded library.
+// by a listing of a plain directory that never calls libzip. LoadLibzip comes before the
+// first call; where the library cannot be loaded the tool fails as for any other error, its
+// work files removed. These are the calls the tools (and their tests) make, each passed on
+// to the loaded library.
+#include "ziplib/libzip_on_demand.h"
+
 #include <dlfcn.h>
-#include <unistd.h>
 #include <zip.h>
 
-#include <cerrno>  // program_invocation_short_name
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace zipnav::ziplib {
 
 namespace {
 
@@ -15,26 +21,43 @@ namespace {
 static_assert(LIBZIP_VERSION_MAJOR == 1);
 constexpr const char* kLibrary = "libzip.so.4";
 
-// Without the library the tool cannot do its work: it says so in its report and ends.
-[[noreturn]] void Unavailable(const char* why) {
-  std::printf("%s: cannot load %s: %s\n", program_invocation_short_name, kLibrary, why);
-  std::fflush(stdout);
-  _exit(2);
-}
+struct Loaded {
+  void* handle = nullptr;
+  std::string why;  // when there is no handle
+};
 
-void* Library() {
-  static void* const library = [] {
-    void* handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) Unavailable(dlerror());
-    return handle;
+const Loaded& Library() {
+  static const Loaded library = [] {
+    Loaded loaded;
+    loaded.handle = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+    if (!loaded.handle) loaded.why = dlerror();
+    return loaded;
   }();
   return library;
 }
 
+}  // namespace
+
+dos::Result<void> LoadLibzip() {
+  const Loaded& library = Library();
+  if (library.handle) return {};
+  return dos::Failure{std::string("cannot load ") + kLibrary + ": " + library.why};
+}
+
+}  // namespace zipnav::ziplib
+
+namespace {
+
+// Reached only after LoadLibzip succeeded, through a function of libzip 1.x itself: a
+// library without it is no libzip 1.x, and no clean-up can be promised.
 template <typename Function>
 Function Find(const char* name) {
-  void* symbol = dlsym(Library(), name);
-  if (!symbol) Unavailable(dlerror());
+  void* handle = zipnav::ziplib::Library().handle;
+  void* symbol = handle ? dlsym(handle, name) : nullptr;
+  if (!symbol) {
+    std::fprintf(stderr, "libzip has no %s\n", name);
+    std::abort();
+  }
   return reinterpret_cast<Function>(symbol);
 }
 

@@ -327,20 +327,6 @@ TEST(Pkzip, AFileNamedButNotFoundFailsTheWholeCommand) {
 
 // libzip is loaded when it is first needed: a machine where it cannot be loaded gets the
 // reason in the report and an archive left as it was.
-TEST(Pkzip, WithoutLibzipSaysSoAndLeavesTheArchiveAsItWas) {
-  Drive c;
-  c.Write("A.TXT", "a");
-  ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}).status, 0);
-  const std::string before = ReadHostFile(c / "ARC.ZIP");
-  c.Write("B.TXT", "b");
-  c.Write("LIBS/libzip.so.4", "not a library");
-  Ran ran = c.Host("LD_LIBRARY_PATH=LIBS ZIPNAV_DRIVES=" + Quote("C=" + c.root().string()) + " " +
-                   ZIPNAV_BIN_DIR + "/pkzip -a ARC.ZIP B.TXT");
-  EXPECT_EQ(ran.status, 2) << ran.out;
-  EXPECT_TRUE(Contains(ran.out, "pkzip: cannot load libzip.so.4: ")) << ran.out;
-  EXPECT_EQ(ReadHostFile(c / "ARC.ZIP"), before);
-}
-
 // Work files left by a run that was killed are removed by the next run on the same archive;
 // those of a run still going, and the user's own files, stay.
 TEST(Pkzip, RemovesTheWorkFilesOfARunThatNoLongerRuns) {
@@ -361,6 +347,35 @@ TEST(Pkzip, RemovesTheWorkFilesOfARunThatNoLongerRuns) {
   EXPECT_TRUE(fs::exists(c / (".ARC.ZIP.pk" + std::string(live))));
   EXPECT_TRUE(fs::exists(c / ".ARC.ZIP.notes"));
   EXPECT_TRUE(fs::exists(c / (".OTHER.ZIP.pk" + dead)));
+}
+
+// Without libzip (a file by its name that is no library) a command fails as for any other
+// error: said so, exit code 1, and the folder as it was, no work file left beside the archive.
+TEST(Pkzip, WithoutLibzipACommandFailsAndLeavesTheFolderAsItWas) {
+  const std::vector<std::string> commands = {
+      "-a ARC.ZIP B.TXT",  // onto an archive
+      "-a NEW.ZIP B.TXT",  // a new one
+      "-d ARC.ZIP A.TXT",
+  };
+  for (const std::string& command : commands) {
+    Drive c;
+    c.Write("FILES/A.TXT", "first");
+    ASSERT_EQ(c.Run("pkzip", {"ARC.ZIP", "A.TXT"}, "FILES").status, 0);
+    c.Write("FILES/B.TXT", "second");
+    c.Write("LIBS/libzip.so.4", "not a library");
+    auto folder = [&] {
+      std::string listing;
+      for (const auto& entry : fs::directory_iterator(c / "FILES"))
+        listing += entry.path().filename().string() + "=" + ReadHostFile(entry.path()) + "\n";
+      return listing;
+    };
+    const std::string before = folder();
+    const Ran ran = c.Host("LD_LIBRARY_PATH=../LIBS ZIPNAV_DRIVES=" + Quote("C=" + c.root().string()) +
+                           " " + ZIPNAV_BIN_DIR + "/pkzip " + command, "FILES");
+    EXPECT_EQ(ran.status, 1) << command << "\n" << ran.out;
+    EXPECT_TRUE(Contains(ran.out, "cannot load libzip.so.4: ")) << command << "\n" << ran.out;
+    EXPECT_EQ(folder(), before) << command;
+  }
 }
 
 }  // namespace
