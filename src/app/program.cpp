@@ -8,7 +8,9 @@
 #include "diz/logos.h"
 #include "panel/panel.h"
 #include "panel/status.h"
+#include "program/command_lines.h"
 #include "program/context.h"
+#include "program/paths.h"
 #include "program/find_on_path.h"
 #include "program/runner.h"
 #include "program/ui.h"
@@ -106,6 +108,19 @@ void StartUp(Context& context, std::string_view first_arg) {
   context.panel = CreatePanel(platform, context.ui.colour_sets[0]);
 }
 
+// Ended where the user could not see the program (Esc or q at the too-small notice, a
+// terminal that closed), perhaps in the middle of a command: what that command had on drive
+// C goes now rather than at the next start. No key is read any more.
+void CleanUpAfterConsoleEnd(Context& context) {
+  dos::Machine& dos = context.platform.dos;
+  dos.ChangeDir(context.start.dir);
+  uint8_t attr = 0;
+  if (dos.GetAttr(kTempDir, attr) == dos::Status::kOk && (attr & dos::kDirectory))
+    RunCommand(context.ui, ClearTempDirLine(context.paths.deltree), kSwapConversion,
+               TerminalUse::kHeldByCaller);
+  RemoveLeftovers(dos);
+}
+
 }  // namespace
 
 int RunProgram(Platform& platform, const std::vector<std::string>& args,
@@ -121,6 +136,7 @@ int RunProgram(Platform& platform, const std::vector<std::string>& args,
     code = exit.code;
   } catch (const ConsoleEnd& end) {
     code = end.code;
+    if (context.run.instance_lock) CleanUpAfterConsoleEnd(context);
   }
   if (context.run.full_screen) platform.console.LeaveFullScreen();
   return code;

@@ -118,6 +118,39 @@ TEST(Maximize, TheRunningStepLineShowsTheToolsPercentage) {
   for (const std::set<std::string>& step : watch.shown) EXPECT_TRUE(step.contains("100%"));
 }
 
+// The keyboard of a terminal made too small while a tool works, where the user then ends
+// the program (Esc or q at the notice): the end comes at the runner's first look for a key
+// once the repack has files in C:\ZIPNAV.TMP.
+class EndedAtTheNotice : public Keyboard {
+ public:
+  EndedAtTheNotice(Keyboard& keys, fs::path temp_dir) : keys_(keys), temp_dir_(std::move(temp_dir)) {}
+  uint16_t Read(KeyMode mode) override { return keys_.Read(mode); }
+  bool KeyPressed() override {
+    std::error_code ec;
+    if (fs::is_directory(temp_dir_) && !fs::is_empty(temp_dir_, ec)) throw ConsoleEnd{0};
+    return keys_.KeyPressed();
+  }
+
+ private:
+  Keyboard& keys_;
+  fs::path temp_dir_;
+};
+
+TEST(Maximize, EndingAtTheTooSmallNoticeMidRepackCleansDriveCBeforeItEnds) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  const std::string before = ReadHostFile(s.Files() / "A.ZIP");
+  EndedAtTheNotice keyboard(s.h.keyboard, s.C() / "ZIPNAV.TMP");
+  const Platform& h = s.h.platform();
+  Platform platform{h.dos, h.screen, keyboard, h.speaker, h.console};
+  s.h.keyboard.Press(key::kF4);
+  EXPECT_EQ(RunProgram(platform, {"-n"}), 0);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+  for (const auto& entry : fs::directory_iterator(s.C()))
+    EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "COMMAND.COM") << entry.path();
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
+}
+
 TEST(Maximize, ThreeMarkedArchivesAreEachRepacked) {
   CommandSession s;
   std::vector<std::pair<std::string, uintmax_t>> before;
