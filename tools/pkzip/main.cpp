@@ -88,6 +88,30 @@ class Collector {
     return true;
   }
 
+  // From a shell: a host directory (its files), a host file, or a wildcard in the last part
+  // of a path whose folder is a host directory, as typed. False when typed is none of them.
+  bool CollectHostPath(const std::string& typed, bool recurse) {
+    const fs::path path(typed);
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) {
+      CollectHost(path, "*.*", "", recurse);
+      return true;
+    }
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (!IsArchive(path, st))
+        files.push_back({path.filename().string(), path, st.st_mtime, st.st_mode & 0777,
+                         static_cast<uint64_t>(st.st_size)});
+      return true;
+    }
+    // A DOS spec ("C:\\FILES\\*.TXT") is left to the DOS lookup.
+    if (typed.find_first_of("\\:") != std::string::npos) return false;
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+    if (!HasWildcard(path.filename().string()) || !fs::is_directory(folder, ec)) return false;
+    CollectHost(folder, path.filename().string(), "", recurse);
+    return true;
+  }
+
   std::vector<NewMember> files;
 
  private:
@@ -137,6 +161,23 @@ fs::path NewArchivePath(const fs::path& resolved, const std::string& typed, bool
   const std::string last = tools::LastPart(typed);
   if (!tools::SameWord(resolved.filename().string(), last)) return resolved;
   return resolved.parent_path() / last;
+}
+
+// The archive to write. From a shell: an existing host file as typed, or a new one at an
+// absolute host path; else the DOS name (a new one named as typed from a shell); else, from
+// a shell, a new host file in an existing host folder (long names, blanks, outside every
+// drive). with_ext is the name typed with the extension WithZipExtension gave.
+std::optional<fs::path> ArchiveToWrite(const dos::Machine& dos, const std::string& zip_name,
+                                       const std::string& with_ext, bool from_shell) {
+  std::error_code ec;
+  const fs::path host(with_ext);
+  const fs::path folder = host.has_parent_path() ? host.parent_path() : fs::path(".");
+  const bool host_folder = from_shell && fs::is_directory(folder, ec);
+  if (from_shell && fs::is_regular_file(host, ec)) return fs::absolute(host);
+  if (from_shell && host.is_absolute()) return host_folder ? std::optional(host) : std::nullopt;
+  if (auto resolved = dos.ResolveForCreate(zip_name)) return NewArchivePath(*resolved, zip_name, from_shell);
+  if (host_folder) return fs::absolute(host);
+  return std::nullopt;
 }
 
 // Where a new file goes and the method its entry holds until the file is packed.
@@ -215,11 +256,11 @@ bool ReadOnly(const fs::path& archive) {
 }
 
 // -d: the members matching the names given leave the archive; the others stay byte for byte.
-int Delete(const dos::Machine& dos, const std::string& zip_name,
+int Delete(const dos::Machine& dos, const std::string& typed,
            const std::vector<std::string>& patterns) {
-  std::string shown = dos.FullPath(zip_name).value_or(zip_name);
-  auto target = dos.Resolve(zip_name);
-  if (!target || !fs::is_regular_file(*target)) {
+  std::string shown = tools::ShownPath(dos, typed);
+  auto target = tools::FindArchive(dos, typed, ".ZIP");
+  if (!target) {
     PrintLine("ZIP file not found: " + shown);
     return 1;
   }
@@ -296,15 +337,15 @@ int Run(int argc, char** argv) {
       PrintLine("PKZIP: -d goes with no other option");
       return 2;
     }
-    return Delete(*dos, zip_name, {line.operands.begin() + 1, line.operands.end()});
+    return Delete(*dos, line.typed[0], {line.operands.begin() + 1, line.operands.end()});
   }
-  std::string shown = dos->FullPath(zip_name).value_or(zip_name);
-  auto target = dos->ResolveForCreate(zip_name);
+  const std::string with_ext = line.typed[0] + zip_name.substr(line.operands[0].size());
+  std::string shown = tools::ShownPath(*dos, with_ext);
+  auto target = ArchiveToWrite(*dos, zip_name, with_ext, from_shell);
   if (!target) {
     PrintLine("Cannot create " + shown + ": path not found");
     return 1;
   }
-  target = NewArchivePath(*target, zip_name, from_shell);
   bool existed = fs::exists(*target);
 
   Collector collector(*dos, *target);
@@ -312,7 +353,10 @@ int Run(int argc, char** argv) {
   for (size_t i = 1; i < line.operands.size(); ++i) {
     auto [dir, mask] = SplitSpec(*dos, line.operands[i]);
     size_t before = collector.files.size();
-    if (!collector.Collect(dir, mask, o.count("r") > 0))
+    if (from_shell && collector.CollectHostPath(line.typed[i], o.count("r") > 0)) {
+      if (collector.files.size() > before) continue;
+      PrintLine("  No files match " + line.operands[i]);
+    } else if (!collector.Collect(dir, mask, o.count("r") > 0))
       PrintLine("  Directory not found: " + line.operands[i]);
     else if (collector.files.size() == before)
       PrintLine("  No files match " + line.operands[i]);

@@ -127,6 +127,20 @@ TEST_F(HostPaths, MissingArchivesAndTargetsAreNamedAsTyped) {
   }
 }
 
+TEST_F(HostPaths, PkzipWritesAndUpdatesAnArchiveByHostPaths) {
+  const ToolResult made = Run("pkzip", {"{out}/New Archive", "{up}/Sub Dir.Lzh", "../Up Loads/Long.Folder/*.Arj"}, work_);
+  ASSERT_EQ(made.exit_code, 0) << made.output;
+  const fs::path archive = out_ / "New Archive.zip";  // the extension in the case typed
+  const std::string listed = RunShell("unzip -Z1 " + ShellQuote(archive.string())).out;
+  EXPECT_EQ(listed, "Sub Dir.Lzh\nUp Load.Arj\n") << made.output;
+  const ToolResult deleted = Run("pkzip", {"-d", "{out}/New Archive.zip", "sub dir.lzh"}, work_);
+  EXPECT_EQ(deleted.exit_code, 0) << deleted.output;
+  EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(archive.string())).out, "Up Load.Arj\n") << deleted.output;
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(archive.string())).status, 0);
+  EXPECT_TRUE(fs::is_empty(work_));
+  EXPECT_TRUE(fs::is_empty(drive_));
+}
+
 // The free-space check counts the members asked for, not the whole archive.
 TEST_F(HostPaths, OneMemberNeedsRoomForItselfAlone) {
   const ShellRun big = RunShell(
