@@ -159,6 +159,8 @@ dos::Result<void> CheckArchive(Context& context, const std::string& archive,
   // Damaged members would stay in the copy; F2 is the way to mend it.
   if (ReportHasErrors(report))
     return dos::Failure{"The archive is damaged (see F2) - left as it was"};
+  // Names extraction makes one (a Unicode path field can name a member onto another).
+  if (ReportHasNameClashes(report)) return dos::Failure{"Names differ only in case - left as it was"};
   if (std::string doubt = Doubt(report, "The archive"); !doubt.empty())
     return dos::Failure{doubt + " - left as it was"};
   members = ListedMembers(Captured(context, steps.list, folder, shown, stopped));

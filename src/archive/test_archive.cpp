@@ -164,13 +164,14 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
   return outcome;
 }
 
-// Members that could not be checked: not clean, but nothing the repair can mend.
-void HandleUnchecked(Context& context) {
+// Members that could not be checked, or names extraction on DOS makes one: not clean, but
+// nothing the repair can mend.
+void HandleWarning(Context& context, bool name_clash) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
   OpenPopup(ui, 27, 13, 53, 14, "WARNING", 2);
-  screen.PutText(28, 13, "Members Not Checked!    ", 0x4F);
+  screen.PutText(28, 13, name_clash ? "Names Clash on DOS!     " : "Members Not Checked!    ", 0x4F);
   screen.PutText(28, 14, "View Test report (y/n)? ", 0x4F);
   AttentionTone(platform.speaker);
   screen.SetCursor(52, 14);
@@ -251,7 +252,7 @@ void TestArchive(Context& context) {
     } else if (damaged) {
       HandleDamaged(context, archive);
     } else if (ReportHasWarnings(report)) {
-      HandleUnchecked(context);
+      HandleWarning(context, ReportHasNameClashes(report));
     } else {
       ShowClean(context);
     }

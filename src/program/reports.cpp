@@ -72,6 +72,10 @@ bool ReportHasWarnings(const std::vector<std::string>& report) {
   return ReportHolds(report, "warning");
 }
 
+bool ReportHasNameClashes(const std::vector<std::string>& report) {
+  return ReportHolds(report, "warning: name clash");
+}
+
 bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
 
 std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing) {

@@ -33,8 +33,12 @@ std::vector<std::string> ReportLines(const dos::Machine& dos);
 bool ReportHasErrors(const std::vector<std::string>& report);
 bool ReportHasErrors(const dos::Machine& dos);
 // True when a line holds the lower-case "warning" within its first 79 characters: members
-// that could not be checked (encrypted, or in a method the tester does not decode).
+// that could not be checked (encrypted, or in a method the tester does not decode), or a
+// name clash.
 bool ReportHasWarnings(const std::vector<std::string>& report);
+// True when a line holds "warning: name clash" within its first 79 characters: sound members
+// that extraction on DOS puts in one file, the test tools name them.
+bool ReportHasNameClashes(const std::vector<std::string>& report);
 
 // The member names a PKUNZIP test report names ("  OK     NAME" and the like).
 std::vector<std::string> TestedMembers(const std::vector<std::string>& report);

@@ -300,6 +300,26 @@ TEST(TestArchive, UncheckedMembersAreAWarningNotAClean) {
   EXPECT_FALSE(Contains(asked.Shown(), "No Errors"));
 }
 
+// Sound members that extraction on DOS makes one file are a warning naming both in the
+// report, neither "No Errors" nor damage with a repair to offer.
+TEST(TestArchive, NamesThatAreOneFileOnDosAreAWarning) {
+  CommandSession asked;
+  asked.MakeZip("TWINS.ZIP", {{"file_id.diz", "lower"}, {"FILE_ID.DIZ", "upper"}});
+  asked.Press({key::kF2});
+  asked.RunUntilWaiting();
+  EXPECT_TRUE(Contains(asked.Row(13), "Names Clash on DOS!")) << asked.Shown();
+  EXPECT_FALSE(Contains(asked.Shown(), "No Errors"));
+  CommandSession s;
+  s.MakeZip("TWINS.ZIP", {{"file_id.diz", "lower"}, {"FILE_ID.DIZ", "upper"}});
+  s.Press({key::kF2, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "name clash on DOS: FILE_ID.DIZ (member 1) and FILE_ID.DIZ (member 2)"))
+      << s.Shown();
+  s.Press({key::kEsc});
+  s.RunUntilWaiting();
+  EXPECT_FALSE(Contains(s.Shown(), "Attempt to fix")) << s.Shown();
+}
+
 // Home highlights "..", which no file command may act on; an LZH has no "ZIP" in its name.
 TEST(TestArchive, RefusesAnythingButAZipFile) {
   for (uint16_t move_to : {key::kHome, key::kEnd}) {

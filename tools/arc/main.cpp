@@ -64,7 +64,7 @@ int List(ArcArchive& archive, bool verbose) {
 }
 
 int ExitFor(const oldarchive::Outcome& outcome) {
-  return outcome.write_failed || outcome.damaged || outcome.not_unpacked ? 1 : 0;
+  return outcome.write_failed || outcome.damaged || outcome.not_unpacked || outcome.clashes ? 1 : 0;
 }
 
 int Main(int argc, char** argv) {

@@ -63,7 +63,7 @@ int List(ArjArchive& archive) {
 int ExitFor(const oldarchive::Outcome& outcome) {
   if (outcome.write_failed) return kDiskFull;
   if (outcome.damaged) return kCrcError;
-  if (outcome.not_unpacked) return kWarning;
+  if (outcome.not_unpacked || outcome.clashes) return kWarning;
   return kOk;
 }
 

@@ -22,6 +22,7 @@ extern "C" {
 #include "tools/lha/first_header.h"
 #include "tools/members/existing_file.h"
 #include "tools/members/member_name.h"
+#include "tools/members/name_clashes.h"
 #include "tools/members/safe_tree.h"
 #include "tools/toolcli/machine_listing.h"
 #include "tools/toolcli/toolcli.h"
@@ -290,29 +291,39 @@ int List(Archive& archive) {
 }
 
 int Test(Archive& archive) {
-  int count = 0, damaged = 0;
+  int count = 0, damaged = 0, unchecked = 0, clashes = 0;
+  members::NameClashes names;
+  std::vector<std::string> shown;  // every member's name, by number
   while (LHAFileHeader* header = archive.Next()) {
-    if (IsDirectory(*header)) continue;
+    shown.push_back(ShownRaw(*header));
+    const std::optional<size_t> clash = names.Add(shown.back(), IsDirectory(*header));
+    clashes += clash.has_value();
+    auto report_clash = [&] {
+      if (clash) std::printf(" warning: name clash on DOS: %s and %s\n", shown[*clash].c_str(), shown.back().c_str());
+    };
+    if (IsDirectory(*header)) {
+      report_clash();
+      continue;
+    }
     ++count;
     std::string verdict = "OK";
+    // A method the decoders do not know may hold sound data: not checked, not damaged.
     if (!KnownMethod(*header)) {
-      verdict = "error: unknown method " + Visible(header->compress_method);
+      verdict = "not checked: unknown method " + Visible(header->compress_method);
+      ++unchecked;
     } else if (Decoded decoded = Decode(archive, *header, -1); !Intact(*header, decoded)) {
       verdict = DamageOf(*header, decoded);
+      ++damaged;
     }
-    if (verdict != "OK") ++damaged;
-    std::printf(" Testing  %-24s %s\n", ShownRaw(*header).c_str(), verdict.c_str());
+    std::printf(" Testing  %-24s %s\n", shown.back().c_str(), verdict.c_str());
+    report_clash();
   }
   if (archive.EndsDamaged()) {
     std::printf(" error: damaged header, the members after it cannot be read\n");
     ++damaged;
   }
-  if (damaged) {
-    std::printf(" %d files tested, %d damaged\n", count, damaged);
-    return 1;
-  }
-  std::printf(" %d files tested, all OK\n", count);
-  return 0;
+  tools::PrintTestSummary(count, damaged, unchecked, clashes);
+  return damaged || unchecked || clashes ? 1 : 0;
 }
 
 // Sum of the declared sizes of the members named (every one when none is), read from the

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "members/member_name.h"
+#include "members/name_clashes.h"
 #include "platform/dos/host_file.h"
+#include "toolcli/toolcli.h"
 #include "toolcli/machine_listing.h"
 #include "toolcli/toolcli.h"
 
@@ -83,25 +85,33 @@ std::string ShownName(const Member& member) {
 Outcome Test(Archive& archive) {
   Outcome outcome;
   NullSink sink;
+  members::NameClashes names;
+  std::vector<std::string> shown;  // every member's name, by number
   while (const Member* member = archive.Next()) {
-    if (member->directory) continue;
-    ++outcome.members;
-    std::string verdict = member->refusal;
-    if (verdict.empty()) {
-      const dos::Result<void> unpacked = archive.Unpack(sink);
-      if (!unpacked) verdict = unpacked.message();
+    shown.push_back(ShownName(*member));
+    const std::optional<size_t> clash = names.Add(shown.back(), member->directory);
+    outcome.clashes += clash.has_value();
+    auto report_clash = [&] {
+      if (clash) std::printf(" warning: name clash on DOS: %s and %s\n", shown[*clash].c_str(), shown.back().c_str());
+    };
+    if (member->directory) {
+      report_clash();
+      continue;
     }
-    if (!member->refusal.empty()) ++outcome.not_unpacked;
-    else if (!verdict.empty()) ++outcome.damaged;
-    std::printf(" Testing  %-24s %s\n", ShownName(*member).c_str(),
-                verdict.empty() ? "OK" : ("error: " + verdict).c_str());
+    ++outcome.members;
+    std::string verdict;
+    if (!member->refusal.empty()) {
+      verdict = "not checked: " + member->refusal;
+      ++outcome.not_unpacked;
+    } else if (const dos::Result<void> unpacked = archive.Unpack(sink); !unpacked) {
+      verdict = "error: " + unpacked.message();
+      ++outcome.damaged;
+    }
+    std::printf(" Testing  %-24s %s\n", shown.back().c_str(), verdict.empty() ? "OK" : verdict.c_str());
+    report_clash();
   }
   ReportDamage(archive, outcome);
-  if (outcome.damaged || outcome.not_unpacked)
-    std::printf(" %d files tested, %d damaged, %d not tested\n", outcome.members, outcome.damaged,
-                outcome.not_unpacked);
-  else
-    std::printf(" %d files tested, all OK\n", outcome.members);
+  tools::PrintTestSummary(outcome.members, outcome.damaged, outcome.not_unpacked, outcome.clashes);
   return outcome;
 }
 

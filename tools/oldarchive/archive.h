@@ -56,10 +56,12 @@ struct Outcome {
   int kept = 0;         // already there, not overwritten
   int damaged = 0;      // failed their check, or the archive stopped at damage
   int not_unpacked = 0; // refused (garbled, unknown method, unsafe name, no room)
+  int clashes = 0;      // sound, but extraction on DOS puts them where an earlier member is
   bool write_failed = false;
 };
 
-// " Testing  NAME  OK" per member, the damage and a summary line; the counts.
+// " Testing  NAME  OK" per member, a warning for each name clash on DOS, the damage and a
+// summary line; the counts. A member that cannot be unpacked is not checked, not damaged.
 Outcome Test(Archive& archive);
 struct ExtractRequest {
   bool with_paths = false;

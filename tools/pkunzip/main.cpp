@@ -13,6 +13,7 @@
 #include "pkunzip/safe_target.h"
 #include "platform/dos/host_file.h"
 #include "pkunzip/tester.h"
+#include "tools/members/name_clashes.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/archive.h"
 #include "ziplib/decode.h"
@@ -57,6 +58,28 @@ std::string TestName(const std::string& host_name) {
   const bool printable =
       std::all_of(host_name.begin(), host_name.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
   return tools::Upper(printable ? host_name : ziplib::ReportName(host_name));  // the same, when printable
+}
+
+// One line for each member whose name extraction on DOS gives an earlier one too; the
+// number of such members. A name a Unicode path field replaced says what it was stored as.
+size_t ReportNameClashes(const ziplib::Structure& structure, const std::function<std::string(size_t)>& host_name) {
+  members::NameClashes names;
+  size_t clashes = 0;
+  auto named = [&](size_t i) {
+    const std::string name = host_name(i);
+    const auto& e = structure.entries[i];
+    const std::string stored = ziplib::HostName({e.name, e.utf8});
+    return TestName(name) + Format(" (member %zu", i + 1) +
+           (stored == name ? std::string(")") : ", stored as " + TestName(stored) + ")");
+  };
+  for (size_t i = 0; i < structure.entries.size(); ++i) {
+    const std::string name = host_name(i);
+    if (const std::optional<size_t> earlier = names.Add(name, name.ends_with('/'))) {
+      PrintLine("warning: name clash on DOS: " + named(*earlier) + " and " + named(i));
+      ++clashes;
+    }
+  }
+  return clashes;
 }
 
 // host_name gives the host name of the member at an index.
@@ -115,6 +138,8 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
     damaged += check.outcome == Check::kDamaged;
     unchecked += check.outcome == Check::kUnsupported;
   }
+  // Sound members that extraction on DOS would put in one file: one of them is lost.
+  const size_t clashes = ReportNameClashes(structure, host_name);
   if (damaged) {
     PrintLine(Format("error: %zu of %zu members damaged", damaged, results.size()));
     return 1;
@@ -122,6 +147,10 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
   // A member that could not be checked may be damaged: the archive is not called sound.
   if (unchecked) {
     PrintLine(Format("warning: %zu of %zu members could not be checked", unchecked, results.size()));
+    return 1;
+  }
+  if (clashes) {
+    PrintLine(Format("warning: %zu of %zu members would be lost on DOS", clashes, results.size()));
     return 1;
   }
   PrintLine(Format("%zu members tested, all OK", results.size()));

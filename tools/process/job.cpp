@@ -88,7 +88,9 @@ class Workspace {
 
 // The test report's verdict, as F2 reads it.
 struct Verdict {
-  std::string test;   // "clean", "damaged", "cannot verify"; empty when no report came
+  // "clean", "damaged", "warning" (names extraction on DOS makes one), "cannot verify";
+  // empty when no report came
+  std::string test;
   std::vector<std::string> report;
 };
 
@@ -99,19 +101,30 @@ Verdict TestZip(Workspace& work, std::string_view archive) {
   Verdict verdict{{}, ReportLines(dos)};
   // An empty capture is no report: never a clean test.
   if (code < 0 || verdict.report.empty()) return verdict;
-  verdict.test = ReportHasErrors(verdict.report)     ? "damaged"
-                 : ReportHasWarnings(verdict.report) ? "cannot verify"
-                                                     : "clean";
+  verdict.test = ReportHasErrors(verdict.report)        ? "damaged"
+                 : ReportHasNameClashes(verdict.report) ? "warning"
+                 : ReportHasWarnings(verdict.report)    ? "cannot verify"
+                                                        : "clean";
   return verdict;
 }
 
-// LZH, ARJ and ARC: the tool's own test, judged by its exit code.
+// LZH, ARJ and ARC: the tool's own test, judged by its exit code and, when that is not 0,
+// by the lines its summary starts with (a member's line starts with " Testing", so no
+// name is read as a verdict).
 Verdict TestOther(Workspace& work, const std::string& tool, std::string_view archive) {
   EraseEveryCase(work.dos(), kWorkFile);
   const int code = work.Run(tool + " t " + std::string(archive) + std::string(kReportRedirect));
   Verdict verdict{{}, ReportLines(work.dos())};
+  auto starts = [&](std::string_view words) {
+    return std::any_of(verdict.report.begin(), verdict.report.end(),
+                       [&](const std::string& line) { return line.starts_with(words); });
+  };
   if (code == 0) verdict.test = "clean";
-  else if (code > 0 && !verdict.report.empty()) verdict.test = "damaged";
+  else if (code < 0 || verdict.report.empty()) verdict.test.clear();
+  else if (starts(" error: ")) verdict.test = "damaged";
+  else if (starts(" warning: name clash")) verdict.test = "warning";
+  else if (starts(" warning: ")) verdict.test = "cannot verify";
+  else verdict.test = "damaged";
   return verdict;
 }
 
@@ -186,6 +199,7 @@ dos::Result<void> Vouches(const Verdict& verdict, const std::string& whose) {
   if (verdict.test == "damaged") return dos::Failure{whose + " fails its test"};
   if (verdict.test == "cannot verify")
     return dos::Failure{whose + " holds members that cannot be checked"};
+  if (verdict.test == "warning") return dos::Failure{whose + " holds names that are one file on DOS"};
   return {};
 }
 

@@ -32,7 +32,7 @@ constexpr const char* kUsage =
     "usage: zipnav-process [OPTIONS] PATH...\n"
     "  each PATH is an archive (ZIP, LZH/LHA, ARJ, ARC) or a directory of them\n"
     "  -r, --recursive      subdirectories too\n"
-    "  -t, --test           test each archive: clean, damaged or cannot verify\n"
+    "  -t, --test           test each archive: clean, damaged, warning or cannot verify\n"
     "  -d, --describe       print each archive's FILE_ID.DIZ\n"
     "      --raw            the description's bytes as stored, not as UTF-8\n"
     "      --files-bbs FILE write or update a FILES.BBS list for each directory\n"

@@ -193,6 +193,13 @@ std::string Lower(std::string text) {
   return text;
 }
 
+void PrintTestSummary(int members, int damaged, int unchecked, int clashes) {
+  if (damaged) std::printf(" error: %d of %d files damaged\n", damaged, members);
+  else if (unchecked) std::printf(" warning: %d of %d files could not be checked\n", unchecked, members);
+  else if (clashes) std::printf(" warning: %d of %d files would be lost on DOS\n", clashes, members);
+  else std::printf(" %d files tested, all OK\n", members);
+}
+
 bool SameWord(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)

@@ -111,6 +111,11 @@ std::string WithZipExtension(const std::string& name, bool from_shell);
 using dos::Upper;
 std::string Lower(std::string text);
 
+// The last line of a test by LHA, ARJ or ARC, in the words readers of a test report look
+// for: " error: ..." when members are damaged, else " warning: ..." when some could not be
+// checked or would be lost on DOS (a name clash), else "all OK".
+void PrintTestSummary(int members, int damaged, int unchecked, int clashes);
+
 // Case-insensitive equality of ASCII words ("/Y" and "/y").
 bool SameWord(std::string_view a, std::string_view b);
 
