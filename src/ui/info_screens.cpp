@@ -80,15 +80,15 @@ void ShowMembersScreen(Ui& ui, std::optional<uint16_t> check) {
     DrawPackedImage(screen, image, image.size(), kRow2);
     Sweep(speaker, 1, 100, 10, 5);
     Sweep(speaker, 100, 1, 10, 5);
-    DropTypedAhead(ui);  // the screen waits for a key pressed once it is there
+    // A key typed during the sweeps is not lost: it ends the wait at once.
     platform.keyboard.ReadKey();
     KeyClick(speaker);
   } else {
     Sweep(speaker, 500, 1, 15, 8);
     ShowCenteredMessage(ui, 10, "Access Denied", " VeXoR Members Only!", 2);
-    ErrorTone(speaker);
-    // A key typed during the four-second sweep would close the popup before it is seen.
-    DropTypedAhead(ui);
+    // A key typed during the four-second sweep ends the wait at once: the popup still stands
+    // as long as its tone, sound output or not, to be seen.
+    ErrorPause(speaker);
     platform.keyboard.ReadKey();
     ClosePopup(ui);
   }

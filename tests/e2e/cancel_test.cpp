@@ -88,22 +88,22 @@ TEST_F(TmuxProgram, EscInThePasswordShowsNoPopup) {
   Keys({"Escape"});
   ASSERT_TRUE(WaitGone("Password")) << screen();
   // F9 again opens the prompt again. After a refusal it would be typed during its
-  // four-second sweep and dropped, and "Access Denied" would wait for a key instead.
+  // four-second sweep and close "Access Denied" instead.
   Keys({"F9"});
   ASSERT_TRUE(WaitFor("Password")) << screen();
   EXPECT_EQ(screen().find("Access Denied"), std::string::npos) << screen();
 }
 
-TEST_F(TmuxProgram, AKeyTypedDuringTheRefusalsSweepLeavesAccessDeniedWaiting) {
+// Keys typed during the sweep are not lost: the first closes Access Denied once its tone
+// has sounded, the next is the panel's again (dropped, the popup would wait instead).
+TEST_F(TmuxProgram, KeysTypedDuringTheRefusalsSweepAreNotLost) {
   Keys({"F9"});
   ASSERT_TRUE(WaitFor("Password")) << screen();
   Type("wrong");
-  Keys({"Enter", "x"});  // typed while the four-second sweep plays
-  // Had the x been taken, the popup would close as soon as it opened.
-  ASSERT_TRUE(WaitFor("Access Denied")) << screen();
-  EXPECT_NE(Capture().find("Access Denied"), std::string::npos) << screen();
-  Keys({"Space"});
-  EXPECT_TRUE(WaitGone("Access Denied")) << screen();
+  Keys({"Enter", "x", "F9"});  // typed while the four-second sweep plays
+  ASSERT_TRUE(WaitGone("Password")) << screen();
+  EXPECT_TRUE(WaitFor("Password")) << screen();
+  EXPECT_EQ(screen().find("Access Denied"), std::string::npos) << screen();
 }
 
 // N ends on the closing popup, which takes one key; the next moves the highlight.

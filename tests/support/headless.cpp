@@ -22,13 +22,11 @@ void ScriptedKeyboard::Mouse(MouseEvent event) {
 uint16_t ScriptedKeyboard::Read(KeyMode mode) {
   console_.Present();
   ++waits_;
-  if (looked_ && !ahead_.empty()) {
-    looked_ = false;
+  if (!ahead_.empty() && ahead_.front().first <= pressed_) {
     const uint16_t key = ahead_.front().second;
     ahead_.pop_front();
     return key;
   }
-  looked_ = false;
   for (;;) {
     if (keys_.empty()) throw ScriptExhausted{};
     const uint16_t key = keys_.front();

@@ -40,9 +40,9 @@ class ScriptedKeyboard : public Keyboard {
   // A mouse action: key::kMouse for a reader that asks for the mouse, nothing for others.
   void Mouse(MouseEvent event);
   void Type(std::string_view text);  // each character with its US-layout scan code
-  // A key typed while the program is busy (a tool running), once it has read the keys
-  // pressed so far: only a look with KeyPressed finds it, and the ReadKey after that look
-  // reads it.
+  // A key typed while the program is busy (a tool running, a sweep), once it has read the
+  // keys pressed so far: KeyPressed finds it, and the next ReadKey reads it before any key
+  // pressed later.
   void TypeAhead(uint16_t code) { ahead_.push_back({pressed_ + keys_.size(), code}); }
   size_t Pending() const { return keys_.size() + ahead_.size(); }
   // The number of times the program waited for a key.
@@ -50,7 +50,7 @@ class ScriptedKeyboard : public Keyboard {
 
   uint16_t Read(KeyMode mode) override;
   bool KeyPressed() override {
-    return looked_ = !ahead_.empty() && ahead_.front().first <= pressed_;
+    return !ahead_.empty() && ahead_.front().first <= pressed_;
   }
 
  private:
@@ -59,7 +59,6 @@ class ScriptedKeyboard : public Keyboard {
   std::deque<MouseEvent> mice_;  // one for each key::kMouse in keys_
   std::deque<std::pair<size_t, uint16_t>> ahead_;  // typed once this many were read
   size_t pressed_ = 0;  // pressed keys read so far
-  bool looked_ = false;
   int waits_ = 0;
 };
 

@@ -245,6 +245,29 @@ TEST_F(MembersScreen, WrongPasswordGivesBackTheScreen) {
   EXPECT_EQ(h.speaker.Clicks(), 2) << "both popups' closes";
 }
 
+// A key typed while a sweep plays is not lost: the wait after it returns with it. Access
+// Denied still stands as long as its tone, with no sound output too.
+TEST_F(MembersScreen, AKeyTypedDuringASweepEndsTheWaitAfterIt) {
+  SetCheck(SumOf("quillar"));
+  for (const char* password : {"quillar", "nope"}) {
+    SCOPED_TRACE(password);
+    Headless t;
+    FillWithPattern(t.screen);
+    SilentWatch watch(t, "VeXoR Members Only!");
+    Platform platform{*t.dos, t.screen, t.keyboard, watch, watch};
+    Ui silent{platform};
+    t.keyboard.Type(password);
+    t.keyboard.Press(key::kEnter);
+    t.keyboard.TypeAhead(key::kSpace);
+    ShowMembersScreen(silent, check_);  // returns: the typed key was the one waited for
+    EXPECT_EQ(t.keyboard.Pending(), 0u);
+    EXPECT_EQ(CellsOf(t.screen), before_);
+    if (std::string_view(password) == "nope") {
+      EXPECT_GE(watch.shown_ms, 500u);
+    }
+  }
+}
+
 TEST_F(MembersScreen, EscInThePasswordBacksOutWithoutSweepOrPopup) {
   SetCheck(SumOf("quillar"));
   h.keyboard.Type("quillar");  // even the right one

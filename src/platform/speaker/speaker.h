@@ -30,5 +30,7 @@ void ErrorBeep(Speaker& speaker);
 // The attention tone as a pause that keeps its length with no sound output too: a message
 // that does not wait for a key stays this long, to be read.
 void AttentionPause(Speaker& speaker);
+// The same for the error tone.
+void ErrorPause(Speaker& speaker);
 
 }  // namespace zipnav

@@ -14,5 +14,13 @@ void AttentionPause(Speaker& speaker) {
   speaker.Delay(200);
   speaker.NoSound();
 }
+void ErrorPause(Speaker& speaker) {
+  speaker.Sound(200);
+  speaker.Delay(200);
+  speaker.NoSound();
+  speaker.Sound(100);
+  speaker.Delay(300);
+  speaker.NoSound();
+}
 
 }  // namespace zipnav

@@ -149,6 +149,8 @@ TEST(Speaker, WithoutSoundOutputTonesAreSkippedAndDelaysKept) {
   // The pause a message without a key wait stands for is a delay, kept.
   AttentionPause(*speaker);
   EXPECT_EQ(console.frames, 2);
+  ErrorPause(*speaker);
+  EXPECT_EQ(console.frames, 4);
 }
 
 TEST(Speaker, BadSettingsSayWhyAndStaySilent) {
