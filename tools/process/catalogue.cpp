@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include <map>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "platform/dos/host_file.h"
 #include "tools/process/art_html.h"
@@ -406,6 +408,17 @@ dos::Result<void> WriteIndex(Writer& writer, const fs::path& outdir) {
 }
 
 }  // namespace
+
+void ReadAllContents(std::vector<CatalogueArchive>& archives, int threads) {
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i; (i = next++) < archives.size();) archives[i].contents = ReadContents(archives[i].path, archives[i].type);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 1; t < threads; ++t) pool.emplace_back(work);
+  work();
+  for (std::thread& thread : pool) thread.join();
+}
 
 dos::Result<CatalogueResult> WriteCatalogue(const CatalogueSettings& settings, std::vector<CatalogueArchive> archives) {
   std::error_code ec;

@@ -36,6 +36,9 @@ struct CatalogueResult {
   size_t written = 0, unchanged = 0, removed = 0;
 };
 
+// Reads each archive's contents (ReadContents), on threads threads at once.
+void ReadAllContents(std::vector<CatalogueArchive>& archives, int threads);
+
 // Writes the pages of the archives' directories, then index.html over every directory the
 // catalogue holds (those of other runs into the same OUTDIR included).
 dos::Result<CatalogueResult> WriteCatalogue(const CatalogueSettings& settings,

@@ -281,7 +281,6 @@ int main(int argc, char** argv) {
       if (stat(result.c_str(), &st) == 0) {
         CatalogueArchive entry{result, ArchiveType(result), static_cast<uint64_t>(st.st_size), st.st_mtime,
                                outcome.test, outcome.has_description, outcome.description, {}};
-        entry.contents = ReadContents(result, entry.type);
         catalogue.push_back(std::move(entry));
       }
     }
@@ -296,6 +295,7 @@ int main(int argc, char** argv) {
     }
   }
   if (!html_dir.empty()) {
+    ReadAllContents(catalogue, options.jobs);
     const dos::Result<CatalogueResult> written =
         WriteCatalogue({html_dir, options.test, html_page_size}, std::move(catalogue));
     if (!written) {
