@@ -31,7 +31,7 @@ constexpr const char* kScript = "catalogue.js";
 // Each directory's facts for index.html; other runs into the same OUTDIR leave theirs.
 constexpr const char* kSummaryPrefix = "d-";
 constexpr const char* kSummaryExt = ".summary";
-constexpr const char* kSummaryHeader = "zipnav-catalogue 1";
+constexpr const char* kSummaryHeader = "zipnav-catalogue 2";
 
 constexpr const char* kCss = R"(body{background:#000;color:#aaa;font:15px/1.35 monospace;margin:1em 2em}
 a{color:#5ff}a:visited{color:#f5f}h1,h2,h3{color:#ff5;font-weight:normal}
@@ -227,7 +227,7 @@ struct Directory {
 
 struct Summary {
   std::string shown, first_page;
-  uint64_t archives = 0, bytes = 0, clean = 0, damaged = 0, cannot = 0;
+  uint64_t archives = 0, bytes = 0, clean = 0, damaged = 0, warning = 0, cannot = 0;
   bool tested = false;
   std::vector<std::string> files;
 };
@@ -235,7 +235,7 @@ struct Summary {
 std::string SummaryText(const Summary& s) {
   std::ostringstream out;
   out << kSummaryHeader << '\n'
-      << s.archives << ' ' << s.bytes << ' ' << s.clean << ' ' << s.damaged << ' ' << s.cannot << ' '
+      << s.archives << ' ' << s.bytes << ' ' << s.clean << ' ' << s.damaged << ' ' << s.warning << ' ' << s.cannot << ' '
       << s.tested << '\n'
       << s.first_page << '\n';
   for (const std::string& file : s.files) out << file << ' ';
@@ -248,7 +248,7 @@ std::optional<Summary> ReadSummary(const fs::path& path) {
   std::string header, files;
   Summary s;
   if (!std::getline(in, header) || header != kSummaryHeader) return std::nullopt;
-  if (!(in >> s.archives >> s.bytes >> s.clean >> s.damaged >> s.cannot >> s.tested)) return std::nullopt;
+  if (!(in >> s.archives >> s.bytes >> s.clean >> s.damaged >> s.warning >> s.cannot >> s.tested)) return std::nullopt;
   in.ignore(1);
   if (!std::getline(in, s.first_page) || !std::getline(in, files)) return std::nullopt;
   std::istringstream names(files);
@@ -310,6 +310,7 @@ dos::Result<void> WriteDirectory(Writer& writer, const CatalogueSettings& settin
     summary.bytes += a->size;
     summary.clean += a->test == "clean";
     summary.damaged += a->test == "damaged";
+    summary.warning += a->test == "warning";
     summary.cannot += a->test == "cannot verify";
   }
   for (size_t page = 0; page < pages; ++page) {
@@ -325,7 +326,7 @@ dos::Result<void> WriteDirectory(Writer& writer, const CatalogueSettings& settin
                        " archives, " + SizeText(summary.bytes) + " bytes";
     if (settings.tested)
       body += "; " + SizeText(summary.clean) + " clean, " + SizeText(summary.damaged) + " damaged, " +
-              SizeText(summary.cannot) + " cannot verify";
+              SizeText(summary.warning) + " with a warning, " + SizeText(summary.cannot) + " cannot verify";
     body += " &middot; <a href=\"index.html\">all directories</a></p>\n";
     body += "<input type=\"search\" id=\"search\" placeholder=\"Search names and descriptions\" "
             "aria-label=\"Search names and descriptions\" hidden" +
@@ -391,7 +392,8 @@ dos::Result<void> WriteIndex(Writer& writer, const fs::path& outdir) {
       "<h1>File areas</h1>\n<input type=\"search\" id=\"search\" placeholder=\"Search directories\" "
       "aria-label=\"Search directories\" hidden>\n<table id=\"list\"><thead><tr><th>Directory</th>"
       "<th class=\"num\">Archives</th><th class=\"num\">Bytes</th>" +
-      std::string(tested ? "<th class=\"num\">Clean</th><th class=\"num\">Damaged</th><th class=\"num\">Cannot verify</th>" : "") +
+      std::string(tested ? "<th class=\"num\">Clean</th><th class=\"num\">Damaged</th><th class=\"num\">Warning</th>"
+                           "<th class=\"num\">Cannot verify</th>" : "") +
       "</tr></thead><tbody>\n";
   for (const Summary& s : summaries) {
     if (!OwnName(s.first_page)) continue;
@@ -399,8 +401,9 @@ dos::Result<void> WriteIndex(Writer& writer, const fs::path& outdir) {
             SizeText(s.archives) + "</td><td class=\"num\">" + SizeText(s.bytes) + "</td>";
     if (tested)
       body += s.tested ? "<td class=\"num\">" + SizeText(s.clean) + "</td><td class=\"num\">" + SizeText(s.damaged) +
-                             "</td><td class=\"num\">" + SizeText(s.cannot) + "</td>"
-                       : "<td></td><td></td><td></td>";
+                             "</td><td class=\"num\">" + SizeText(s.warning) + "</td><td class=\"num\">" +
+                             SizeText(s.cannot) + "</td>"
+                       : "<td></td><td></td><td></td><td></td>";
     body += "</tr>\n";
   }
   body += "</tbody></table>\n";

@@ -83,7 +83,7 @@ test('the index lists each directory with its counts', async () => {
   const { page } = await open(pathToFileURL(path.join(out, 'index.html')).href);
   const rows = await page.$$eval('#list tbody tr', (trs) => trs.map((tr) => tr.innerText));
   assert.equal(rows.length, 2);
-  assert.match(rows.find((r) => r.includes('ART')), /\b6\b/);
+  assert.match(rows.find((r) => r.includes('ART')), /^\S+ART\t7\t[\d,]+\t6\t0\t1\t0$/);
   assert.match(rows.find((r) => r.includes('MANY')), /\b12\b/);
   await page.close();
 });
@@ -96,6 +96,7 @@ test('a description is drawn in its glyphs and VGA colours', async () => {
   assert.equal(await span.evaluate((e) => getComputedStyle(e).color), 'rgb(255, 85, 85)');
   assert.equal(await span.evaluate((e) => getComputedStyle(e).backgroundColor), 'rgb(0, 0, 170)');
   assert.doesNotMatch(await page.locator('body').innerText(), /\x1b|\[1;31/);
+  assert.equal(await page.locator('tr', { hasText: 'CLASH.ZIP' }).locator('td.warning').innerText(), 'warning');
   for (const kind of ['LZH', 'ARJ', 'ARC'])
     assert.match(await page.locator('tr', { hasText: 'UPLOAD.' + kind }).locator('pre.art').innerText(), /Upload ░▒▓ TÄst/, kind);
   await page.close();
@@ -125,7 +126,7 @@ test('the search filters rows as one types, and across the pages of a directory'
   assert.deepEqual(await page.$$eval('#list tbody tr:not([hidden])', (trs) => trs.map((t) => t.cells[0].innerText.split('\n')[0])),
                    ['ARTPACK.ZIP']);
   await page.fill('#search', '');
-  assert.equal(await page.locator('#list tbody tr:not([hidden])').count(), 6);
+  assert.equal(await page.locator('#list tbody tr:not([hidden])').count(), 7);
   await page.close();
 
   const many = await open(pathToFileURL(path.join(out, pageOf('MANY'))).href);
@@ -151,7 +152,7 @@ test('without JavaScript every list is still there', async () => {
   const context = await browser.newContext({ javaScriptEnabled: false });
   const page = await context.newPage();
   await page.goto(pathToFileURL(path.join(out, pageOf('ART'))).href);
-  assert.equal(await page.locator('#list tbody tr').count(), 6);
+  assert.equal(await page.locator('#list tbody tr').count(), 7);
   assert.equal(await page.locator('#search').isVisible(), false);
   await context.close();
 });

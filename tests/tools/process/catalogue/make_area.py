@@ -37,6 +37,8 @@ make_zip(os.path.join(area, "ART", "EVIL.ZIP"),
          [("FILE_ID.DIZ", hostile), ("<b>bold</b>.TXT", hostile), ("README.TXT", b"</pre><script>window.__pwned='text'</script>")],
          comment=hostile)
 make_zip(os.path.join(area, "ART", "a\"b'c<d>&e.zip"), [("FILE_ID.DIZ", b"quoted name\r\n")])
+# Two members that are one file on DOS.
+make_zip(os.path.join(area, "ART", "CLASH.ZIP"), [("README.TXT", b"one\r\n"), ("readme.txt", b"two\r\n")])
 
 # An upload of each other kind, each with its FILE_ID.DIZ.
 for kind in ("LZH", "ARJ", "ARC"):
