@@ -83,6 +83,8 @@ TEST_F(HostPaths, EveryToolFindsArchivesAndTargetsByHostPathsAndWritesOnlyThere)
       {"arj takes an absolute path for no switch", "arj", {"l", "{up}/Up Load.Arj"}, {"NOTE.TXT"}, {}, {}},
       {"arj extracts one member flat into a host target", "arj",
        {"e", "-y", "{up}/Up Load.Arj", "{out}", "sub/note.txt"}, {}, {}, {"NOTE.TXT"}},
+      {"arj still takes /Y for its switch", "arj", {"e", "/Y", "{up}/Up Load.Arj", "{out}", "*.bin"}, {}, {},
+       {"PACKED.BIN", "RAND.BIN", "RUNS.BIN", "SKEW.BIN"}},
       {"arj extracts by a wildcard into the working folder", "arj", {"e", "{up}/Up Load.Arj", "*.txt"},
        {}, {"EMPTY.TXT", "NOTE.TXT", "TEXT.TXT"}, {}},
       {"arc extracts one member into the working folder", "arc", {"e", "{up}/Old Upload.arc", "text.txt"},
