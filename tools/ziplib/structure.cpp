@@ -216,10 +216,10 @@ dos::Result<DirectoryPlace> LocateDirectory(std::span<const uint8_t> file) {
            dir_size = Get(file, end_at + end::kDirectorySize, 4),
            dir_offset = Get(file, end_at + end::kDirectoryOffset, 4);
   uint64_t dir_limit = end_at;
-  bool saturated = count == kSaturated16 || dir_size == kSaturated32 || dir_offset == kSaturated32;
   bool has_locator =
       end_at >= kLocator64Size && Get(file, end_at - kLocator64Size, 4) == kLocator64Signature;
-  if (saturated && !has_locator) return dos::Failure{"ZIP64 locator missing"};
+  // Without a locator the fields stand as they are: 65,535 members fill the 16-bit count
+  // exactly and need no ZIP64 records; a false value fails the placement check below.
   if (has_locator) {
     uint64_t end64 = Get(file, end_at - kLocator64Size + locator64::kEnd64Offset, 8);
     if (!Has(file, end64, kEnd64Size) || Get(file, end64, 4) != kEnd64Signature)

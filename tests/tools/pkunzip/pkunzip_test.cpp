@@ -429,5 +429,26 @@ TEST(Pkunzip, RemovesWhatAKilledExtractionLeftInItsTarget) {
   EXPECT_EQ(ReadHostFile(c / "OUT/A.TXT"), "a");
 }
 
+// 65,535 members fill the end record's 16-bit count exactly: no ZIP64 records are needed,
+// and Info-ZIP reads such an archive as sound.
+TEST(Pkunzip, TakesAFullSixteenBitCountWithoutZip64Records) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('FULL.ZIP', 'w') as z:
+    for i in range(65535):
+        z.writestr('F%05d.TXT' % i, b'')
+data = open('FULL.ZIP', 'rb').read()
+assert b'PK\x06\x06' not in data and data[-22 + 10:-22 + 12] == b'\xff\xff'
+)").status, 0);
+  ASSERT_EQ(c.Host("unzip -tq FULL.ZIP").status, 0);
+  const Ran tested = c.Run("pkunzip", {"-t", "FULL.ZIP"});
+  EXPECT_EQ(tested.status, 0) << tested.out.substr(tested.out.size() - 200);
+  EXPECT_TRUE(Contains(tested.out, "65535 members tested, all OK"));
+  const Ran listed = c.Run("pkunzip", {"-v", "FULL.ZIP"});
+  EXPECT_EQ(listed.status, 0) << listed.out.substr(listed.out.size() - 200);
+  EXPECT_TRUE(Contains(listed.out, "F65534.TXT"));
+}
+
 }  // namespace
 }  // namespace zipnav::test
