@@ -19,6 +19,7 @@ struct QuietDevices : Keyboard, Speaker, Console {
   void NoSound() override {}
   void Delay(unsigned) override {}
   void WriteLine(std::string_view) override {}
+  void ClearPlainScreen() override {}
   void EnterFullScreen() override {}
   void LeaveFullScreen() override {}
   void Present() override {}

@@ -55,9 +55,10 @@ LocatedPaths LocateFiles(Platform& platform) {
   return paths;
 }
 
+// The eight files start-up needs, then the converters found where Enter looks for them.
 void ListLocatedFiles(Platform& platform, const LocatedPaths& paths) {
   Console& console = platform.console;
-  platform.screen.ClearWindow();
+  console.ClearPlainScreen();
   console.WriteLine("ZIPNAV.EXE will use the following files:-");
   console.WriteLine("");
   console.WriteLine("ZIPNAV.GRP  = " + paths.logo_file);
@@ -68,6 +69,12 @@ void ListLocatedFiles(Platform& platform, const LocatedPaths& paths) {
   console.WriteLine("LHA.EXE     = " + paths.lha);
   console.WriteLine("MOVE.EXE    = " + paths.move);
   console.WriteLine("DELTREE.EXE = " + paths.deltree);
+  for (const std::string kind : {"ARJ", "ARC"}) {
+    const std::optional<std::string> tool = FindOnPath(platform.dos, kind + ".EXE");
+    console.WriteLine(kind + ".EXE     = " +
+                      (tool ? tool->substr(0, kMaxStoredPath)
+                            : "not found - " + kind + " archives cannot be converted"));
+  }
 }
 
 // From the version check to the first pass of the main loop, in this order.

@@ -17,6 +17,9 @@ class Console {
   virtual ~Console() = default;
   // A plain line (fatal start-up messages, the -v listing), written where the cursor is.
   virtual void WriteLine(std::string_view line) = 0;
+  // Before the full screen: the terminal cleared for plain lines that stand alone, as DOS's
+  // CLS clears it. Output that is not a terminal (a file, a pipe) gets nothing.
+  virtual void ClearPlainScreen() = 0;
   // From here on the screen belongs to the full-screen interface.
   virtual void EnterFullScreen() = 0;
   virtual void LeaveFullScreen() = 0;

@@ -59,6 +59,7 @@ TEST(StartUp, ListsTheLocatedFilesForDashV) {
     Session s;
     EXPECT_EQ(s.Run(args), 0);
     const std::vector<std::string> expected = {
+        "<clear>",
         "ZIPNAV.EXE will use the following files:-",
         "",
         "ZIPNAV.GRP  = C:\\DOS\\ZIPNAV.GRP",
@@ -69,12 +70,26 @@ TEST(StartUp, ListsTheLocatedFilesForDashV) {
         "LHA.EXE     = C:\\DOS\\LHA.EXE",
         "MOVE.EXE    = C:\\DOS\\MOVE.EXE",
         "DELTREE.EXE = C:\\DOS\\DELTREE.EXE",
+        "ARJ.EXE     = not found - ARJ archives cannot be converted",
+        "ARC.EXE     = not found - ARC archives cannot be converted",
     };
     EXPECT_EQ(s.h.console.lines, expected);
     EXPECT_FALSE(s.h.console.full_screen);
     EXPECT_EQ(s.h.keyboard.waits(), 0);
     EXPECT_TRUE(s.h.speaker.tones().empty());
   }
+}
+
+// The converters Enter uses, where it finds them: on the DOS PATH, like the rest.
+TEST(StartUp, DashVNamesTheConvertersFound) {
+  std::vector<std::string> install = kLocatedFiles;
+  install.push_back("ARJ.EXE");
+  install.push_back("ARC.EXE");
+  Session s(SessionConfig(), install);
+  EXPECT_EQ(s.Run({"-v"}), 0);
+  ASSERT_EQ(s.h.console.lines.size(), 13u);
+  EXPECT_EQ(s.h.console.lines[11], "ARJ.EXE     = C:\\DOS\\ARJ.EXE");
+  EXPECT_EQ(s.h.console.lines[12], "ARC.EXE     = C:\\DOS\\ARC.EXE");
 }
 
 TEST(StartUp, OnlyTheExactFirstArgumentCounts) {
@@ -109,8 +124,8 @@ TEST(StartUp, TheLongestPathDosAllowsIsKeptWhole) {
   const std::string full = "C:" + dir + "\\PKZIPFIX.EXE";
   ASSERT_EQ(full.size(), 79u);
   EXPECT_EQ(s.Run({"-v"}), 0);
-  ASSERT_EQ(s.h.console.lines.size(), 10u);
-  EXPECT_EQ(s.h.console.lines[6], "PKZIPFIX.EXE= " + full);
+  ASSERT_EQ(s.h.console.lines.size(), 13u);  // the clear, ten lines, the two converters
+  EXPECT_EQ(s.h.console.lines[7], "PKZIPFIX.EXE= " + full);
 }
 
 TEST(StartUp, ASecondInstanceOnTheSameDriveCSaysSoAndEnds) {

@@ -48,6 +48,29 @@ TEST_F(RealProgram, ShowsTheMainScreenAndLeavesOnEscThenY) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
+// -v clears the terminal first and lists from its top row; into a pipe it writes the lines
+// alone, no control sequence among them.
+TEST_F(RealProgram, DashVClearsTheTerminalBeforeItsListButNotAPipe) {
+  const std::string program = "ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + drive_.path().string() +
+                              "' " + BinPath("zipnav") + " -v";
+  PtyTerminal term(Options{{"/bin/sh", "-c", "echo an old shell line; " + program},
+                           {},
+                           (drive_.path() / "FILES").string()});
+  ASSERT_EQ(term.WaitExit(), 0) << term.ScreenText();
+  term.Drain();
+  EXPECT_FALSE(term.Contains("an old shell line")) << term.ScreenText();
+  EXPECT_EQ(term.RowText(1).find("ZIPNAV.EXE will use the following files:-"), 0u) << term.ScreenText();
+  EXPECT_NE(term.RowText(11).find("ARJ.EXE     = C:\\DOS\\ARJ.EXE"), std::string::npos) << term.ScreenText();
+  EXPECT_NE(term.RowText(12).find("ARC.EXE     = C:\\DOS\\ARC.EXE"), std::string::npos) << term.ScreenText();
+
+  const test::TempDir out;
+  const std::string listing = (out.path() / "list.txt").string();
+  ASSERT_EQ(std::system((program + " > '" + listing + "'").c_str()), 0);
+  const std::string piped = test::ReadHostFile(listing);
+  EXPECT_EQ(piped.find('\x1b'), std::string::npos) << piped;
+  EXPECT_EQ(piped.rfind("ZIPNAV.EXE will use the following files:-\n", 0), 0u) << piped;
+}
+
 TEST(Tmux, SmokeRunShowsTheProgramAndQuits) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
   test::TempDir drive;

@@ -88,6 +88,8 @@ class RecordingSpeaker : public Speaker {
 class RecordingConsole : public Console {
  public:
   void WriteLine(std::string_view line) override { lines.emplace_back(line); }
+  // The clear goes among the lines as "<clear>".
+  void ClearPlainScreen() override { lines.emplace_back("<clear>"); }
   void EnterFullScreen() override { full_screen = true; }
   void LeaveFullScreen() override { full_screen = false; }
   void Present() override { ++frames; }
@@ -157,6 +159,7 @@ class FrameWatch : public Console, public Speaker {
  public:
   explicit FrameWatch(Headless& h) : h_(h) {}
   void WriteLine(std::string_view line) override { h_.console.WriteLine(line); }
+  void ClearPlainScreen() override { h_.console.ClearPlainScreen(); }
   void EnterFullScreen() override { h_.console.EnterFullScreen(); }
   void LeaveFullScreen() override { h_.console.LeaveFullScreen(); }
   void Present() override { Look(); }

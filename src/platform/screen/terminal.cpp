@@ -272,6 +272,10 @@ void Terminal::WriteLine(std::string_view line) {
   WriteAll(Cp437ToUtf8(line) + "\n");
 }
 
+void Terminal::ClearPlainScreen() {
+  if (!full_screen_ && isatty(out_)) WriteAll("\x1b[H\x1b[2J");
+}
+
 void Terminal::EnterFullScreen() {
   if (full_screen_) return;
   if (!isatty(in_) || !isatty(out_) || tcgetattr(in_, &saved_) != 0) {

@@ -47,6 +47,7 @@ class Terminal : public Console {
 
   // Before full-screen: to standard output. While full-screen: into the text window.
   void WriteLine(std::string_view line) override;
+  void ClearPlainScreen() override;
   // Needs a tty on both sides: otherwise one line on standard error and ConsoleEnd{1}.
   void EnterFullScreen() override;
   void LeaveFullScreen() override;
