@@ -33,30 +33,26 @@ class CrcSink : public oldarchive::Sink {
 
 }  // namespace
 
-ArcArchive::~ArcArchive() {
-  if (file_) std::fclose(file_);
-}
-
 dos::Result<std::unique_ptr<ArcArchive>> ArcArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArcArchive>(new ArcArchive);
-  archive->file_ = std::fopen(path.c_str(), "rb");
+  archive->file_.reset(std::fopen(path.c_str(), "rb"));
   if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
-  const int first = std::fgetc(archive->file_);
+  const int first = std::fgetc(archive->file_.get());
   if (first != kMark) return dos::Failure{"not an ARC archive"};
-  std::rewind(archive->file_);
+  std::rewind(archive->file_.get());
   return archive;
 }
 
 const oldarchive::Member* ArcArchive::Next() {
   if (ended_) return nullptr;
   if (data_start_ != 0 &&
-      fseeko(file_, data_start_ + static_cast<off_t>(member_.packed_size), SEEK_SET) != 0) {
+      fseeko(file_.get(), data_start_ + static_cast<off_t>(member_.packed_size), SEEK_SET) != 0) {
     damage_ = "archive cut short";
     ended_ = true;
     return nullptr;
   }
   uint8_t h[kHeaderSize];
-  const size_t got = std::fread(h, 1, 2, file_);
+  const size_t got = std::fread(h, 1, 2, file_.get());
   ended_ = true;
   if (got == 0) {
     damage_ = "archive cut short, no end mark";
@@ -73,7 +69,7 @@ const oldarchive::Member* ArcArchive::Next() {
   const int method = h[1];
   if (method == 0) return nullptr;  // the end mark; anything after it is not ours
   const size_t rest = (method == 1 ? kHeaderSize - 4 : kHeaderSize) - 2;
-  if (std::fread(h + 2, 1, rest, file_) != rest) {
+  if (std::fread(h + 2, 1, rest, file_.get()) != rest) {
     damage_ = "archive cut short in a header";
     return nullptr;
   }
@@ -93,18 +89,18 @@ const oldarchive::Member* ArcArchive::Next() {
     member_.refusal = "unknown method " + std::to_string(method);
   }
   method_ = method;
-  data_start_ = ftello(file_);
+  data_start_ = ftello(file_.get());
   unpacked_ = false;
   return &member_;
 }
 
 dos::Result<void> ArcArchive::Unpack(oldarchive::Sink& sink) {
-  if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
+  if (unpacked_ || data_start_ == 0 || fseeko(file_.get(), data_start_, SEEK_SET) != 0)
     return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
-  oldarchive::FileSource source(file_, member_.packed_size);
+  oldarchive::FileSource source(file_.get(), member_.packed_size);
   const oldarchive::Result result = Decode(method_, source, window);
   return oldarchive::DecodeVerdict(result, window, member_, crc.Crc());
 }

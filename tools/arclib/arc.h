@@ -9,6 +9,7 @@
 #include <string>
 
 #include "oldarchive/archive.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
 
 namespace zipnav::arc {
@@ -17,7 +18,6 @@ class ArcArchive : public oldarchive::Archive {
  public:
   // Why not when the file cannot be read or does not start as an ARC archive.
   static dos::Result<std::unique_ptr<ArcArchive>> Open(const std::filesystem::path& path);
-  ~ArcArchive() override;
 
   const oldarchive::Member* Next() override;
   dos::Result<void> Unpack(oldarchive::Sink& sink) override;
@@ -26,7 +26,7 @@ class ArcArchive : public oldarchive::Archive {
  private:
   ArcArchive() = default;
 
-  FILE* file_ = nullptr;
+  dos::HostStream file_;
   std::string damage_;
   oldarchive::Member member_;
   int method_ = 0;

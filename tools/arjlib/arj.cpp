@@ -53,13 +53,9 @@ class CrcSink : public oldarchive::Sink {
 
 }  // namespace
 
-ArjArchive::~ArjArchive() {
-  if (file_) std::fclose(file_);
-}
-
 bool ArjArchive::ReadHeader(Header& header) {
   uint8_t start[4];
-  const size_t got = std::fread(start, 1, 4, file_);
+  const size_t got = std::fread(start, 1, 4, file_.get());
   if (got == 0) {
     damage_ = "archive cut short, no end mark";
     return false;
@@ -81,7 +77,7 @@ bool ArjArchive::ReadHeader(Header& header) {
   }
   header.basic.resize(size);
   uint8_t crc_bytes[4];
-  if (!ReadExactly(file_, header.basic.data(), size) || !ReadExactly(file_, crc_bytes, 4)) {
+  if (!ReadExactly(file_.get(), header.basic.data(), size) || !ReadExactly(file_.get(), crc_bytes, 4)) {
     damage_ = "archive cut short in a header";
     return false;
   }
@@ -95,13 +91,13 @@ bool ArjArchive::ReadHeader(Header& header) {
   // Extended headers: none is used by any version; each is skipped with its CRC.
   for (;;) {
     uint8_t ext[2];
-    if (!ReadExactly(file_, ext, 2)) {
+    if (!ReadExactly(file_.get(), ext, 2)) {
       damage_ = "archive cut short in a header";
       return false;
     }
     const unsigned ext_size = ext[0] | ext[1] << 8;
     if (ext_size == 0) break;
-    if (fseeko(file_, ext_size + 4, SEEK_CUR) != 0) {
+    if (fseeko(file_.get(), ext_size + 4, SEEK_CUR) != 0) {
       damage_ = "archive cut short in a header";
       return false;
     }
@@ -115,7 +111,7 @@ bool ArjArchive::ReadHeader(Header& header) {
 
 dos::Result<std::unique_ptr<ArjArchive>> ArjArchive::Open(const std::filesystem::path& path) {
   auto archive = std::unique_ptr<ArjArchive>(new ArjArchive);
-  archive->file_ = std::fopen(path.c_str(), "rb");
+  archive->file_.reset(std::fopen(path.c_str(), "rb"));
   if (!archive->file_) return dos::Failure{"cannot open the archive", errno};
   Header main;
   if (!archive->ReadHeader(main) || main.end) return dos::Failure{"not an ARJ archive"};
@@ -131,7 +127,7 @@ dos::Result<std::unique_ptr<ArjArchive>> ArjArchive::Open(const std::filesystem:
 const oldarchive::Member* ArjArchive::Next() {
   for (;;) {
     if (ended_) return nullptr;
-    if (data_start_ != 0 && fseeko(file_, data_start_ + static_cast<off_t>(member_.packed_size),
+    if (data_start_ != 0 && fseeko(file_.get(), data_start_ + static_cast<off_t>(member_.packed_size),
                                    SEEK_SET) != 0) {
       damage_ = "archive cut short";
       ended_ = true;
@@ -143,7 +139,7 @@ const oldarchive::Member* ArjArchive::Next() {
       return nullptr;
     }
     const std::string& h = header.basic;
-    data_start_ = ftello(file_);
+    data_start_ = ftello(file_.get());
     member_ = {};
     member_.packed_size = Get32(h, 12);
     unpacked_ = false;
@@ -177,12 +173,12 @@ const oldarchive::Member* ArjArchive::Next() {
 }
 
 dos::Result<void> ArjArchive::Unpack(oldarchive::Sink& sink) {
-  if (unpacked_ || data_start_ == 0 || fseeko(file_, data_start_, SEEK_SET) != 0)
+  if (unpacked_ || data_start_ == 0 || fseeko(file_.get(), data_start_, SEEK_SET) != 0)
     return dos::Failure{"cannot read the member"};
   unpacked_ = true;
   CrcSink crc(sink);
   oldarchive::Window window(crc, member_.original_size);
-  oldarchive::FileSource source(file_, member_.packed_size);
+  oldarchive::FileSource source(file_.get(), member_.packed_size);
   if (method_ == 0 && member_.packed_size != member_.original_size)
     return dos::Failure{"stored size does not match"};
   const oldarchive::Result result = Decode(method_, source, window);

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "oldarchive/archive.h"
+#include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
 
 namespace zipnav::arj {
@@ -18,7 +19,6 @@ class ArjArchive : public oldarchive::Archive {
   // Why not when the file cannot be read (the only failure with the host's errno as its
   // code) or is no single-volume ARJ archive.
   static dos::Result<std::unique_ptr<ArjArchive>> Open(const std::filesystem::path& path);
-  ~ArjArchive() override;
 
   const oldarchive::Member* Next() override;
   dos::Result<void> Unpack(oldarchive::Sink& sink) override;
@@ -39,7 +39,7 @@ class ArjArchive : public oldarchive::Archive {
   // One header at the current position; false (damage_ set) when it is not whole.
   bool ReadHeader(Header& header);
 
-  FILE* file_ = nullptr;
+  dos::HostStream file_;
   std::string comment_;
   std::string damage_;
   oldarchive::Member member_;

@@ -52,7 +52,7 @@ constexpr const char* kUsage =
 // 0, perhaps followed by download padding), at the end of the file, or at a header it
 // cannot read; the first byte of its last read tells which.
 struct Input {
-  FILE* file = nullptr;
+  FILE* file = nullptr;  // owned by the Archive
   bool last_read_ended_cleanly = true;
 };
 
@@ -95,8 +95,9 @@ class Archive {
  public:
   static std::unique_ptr<Archive> Open(const fs::path& path) {
     auto archive = std::unique_ptr<Archive>(new Archive);
-    archive->input_.file = std::fopen(path.c_str(), "rb");
-    if (!archive->input_.file) return nullptr;
+    archive->file_.reset(std::fopen(path.c_str(), "rb"));
+    if (!archive->file_) return nullptr;
+    archive->input_.file = archive->file_.get();
     // The reader starts at the first whole header: past a self-extractor's program, and
     // past method names in its code that the reader's own search would take for one.
     struct stat st {};
@@ -108,10 +109,10 @@ class Archive {
     if (!archive->StartReaderAt(static_cast<off_t>(first.value_or(0)))) return nullptr;
     return archive;
   }
-  ~Archive() {
-    StopReader();
-    if (input_.file) std::fclose(input_.file);
-  }
+  ~Archive() { StopReader(); }
+  // The reader and its stream are this archive's alone: a copy would free them twice.
+  Archive(const Archive&) = delete;
+  Archive& operator=(const Archive&) = delete;
 
   LHAFileHeader* Next() {
     for (;;) {
@@ -177,6 +178,7 @@ class Archive {
 
   bool no_header_ = false;
   off_t next_header_ = 0;  // where the header after the last member read starts
+  dos::HostStream file_;
   Input input_;
   LHAInputStream* stream_ = nullptr;
   LHAReader* reader_ = nullptr;

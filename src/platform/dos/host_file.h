@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -36,6 +38,12 @@ class HostFile {
  private:
   int fd_ = -1;
 };
+
+// Owns one stdio stream (a reader's archive) and closes it once; moved, never copied.
+struct CloseStream {
+  void operator()(FILE* stream) const { std::fclose(stream); }
+};
+using HostStream = std::unique_ptr<FILE, CloseStream>;
 
 // Writes every byte: again after a short write or an interrupted call, and after a wait when
 // the descriptor is non-blocking and full. False with errno set when the descriptor refuses.

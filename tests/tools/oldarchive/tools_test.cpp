@@ -8,12 +8,20 @@
 #include <cstdlib>
 #include <fstream>
 #include <random>
+#include <type_traits>
+
+#include "arclib/arc.h"
+#include "arjlib/arj.h"
 
 #include "tests/support/headless.h"
 #include "tests/support/run_tool.h"
 
 namespace zipnav::test {
 namespace {
+
+// An open archive has one owner: a copy would close its file twice.
+static_assert(!std::is_copy_constructible_v<arj::ArjArchive> && !std::is_copy_assignable_v<arj::ArjArchive>);
+static_assert(!std::is_copy_constructible_v<arc::ArcArchive> && !std::is_copy_assignable_v<arc::ArcArchive>);
 
 const fs::path kFixtures = fs::path(ZIPNAV_FIXTURES_DIR);
 const fs::path kSource = kFixtures / "arj_arc_source";
