@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dos/host_file.h"
 #include "tools/command/line_parser.h"
 #include "tools/toolcli/toolcli.h"
 
@@ -139,8 +140,12 @@ bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool app
     }
   }
   if (host_fd < 0) return false;
-  dup2(host_fd, fd);
-  close(host_fd);
+  // The target moves onto fd, which the program is run with; its first descriptor goes.
+  const dos::HostFile target(host_fd);
+  if (dup2(target.get(), fd) < 0) {
+    Say("Cannot redirect - " + path);
+    return false;
+  }
   return true;
 }
 
