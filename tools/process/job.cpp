@@ -9,7 +9,9 @@
 #include <cstring>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -20,6 +22,7 @@
 #include "program/reports.h"
 #include "program/runner.h"
 #include "program/work_files.h"
+#include "tools/process/work_folder.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {
@@ -48,17 +51,13 @@ std::string ReadFile(const fs::path& path) {
 // with everything in it when it goes.
 class Workspace {
  public:
-  Workspace(fs::path drive_c, const fs::path& archive_dir)
-      : drive_c_(std::move(drive_c)), dos_(MakeConfig(drive_c_, archive_dir)) {}
-  ~Workspace() {
-    std::error_code ec;
-    fs::remove_all(drive_c_, ec);
-  }
+  Workspace(WorkFolder folder, const fs::path& archive_dir)
+      : folder_(std::move(folder)), dos_(MakeConfig(folder_.path(), archive_dir)) {}
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
   dos::Machine& dos() { return dos_; }
-  const fs::path& drive_c() const { return drive_c_; }
+  const fs::path& drive_c() const { return folder_.path(); }
 
   // Runs a command line through the interpreter from the current directory; the tool's exit
   // code, or -1 when it could not be run.
@@ -82,7 +81,7 @@ class Workspace {
     return config;
   }
 
-  fs::path drive_c_;
+  WorkFolder folder_;
   dos::Machine dos_;
 };
 
@@ -219,8 +218,11 @@ dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& sm
     problem = "Nothing could be extracted - not maximized";
   else if (unpacked != 0)
     problem = "Not every member could be extracted - not maximized";
-  else if (!EraseEveryCase(work.dos(), kPackingCopy) ||
-           work.Run(RepackLine("pkzip", kPackingCopy)) != 0)
+  // Packed over a copy of the archive, as F4 does: its folder entries (empty ones too) and
+  // comment stay, each file member is replaced by its repacked self.
+  else if (!MakePackingCopy(work.dos(), archive))
+    problem = "No room on drive C for the repacked copy - not maximized";
+  else if (work.Run(RepackLine("pkzip", kPackingCopy)) != 0)
     problem = "The repacked copy could not be made - not maximized";
   LeaveTempDir(work);
   if (!problem.empty()) return dos::Failure{problem};
@@ -329,6 +331,17 @@ fs::path ZipNameOf(const fs::path& archive) {
   return zip;
 }
 
+// The names of before that after lacks, in before's order.
+std::vector<std::string> NotIn(const std::vector<ListedMember>& before,
+                               const std::vector<ListedMember>& after) {
+  std::set<std::string> kept;
+  for (const ListedMember& member : after) kept.insert(member.name);
+  std::vector<std::string> missing;
+  for (const ListedMember& member : before)
+    if (!kept.contains(member.name)) missing.push_back(member.name);
+  return missing;
+}
+
 void Describe(Outcome& outcome, Workspace& work, const std::string& type, std::string_view archive) {
   if (std::optional<std::string> text = FetchUploadDescription(work, type, archive)) {
     outcome.has_description = true;
@@ -374,6 +387,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (outcome.error.empty()) outcome.error = std::move(why);
     if (on_copy) {
       outcome.actions.clear();
+      outcome.lost.clear();
       outcome.result_path = outcome.path;
     }
     return outcome;
@@ -384,12 +398,11 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
                               ? options.repair || options.maximize || options.stamp || options.ad
                               : options.convert;
   const char* tmp = std::getenv("TMPDIR");
-  std::string base = ((may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp")) /
-                      ".zipnav-process.XXXXXX").string();
-  if (!mkdtemp(base.data()))
+  dos::Result<WorkFolder> made = WorkFolder::Make(may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp"));
+  if (!made)
     return fail(may_change ? "The folder cannot be written to - left as it was"
-                           : "No work folder could be made: " + std::string(std::strerror(errno)));
-  Workspace work(base, folder);
+                           : "No work folder could be made: " + made.message());
+  Workspace work(std::move(*made), folder);
   if (const dos::Result<void> seeded =
           dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
       !seeded)
@@ -420,9 +433,10 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   // A rename would put the new archive in the link's place and leave what it names as it was.
   if (S_ISLNK(st.st_mode)) return fail("The archive is a link - left as it was");
   uint8_t attr = 0;
-  if (dos.GetAttr(*original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
-      access(archive.c_str(), W_OK) != 0)
-    return fail("The archive is read-only - left as it was");
+  const bool read_only = dos.GetAttr(*original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
+                         access(archive.c_str(), W_OK) != 0;
+  // A conversion only reads its source; a ZIP changes in place.
+  if (read_only && outcome.type == "zip") return fail("The archive is read-only - left as it was");
   dos.MakeDir(kWorkDir);
   std::string type = outcome.type;
   std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(type);
@@ -432,6 +446,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   on_copy = true;
 
   if (options.repair && type == "zip" && outcome.test == "damaged") {
+    const std::vector<ListedMember> before = List(work, copy);
     EraseEveryCase(dos, kRepairedArchive);
     work.Run(RepairLine("pkzipfix", copy));
     if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
@@ -441,6 +456,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     const Verdict repaired_test = TestZip(work, copy);
     if (repaired_test.test.empty() || repaired_test.test == "damaged")
       return fail("The repaired archive does not test whole - left as it was");
+    outcome.lost = NotIn(before, List(work, copy));
     changed = repaired = true;
   }
   if (options.convert && type != "zip") {
@@ -456,29 +472,54 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.result_path = zip.string();
     changed = converted = true;
   }
+  // From here on a step that fails leaves the copy as the steps before it made it: what they
+  // did stands, and the report names the step that could not be done.
+  std::string step_failed;
+  // A step that could be left half done (a description written, an ad without its comment)
+  // starts from a copy kept aside, put back when it fails.
+  auto kept_aside = [&](const std::function<dos::Result<void>()>& step) -> dos::Result<void> {
+    if (!changed) return step();
+    const fs::path host = work.Host(copy), aside = host.string() + ".before";
+    std::error_code copy_ec;
+    fs::copy_file(host, aside, fs::copy_options::overwrite_existing, copy_ec);
+    if (copy_ec) return dos::Failure{"No room on drive C to keep the archive aside"};
+    dos::Result<void> done = step();
+    if (!done) fs::rename(aside, host, copy_ec);
+    else fs::remove(aside, copy_ec);
+    return done;
+  };
   if (type == "zip" && options.maximize) {
     bool smaller = false;
-    if (const dos::Result<void> done = Maximize(work, copy, smaller); !done)
-      return fail(done.message());
-    changed |= smaller;
-    outcome.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
+    if (const dos::Result<void> done = Maximize(work, copy, smaller); !done) {
+      step_failed = done.message();
+    } else {
+      changed |= smaller;
+      outcome.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
+    }
   }
-  if (type == "zip" && options.stamp) {
-    const std::string id_file = ReadFile(setup.data_dir / "ZIPNAV.SYS");
-    const std::string id_line = IdLineFromText(id_file);
+  if (step_failed.empty() && type == "zip" && options.stamp) {
+    const std::string id_line = IdLineFromText(ReadFile(setup.data_dir / "ZIPNAV.SYS"));
     bool stamped = false;
-    if (id_line.empty()) return fail("No ID line in ZIPNAV.SYS - not stamped");
-    if (const dos::Result<void> done = Stamp(work, copy, id_line, stamped); !done)
-      return fail(done.message());
-    changed |= stamped;
-    outcome.actions.push_back(stamped ? "stamped" : "already stamped");
+    if (id_line.empty()) {
+      step_failed = "No ID line in ZIPNAV.SYS - not stamped";
+    } else if (const dos::Result<void> done = kept_aside([&] { return Stamp(work, copy, id_line, stamped); });
+               !done) {
+      step_failed = done.message();
+    } else {
+      changed |= stamped;
+      outcome.actions.push_back(stamped ? "stamped" : "already stamped");
+    }
   }
-  if (type == "zip" && options.ad) {
-    if (const dos::Result<void> done = AddAd(work, setup, copy); !done) return fail(done.message());
-    changed = true;
-    outcome.actions.push_back("ad added");
+  if (step_failed.empty() && type == "zip" && options.ad) {
+    if (const dos::Result<void> done = kept_aside([&] { return AddAd(work, setup, copy); }); !done) {
+      step_failed = done.message();
+    } else {
+      changed = true;
+      outcome.actions.push_back("ad added");
+    }
   }
-  if (!changed) return outcome;
+  if (!changed) return step_failed.empty() ? outcome : fail(step_failed);
+  outcome.error = step_failed;
   // The description as it is now, the one the archive will hold.
   if (options.describe) {
     outcome.has_description = false;
@@ -493,30 +534,37 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   // so; anything else must test whole.
   const Verdict final_test = TestZip(work, copy);
   if (const dos::Result<void> tested = Vouches(final_test, "The result");
-      !tested && !(final_test.test == "cannot verify" && (outcome.test == "cannot verify" || repaired)))
+      !tested && !(final_test.test == "cannot verify" && (outcome.test == "cannot verify" || repaired))) {
+    outcome.error.clear();
     return fail(tested.message() + " - left as it was");
+  }
   fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
   std::optional<fs::path> backup;
+  auto commit_failed = [&](std::string why) {
+    outcome.error.clear();
+    return fail(std::move(why));
+  };
   if (repaired) {
     backup = BackupName(archive);
     if (!backup || link(archive.c_str(), backup->c_str()) != 0)
-      return fail("The damaged original cannot be kept - left as it was");
+      return commit_failed("The damaged original cannot be kept - left as it was");
   }
   if (converted) {
     if (link(result.c_str(), outcome.result_path.c_str()) != 0)
-      return fail(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
+      return commit_failed(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
     outcome.actions.insert(outcome.actions.begin(), "converted to " + fs::path(outcome.result_path).filename().string());
   } else if (rename(result.c_str(), archive.c_str()) != 0) {
     if (backup) unlink(backup->c_str());
-    return fail("The new archive could not take the old one's place - left as it was");
+    return commit_failed("The new archive could not take the old one's place - left as it was");
   }
   on_copy = false;
   if (backup)
     outcome.actions.insert(outcome.actions.begin(), "repaired, the damaged original kept as " + backup->filename().string());
   outcome.repaired = repaired;
   // The source goes only once its contents are safe in a ZIP that tests whole.
-  if (converted && options.delete_source) {
-    if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
+  if (converted && options.delete_source && outcome.error.empty()) {
+    if (read_only) fail("The source is read-only - kept");
+    else if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
     else fail("The source could not be deleted");
   }
   return outcome;

@@ -34,12 +34,15 @@ struct Outcome {
   bool has_description = false;
   std::string description;      // FILE_ID.DIZ as stored (CP437)
   std::vector<std::string> actions;  // what was done, one phrase each
+  std::vector<std::string> lost;     // members a repair could not recover, as listed before
   std::string error;            // why something asked could not be done; empty when all did
   std::string result_path;      // the archive after the work (the ZIP of a conversion)
   bool repaired = false;
   // Whether the archive counts against the exit code: damaged and not repaired, or a step
   // that failed.
   bool Failed() const { return !error.empty() || (test == "damaged" && !repaired); }
+  // Done, but not whole: a repair that lost members.
+  bool Partial() const { return !lost.empty(); }
 };
 
 // The archive types by extension, case-insensitive; empty when it is none of them.

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "tools/process/job.h"
 #include "tools/process/output.h"
 #include "tools/process/pool.h"
+#include "tools/process/work_folder.h"
+#include "tools/toolcli/toolcli.h"
 
 namespace fs = std::filesystem;
 using namespace zipnav;
@@ -36,6 +39,9 @@ constexpr const char* kUsage =
     "  -d, --describe       print each archive's FILE_ID.DIZ\n"
     "      --raw            the description's bytes as stored, not as UTF-8\n"
     "      --files-bbs FILE write or update a FILES.BBS list for each directory\n"
+    "      --replace-descriptions  with --files-bbs: rewrite the entries of the archives\n"
+    "                       from their descriptions (kept as they are by default)\n"
+    "      --prune          with --files-bbs: drop the entries of files that are gone\n"
     "      --json           one JSON object a line per archive\n"
     "      --html OUTDIR    write the area as a web catalogue into OUTDIR\n"
     "      --html-page-size N  archives per page of a directory (default 500)\n"
@@ -46,15 +52,75 @@ constexpr const char* kUsage =
     "      --stamp          add the ID line of ZIPNAV.SYS to each description\n"
     "      --ad             add the group's VEXOR.NFO and comment\n"
     "  -j, --jobs N         N archives at once (default: the number of cores)\n"
+    "      --from FILE      the PATHs also from FILE (- for standard input), one a line\n"
+    "                       or NUL-separated\n"
+    "      --shard K/N      only the directories of share K of N (0 <= K < N)\n"
     "  -h, --help           this text\n"
-    "exit status: 0 all went well, 1 an archive failed or is damaged, 2 bad usage\n";
+    "exit status: 0 all went well, 1 an archive failed or is damaged, 2 bad usage,\n"
+    "  3 all done but a repair lost members, 128+N stopped by signal N\n";
 
 int BadUsage(const std::string& why) {
   std::fprintf(stderr, "zipnav-process: %s\nTry 'zipnav-process --help'.\n", why.c_str());
   return 2;
 }
 
-enum LongOnly { kRaw = 1000, kFilesBbs, kJson, kRepair, kConvert, kDeleteSource, kMaximize, kStamp, kAd, kHtml, kHtmlPageSize };
+enum LongOnly {
+  kRaw = 1000, kFilesBbs, kJson, kRepair, kConvert, kDeleteSource, kMaximize, kStamp, kAd,
+  kHtml, kHtmlPageSize, kReplaceDescriptions, kPrune, kFrom, kShard
+};
+
+// The paths of a list file: NUL-separated when it holds a NUL, else one a line.
+std::vector<std::string> PathsOf(const std::string& text) {
+  const char separator = text.find('\0') != std::string::npos ? '\0' : '\n';
+  std::vector<std::string> paths;
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find(separator, at);
+    if (end == std::string::npos) end = text.size();
+    std::string path = text.substr(at, end - at);
+    if (separator == '\n' && path.ends_with('\r')) path.pop_back();
+    if (!path.empty()) paths.push_back(std::move(path));
+    at = end + 1;
+  }
+  return paths;
+}
+
+std::optional<std::string> ReadAll(const std::string& name) {
+  FILE* in = name == "-" ? stdin : std::fopen(name.c_str(), "rb");
+  if (!in) return std::nullopt;
+  std::string text;
+  char chunk[65536];
+  for (size_t got; (got = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text.append(chunk, got);
+  const bool read = !std::ferror(in);
+  if (in != stdin) std::fclose(in);
+  return read ? std::optional(text) : std::nullopt;
+}
+
+// Which share of N a directory falls in: the same on every machine and every run, so that
+// each directory (and its list) is one shard's.
+uint64_t ShareOf(const fs::path& dir, uint64_t shares) {
+  uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (const unsigned char c : dir.string()) hash = (hash ^ c) * 0x100000001b3ull;
+  return hash % shares;
+}
+
+fs::path DirectoryOf(const fs::path& archive) { return fs::absolute(archive).lexically_normal().parent_path(); }
+
+// Whether a directory holds a file of a name, in any letter case (lists name them in upper case).
+class NamesThere {
+ public:
+  bool Has(const fs::path& dir, const std::string& name) {
+    auto [it, added] = names_.try_emplace(dir);
+    if (added) {
+      std::error_code ec;
+      for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec))
+        it->second.insert(tools::Upper(entry.path().filename().string()));
+    }
+    return it->second.contains(tools::Upper(name));
+  }
+
+ private:
+  std::map<fs::path, std::set<std::string>> names_;
+};
 
 // The files of a directory that are archives, by name; its subdirectories when asked, never
 // through a link and never into a work folder of ours.
@@ -63,7 +129,7 @@ void Walk(const fs::path& dir, bool recursive, std::vector<fs::path>& out) {
   std::error_code ec;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
     const std::string name = entry.path().filename().string();
-    if (name.starts_with(".zipnav-process.")) continue;
+    if (name.starts_with(kWorkFolderPrefix)) continue;
     if (entry.is_symlink(ec)) {
       if (entry.is_regular_file(ec) && !ArchiveType(entry.path()).empty()) files.push_back(entry.path());
       continue;
@@ -165,7 +231,15 @@ int main(int argc, char** argv) {
                           {"ad", no_argument, nullptr, kAd},
                           {"html", required_argument, nullptr, kHtml},
                           {"html-page-size", required_argument, nullptr, kHtmlPageSize},
+                          {"replace-descriptions", no_argument, nullptr, kReplaceDescriptions},
+                          {"prune", no_argument, nullptr, kPrune},
+                          {"from", required_argument, nullptr, kFrom},
+                          {"shard", required_argument, nullptr, kShard},
                           {nullptr, 0, nullptr, 0}};
+  ListChoices list_choices;
+  bool prune = false;
+  std::vector<std::string> from;
+  uint64_t shard = 0, shards = 1;
   opterr = 0;
   for (int c; (c = getopt_long(argc, argv, ":rtdj:h", longs, nullptr)) != -1;) {
     switch (c) {
@@ -200,11 +274,35 @@ int main(int argc, char** argv) {
         html_page_size = static_cast<size_t>(size);
         break;
       }
+      case kReplaceDescriptions: list_choices.replace_descriptions = true; break;
+      case kPrune: prune = true; break;
+      case kFrom: from.push_back(optarg); break;
+      case kShard: {
+        unsigned long long k = 0, n = 0;
+        char end = 0;
+        if (std::sscanf(optarg, "%llu/%llu%c", &k, &n, &end) != 2 || n < 1 || k >= n ||
+            !std::isdigit(static_cast<unsigned char>(optarg[0])))
+          return BadUsage("--shard wants K/N with 0 <= K < N");
+        shard = k;
+        shards = n;
+        break;
+      }
       case ':': return BadUsage(std::string("option ") + argv[optind - 1] + " wants a value");
       default: return BadUsage(std::string("unknown option ") + argv[optind - 1]);
     }
   }
-  if (optind >= argc) return BadUsage("no PATH given");
+  std::vector<std::string> paths(argv + optind, argv + argc);
+  for (const std::string& list : from) {
+    const std::optional<std::string> text = ReadAll(list);
+    if (!text) return BadUsage("cannot read " + list + ": " + std::strerror(errno));
+    for (std::string& path : PathsOf(*text)) paths.push_back(std::move(path));
+  }
+  if (paths.empty() && from.empty()) return BadUsage("no PATH given");
+  if ((list_choices.replace_descriptions || prune) && options.files_bbs.empty())
+    return BadUsage("--replace-descriptions and --prune go with --files-bbs");
+  // One list for every directory would be written by every shard.
+  if (shards > 1 && options.files_bbs.find('/') != std::string::npos)
+    return BadUsage("--shard takes a list per directory: --files-bbs without a /");
   if (options.delete_source && !options.convert) return BadUsage("--delete-source goes with --convert");
   if (!options.test && !options.describe && options.files_bbs.empty() && html_dir.empty() && !options.Modifies())
     return BadUsage("nothing to do: give --test, --describe, --files-bbs, --html or a change to make");
@@ -213,8 +311,7 @@ int main(int argc, char** argv) {
   if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 
   std::vector<fs::path> archives;
-  for (int i = optind; i < argc; ++i) {
-    const fs::path path = argv[i];
+  for (const fs::path path : paths) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
       Walk(path, options.recursive, archives);
@@ -233,6 +330,16 @@ int main(int argc, char** argv) {
     const fs::path key = fs::weakly_canonical(archive, ec);
     return !seen.insert(ec ? archive : key).second;
   });
+  if (shards > 1)
+    std::erase_if(archives, [&](const fs::path& archive) { return ShareOf(DirectoryOf(archive), shards) != shard; });
+
+  // Work folders a killed run left, here and in the areas, go before new ones are made.
+  {
+    const char* tmp = std::getenv("TMPDIR");
+    std::set<fs::path> dirs{fs::path(tmp && *tmp ? tmp : "/tmp")};
+    for (const fs::path& archive : archives) dirs.insert(DirectoryOf(archive));
+    for (const fs::path& dir : dirs) RemoveAbandonedWorkFolders(dir);
+  }
 
   // The list needs each archive's description.
   Options work_options = options;
@@ -249,9 +356,11 @@ int main(int argc, char** argv) {
   };
   std::map<fs::path, ListUpdate> lists;
   std::vector<CatalogueArchive> catalogue;
-  bool any_failed = false;
+  std::map<fs::path, std::set<fs::path>> list_dirs;  // the directories each list is for
+  bool any_failed = false, any_partial = false;
   const int stopped = RunPool(archives, work_options, setup, options.jobs, [&](size_t index, Outcome&& outcome) {
     any_failed |= outcome.Failed();
+    any_partial |= outcome.Partial();
     std::string report = options.json ? JsonReport(outcome, options) : TextReport(outcome, options, form);
     // A file name or a message never sends a control byte to the terminal either.
     if (stdout_terminal)
@@ -268,12 +377,15 @@ int main(int argc, char** argv) {
       const fs::path list = options.files_bbs.find('/') == std::string::npos
                                 ? result.parent_path() / options.files_bbs
                                 : fs::path(options.files_bbs);
+      list_dirs[list].insert(DirectoryOf(source));
       struct stat st {};
+      // A source deleted after its conversion leaves the list, its entry going to the ZIP.
+      const bool source_gone = stat(source.c_str(), &st) != 0;
       if (stat(result.c_str(), &st) == 0)
         lists[list].files.push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
-                                     st.st_mtime, outcome.description});
-      // A source deleted after its conversion leaves the list.
-      if (stat(source.c_str(), &st) != 0) lists[list].gone.push_back(source.filename().string());
+                                     st.st_mtime, outcome.description,
+                                     source_gone && result != source ? source.filename().string() : ""});
+      if (source_gone) lists[list].gone.push_back(source.filename().string());
     }
     if (!html_dir.empty()) {
       struct stat st {};
@@ -286,15 +398,22 @@ int main(int argc, char** argv) {
     }
   });
   bar.Clear();
-  if (stopped) return stopped;
+  // A stopped run still lists what it did.
+  NamesThere names_there;
   for (const auto& [list, update] : lists) {
-    if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone);
+    ListChoices choices = list_choices;
+    if (prune)
+      choices.still_there = [&, dirs = list_dirs[list]](const std::string& name) {
+        return std::any_of(dirs.begin(), dirs.end(), [&](const fs::path& dir) { return names_there.Has(dir, name); });
+      };
+    if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone, choices);
         !updated) {
       std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
       any_failed = true;
     }
   }
-  if (!html_dir.empty()) {
+  // A stopped run's catalogue would lose the pages of the archives not reached.
+  if (!html_dir.empty() && !stopped) {
     ReadAllContents(catalogue, options.jobs);
     const dos::Result<CatalogueResult> written =
         WriteCatalogue({html_dir, options.test, html_page_size}, std::move(catalogue));
@@ -306,5 +425,6 @@ int main(int argc, char** argv) {
                    html_dir.c_str(), written->written, written->unchanged, written->removed);
     }
   }
-  return any_failed ? 1 : 0;
+  if (stopped) return stopped;
+  return any_failed ? 1 : any_partial ? 3 : 0;
 }

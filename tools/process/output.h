@@ -2,6 +2,7 @@
 // What zipnav-process prints per archive (a text block or one JSON line) and the FILES.BBS
 // list it writes.
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,12 +29,21 @@ struct ListedFile {
   uint64_t size = 0;
   std::time_t mtime = 0;
   std::string description;  // CP437
+  std::string was;          // the name of the source it was converted from; empty when none
 };
 
-// Writes list or brings it up to date: entries of the files given replace theirs, those of
-// the names gone are dropped, the others stay. Written beside it and renamed into place.
+struct ListChoices {
+  bool replace_descriptions = false;  // the entries of the files given rewritten from theirs
+  // Given: entries of files (NAME.EXT) for which it says false are dropped.
+  std::function<bool(const std::string& name)> still_there;
+};
+
+// Writes list or brings it up to date, in its own layout and line ends. An entry there keeps
+// its text and continuation lines (those of a converted source go to its ZIP); files without
+// one get one at the end; the names gone are dropped; every other line stays. Written beside
+// it and renamed into place, its mode kept.
 dos::Result<void> UpdateFilesBbs(const std::filesystem::path& list,
                                  const std::vector<ListedFile>& files,
-                                 const std::vector<std::string>& gone);
+                                 const std::vector<std::string>& gone, const ListChoices& choices);
 
 }  // namespace zipnav::process

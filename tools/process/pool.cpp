@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,15 +23,20 @@ namespace zipnav::process {
 namespace {
 
 volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t stop_count = 0;
 
+// The first signal ends the run after the archives at hand; a second one leaves them as
+// they were.
 void OnStopSignal(int signal) {
   stop_signal = signal;
-  RequestStop();
+  stop_count = stop_count + 1;
+  if (stop_count > 1) RequestStop();
 }
 
-void Catch(int signal, void (*handler)(int)) {
+void Catch(int signal, void (*handler)(int), int flags = 0) {
   struct sigaction action {};
   action.sa_handler = handler;
+  action.sa_flags = flags;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
 }
@@ -45,8 +51,10 @@ std::string Encode(const Outcome& o) {
   for (const std::string* field : {&o.path, &o.type, &o.test, &o.description, &o.error, &o.result_path})
     Put(out, *field);
   Put(out, std::string(o.has_description ? "1" : "0") + (o.repaired ? "1" : "0"));
-  Put(out, std::to_string(o.actions.size()));
-  for (const std::string& action : o.actions) Put(out, action);
+  for (const std::vector<std::string>* list : {&o.actions, &o.lost}) {
+    Put(out, std::to_string(list->size()));
+    for (const std::string& item : *list) Put(out, item);
+  }
   return out;
 }
 
@@ -68,18 +76,32 @@ Outcome Decode(const std::string& in) {
   Take(in, at, flags);
   o.has_description = flags.size() == 2 && flags[0] == '1';
   o.repaired = flags.size() == 2 && flags[1] == '1';
-  Take(in, at, count);
-  o.actions.resize(count.empty() ? 0 : std::stoul(count));
-  for (std::string& action : o.actions) Take(in, at, action);
+  for (std::vector<std::string>* list : {&o.actions, &o.lost}) {
+    Take(in, at, count);
+    list->resize(count.empty() ? 0 : std::stoul(count));
+    for (std::string& item : *list) Take(in, at, item);
+  }
   return o;
 }
 
 // A worker: takes the next index until none is left, sends "index size\n" and the outcome.
 [[noreturn]] void Work(const std::vector<std::filesystem::path>& archives, const Options& options,
-                       const Setup& setup, std::atomic<size_t>& next, int out) {
-  Catch(SIGINT, OnStopSignal);
-  Catch(SIGTERM, OnStopSignal);
-  Catch(SIGHUP, OnStopSignal);
+                       const Setup& setup, std::atomic<size_t>& next, int out, pid_t parent) {
+  // Never a step without the parent that reports it: killed with it, however it ends (the
+  // tools it runs end with it in turn). The parent may have gone before the call.
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(0);
+  // The keyboard's signals go to the parent alone, which lets the archives at hand finish;
+  // the terminal is never read from the background.
+  setpgid(0, 0);
+  if (const int null = open("/dev/null", O_RDONLY | O_CLOEXEC); null >= 0) {
+    dup2(null, STDIN_FILENO);
+    close(null);
+  }
+  // The archive at hand goes on where the signal met it.
+  Catch(SIGINT, OnStopSignal, SA_RESTART);
+  Catch(SIGTERM, OnStopSignal, SA_RESTART);
+  Catch(SIGHUP, OnStopSignal, SA_RESTART);
   Catch(SIGPIPE, SIG_IGN);
   while (!stop_signal) {
     const size_t index = next.fetch_add(1);
@@ -104,6 +126,7 @@ int RunPool(const std::vector<std::filesystem::path>& archives, const Options& o
   Catch(SIGINT, OnStopSignal);
   Catch(SIGTERM, OnStopSignal);
   Catch(SIGHUP, OnStopSignal);
+  const pid_t self = getpid();
   std::vector<pid_t> pids;
   std::vector<pollfd> pipes;
   std::vector<std::string> buffers;
@@ -113,9 +136,10 @@ int RunPool(const std::vector<std::filesystem::path>& archives, const Options& o
     const pid_t pid = fork();
     if (pid == 0) {
       close(fds[0]);
-      Work(archives, options, setup, *next, fds[1]);
+      Work(archives, options, setup, *next, fds[1], self);
     }
     close(fds[1]);
+    if (pid > 0) setpgid(pid, pid);  // also here, so that it holds before a signal comes
     if (pid < 0) {
       close(fds[0]);
       break;
@@ -125,16 +149,21 @@ int RunPool(const std::vector<std::filesystem::path>& archives, const Options& o
     buffers.emplace_back();
   }
 
+  // The stop signals are taken only while waiting, so that none comes between a look at the
+  // count and the wait.
+  sigset_t stops, waiting_mask;
+  sigemptyset(&stops);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&stops, signal);
+  sigprocmask(SIG_BLOCK, &stops, &waiting_mask);
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) sigdelset(&waiting_mask, signal);
   std::map<size_t, Outcome> waiting;
   size_t printed = 0, open = pipes.size();
-  bool forwarded = false;
+  sig_atomic_t forwarded = 0;
   while (open > 0) {
-    // The workers end the step at hand, leave their archive as it was and end.
-    if (stop_signal && !forwarded) {
+    // The workers finish the archive at hand and end; told twice, they leave it as it was.
+    for (; forwarded < stop_count && forwarded < 2; ++forwarded)
       for (pid_t pid : pids) kill(pid, SIGTERM);
-      forwarded = true;
-    }
-    if (poll(pipes.data(), pipes.size(), -1) < 0) continue;  // EINTR: look at the flag
+    if (ppoll(pipes.data(), pipes.size(), nullptr, &waiting_mask) < 0) continue;  // EINTR: look again
     for (size_t i = 0; i < pipes.size(); ++i) {
       if (pipes[i].fd < 0 || pipes[i].revents == 0) continue;
       char chunk[65536];
@@ -163,6 +192,7 @@ int RunPool(const std::vector<std::filesystem::path>& archives, const Options& o
       waiting.erase(it);
     }
   }
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
   for (pid_t pid : pids)
     while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
     }

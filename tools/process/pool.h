@@ -11,8 +11,8 @@
 namespace zipnav::process {
 
 // Calls done(index, outcome) in index order as results arrive. Returns 0, or 128 + the
-// signal number when a signal stopped the run (each worker leaves its archive at hand as it
-// was).
+// signal number when a signal stopped the run: each worker finishes the archive at hand and
+// begins no other (a second signal: leaves it as it was). Workers die with this process.
 int RunPool(const std::vector<std::filesystem::path>& archives, const Options& options,
             const Setup& setup, int jobs, const std::function<void(size_t, Outcome&&)>& done);
 

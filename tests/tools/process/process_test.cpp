@@ -2,6 +2,8 @@
 // wrote is checked with Info-ZIP.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,10 +12,12 @@
 #include <ctime>
 #include <fstream>
 #include <set>
+#include <sstream>
 #include <thread>
 
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
+#include "platform/dos/host_file.h"
 
 namespace zipnav {
 namespace {
@@ -313,29 +317,38 @@ TEST_F(Process, StampPutsNoControlByteIntoTheDescription) {
 TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
   const fs::path clean = area() / "CLEAN.ZIP";
   const std::string before = test::ReadHostFile(clean);
-  // Re-packed first on the copy, then the ad is missing: nothing reaches the archive.
+  const std::string members = Unzip("-Z1", "CLEAN.ZIP");
+  // Re-packed first, then the ad is missing: the re-pack stands, the ad is named as not done.
   fs::remove(dir_.path() / "userc/VEXOR.NFO");
   test::ShellRun run = Run("--maximize --ad " + ShellQuote(clean.string()));
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_EQ(run.out, clean.string() + ": error: C:\\VEXOR.NFO does not exist! - no ad added\n");
-  EXPECT_EQ(test::ReadHostFile(clean), before);
+  EXPECT_EQ(run.out, clean.string() + ": maximized; error: C:\\VEXOR.NFO does not exist! - no ad added\n");
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(clean.string())).status, 0);
+  EXPECT_EQ(Unzip("-Z1", "CLEAN.ZIP"), members);
+  EXPECT_EQ(RunShell("unzip -Z1 " + ShellQuote(clean.string()) + " VEXOR.NFO").status, 11);  // not there
+  // The ad alone: nothing to keep, the archive as it was.
+  const std::string maximized = test::ReadHostFile(clean);
+  run = Run("--ad " + ShellQuote(clean.string()));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(test::ReadHostFile(clean), maximized);
   // The program refuses a read-only archive too.
   fs::permissions(clean, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                   fs::perm_options::remove);
   run = Run("--maximize " + ShellQuote(clean.string()));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("read-only - left as it was"), std::string::npos) << run.out;
-  EXPECT_EQ(test::ReadHostFile(clean), before);
+  EXPECT_EQ(test::ReadHostFile(clean), maximized);
+  EXPECT_NE(before, maximized);
   for (const auto& entry : fs::directory_iterator(area()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".zipnav-process.")) << entry.path();
 }
 
 TEST_F(Process, FilesBbsIsWrittenAndUpdatedInPlace) {
   dir_.Write("area/FILES.BBS",
-             "Our area\r\nGONE.ZIP       10 01-01-90  kept as it was\r\n"
+             "Our area\r\nGONE.ZIP            10 01-01-90  kept as it was\r\n"
              "                               | second line\r\n"
-             "CLEAN.ZIP       1 01-01-90  stale\r\n");
-  const test::ShellRun run = Run("--files-bbs FILES.BBS " + ShellQuote(area().string()));
+             "CLEAN.ZIP            1 01-01-90  stale\r\n");
+  const test::ShellRun run = Run("--files-bbs FILES.BBS --replace-descriptions " + ShellQuote(area().string()));
   EXPECT_EQ(run.status, 0) << run.out;  // nothing tested: nothing damaged
   const std::string list = test::ReadHostFile(area() / "FILES.BBS");
   char date[16];
@@ -348,7 +361,7 @@ TEST_F(Process, FilesBbsIsWrittenAndUpdatedInPlace) {
   char head[64];
   std::snprintf(head, sizeof head, "CLEAN.ZIP    %9ju %s  ", fs::file_size(area() / "CLEAN.ZIP"), date);
   EXPECT_EQ(list.substr(0, list.find("CRYPT.ZIP") + 9),
-            "Our area\r\nGONE.ZIP       10 01-01-90  kept as it was\r\n"
+            "Our area\r\nGONE.ZIP            10 01-01-90  kept as it was\r\n"
             "                               | second line\r\n" +
                 std::string(head) + "Cool Demo v1.0\r\n" + std::string(31, ' ') +
                 "| \xDB\xDB by the Group  [2J\r\n" + "CRYPT.ZIP")
@@ -411,6 +424,349 @@ TEST_F(Process, AWorkerThatDiesNeverPassesForSuccess) {
   const std::string report = test::ReadHostFile(out);
   EXPECT_EQ(Lines(report).size(), 125u) << report;
   EXPECT_NE(report.find(": error: No report: the worker ended early\n"), std::string::npos) << report;
+}
+
+}  // namespace
+}  // namespace zipnav
+
+namespace zipnav {
+namespace {
+
+std::string DateOf(const fs::path& file, const char* format) {
+  struct stat st {};
+  stat(file.c_str(), &st);
+  char date[16];
+  std::strftime(date, sizeof date, format, std::localtime(&st.st_mtime));
+  return date;
+}
+
+// A sysop's list in each layout BBS packages read: every line of it stays as it was, the
+// archive without an entry gets one in the list's own layout and line ends.
+TEST_F(Process, FilesBbsKeepsTheSysopsTextInEveryLayout) {
+  const std::string size = std::to_string(fs::file_size(area() / "NODIZ.ZIP"));
+  const std::string date = DateOf(area() / "NODIZ.ZIP", "%m-%d-%y");
+  const struct {
+    const char* layout;
+    std::string list, added;  // added: the entry NODIZ.ZIP gets
+  } cases[] = {
+      {"size, date and | continuations, CRLF",
+       "CLEAN.ZIP 51739 01-02-96  Sysop-written: great tool\r\n | more\r\n",
+       "NODIZ.ZIP" + std::string(15 - size.size() - 9, ' ') + size + " " + date + "  \r\n"},
+      {"a description column, continuations of blanks, LF",
+       "Files of the month\n\nCLEAN.ZIP      The best demo\n               of the year\n",
+       "NODIZ.ZIP\n"},
+      {"quoted long names", "\"Clean demo.zip\" a long name\n\"CLEAN.ZIP\" the short one\n", "\"NODIZ.ZIP\"\n"},
+      {"four-digit years and slashes",
+       "CLEAN.ZIP     123 01/02/1996 Text\r\n",
+       "NODIZ.ZIP" + std::string(17 - size.size() - 9, ' ') + size + " " +
+           DateOf(area() / "NODIZ.ZIP", "%m/%d/%Y") + " \r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout);
+    dir_.Write("area/FILES.BBS", c.list);
+    fs::permissions(area() / "FILES.BBS", fs::perms(0640));
+    const test::ShellRun run =
+        Run("--files-bbs FILES.BBS " + ShellQuote((area() / "CLEAN.ZIP").string()) + " " +
+            ShellQuote((area() / "NODIZ.ZIP").string()));
+    EXPECT_EQ(run.status, 0) << run.out;
+    const std::string list = test::ReadHostFile(area() / "FILES.BBS");
+    std::string expected = c.added;
+    // A new entry carries no trailing blanks.
+    while (expected.size() > 2 && expected[expected.find_first_of("\r\n") - 1] == ' ')
+      expected.erase(expected.find_first_of("\r\n") - 1, 1);
+    EXPECT_EQ(list, c.list + expected);
+    EXPECT_EQ(fs::status(area() / "FILES.BBS").permissions(), fs::perms(0640));
+  }
+}
+
+TEST_F(Process, FilesBbsReplacesAndPrunesOnlyWhenAsked) {
+  const std::string list =
+      "CLEAN.ZIP 1 01-02-96  Sysop-written\r\n | more\r\nGONE.ZIP 2 01-02-96  deleted long ago\r\n"
+      "README.TXT 3 01-02-96  not an archive\r\n------ rule ------\r\n";
+  dir_.Write("area/README.TXT", "read me");
+  const std::string clean = ShellQuote((area() / "CLEAN.ZIP").string());
+  const struct {
+    std::string options, expected;
+  } cases[] = {
+      {"", list},
+      {"--prune", "CLEAN.ZIP 1 01-02-96  Sysop-written\r\n | more\r\n"
+                  "README.TXT 3 01-02-96  not an archive\r\n------ rule ------\r\n"},
+      {"--replace-descriptions --prune",
+       "CLEAN.ZIP" + std::string(1, ' ') + std::to_string(fs::file_size(area() / "CLEAN.ZIP")) + " " +
+           DateOf(area() / "CLEAN.ZIP", "%m-%d-%y") + "  Cool Demo v1.0\r\n | \xDB\xDB by the Group  [2J\r\n"
+           "README.TXT 3 01-02-96  not an archive\r\n------ rule ------\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    dir_.Write("area/FILES.BBS", list);
+    EXPECT_EQ(Run("--files-bbs FILES.BBS " + c.options + " " + clean).status, 0);
+    EXPECT_EQ(test::ReadHostFile(area() / "FILES.BBS"), c.expected);
+  }
+  EXPECT_EQ(Run("--prune --test " + clean).status, 2);
+}
+
+// A converted source's entry, the sysop's text and all, goes to its ZIP.
+TEST_F(Process, AConvertedSourcesEntryGoesToItsZip) {
+  dir_.Write("area/FILES.BBS", "UPLOAD.LZH  999 01-02-96  Our text\r\n | and more\r\n");
+  const test::ShellRun run =
+      Run("--convert --delete-source --files-bbs FILES.BBS " + ShellQuote((area() / "UPLOAD.LZH").string()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_EQ(test::ReadHostFile(area() / "FILES.BBS"), "UPLOAD.ZIP  999 01-02-96  Our text\r\n | and more\r\n");
+}
+
+// A stored ZIP whose DATA.DAT loses its local header: the repair recovers the others.
+void LoseDataDat(const fs::path& zip) {
+  std::string bytes = test::ReadHostFile(zip);
+  const size_t header = bytes.find("PK\x03\x04", 10);
+  ASSERT_NE(header, std::string::npos);
+  bytes.replace(header, 4, "XXXX");
+  std::ofstream(zip, std::ios::binary) << bytes;
+}
+
+TEST_F(Process, ARepairThatLostMembersNamesThemAndIsAPartialSuccess) {
+  dir_.Write("src/DATA.DAT", std::string(5000, 'd'));
+  Zip("-q -X -0", "LOSSY.ZIP", "notes.txt DATA.DAT FILE_ID.DIZ");
+  LoseDataDat(area() / "LOSSY.ZIP");
+  const std::string lossy = ShellQuote((area() / "LOSSY.ZIP").string());
+  const test::ShellRun json = Run("--repair --json " + lossy);
+  EXPECT_EQ(json.status, 3) << json.out;
+  EXPECT_NE(json.out.find("\"lost\":[\"DATA.DAT\"]"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"ok\":false"), std::string::npos) << json.out;
+  EXPECT_EQ(RunShell("unzip -tq " + lossy).status, 0);
+  EXPECT_EQ(Unzip("-Z1", "LOSSY.ZIP"), "notes.txt\nFILE_ID.DIZ\n");
+  // The text line names them too: a member with a CRC error is not recovered either.
+  fs::rename(area() / "LOSSY.BAD", area() / "LOSSY.ZIP");
+  const test::ShellRun text = Run("--repair " + lossy + " " + ShellQuote((area() / "DAMAGED.ZIP").string()));
+  EXPECT_EQ(text.status, 3) << text.out;
+  EXPECT_NE(text.out.find("LOSSY.ZIP: damaged; repaired, the damaged original kept as LOSSY.BAD; lost: DATA.DAT\n"),
+            std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("DAMAGED.ZIP: damaged; repaired, the damaged original kept as DAMAGED.BAD; lost: data.txt\n"),
+            std::string::npos) << text.out;
+}
+
+// Info-ZIP's zip -r stores folder entries, empty folders too: the re-pack keeps them.
+TEST_F(Process, MaximizeKeepsFolderEntriesAndAFailedStepTakesBackNoOther) {
+  fs::create_directories(dir_.path() / "src/tree/empty");
+  dir_.Write("src/tree/sub/deep.txt", std::string(9000, 'x'));
+  dir_.Write("src/tree/top.txt", std::string(7000, 'y'));
+  ASSERT_EQ(RunShell("cd " + ShellQuote((dir_.path() / "src/tree").string()) + " && zip -q -r -0 " +
+                     ShellQuote((area() / "TREE.ZIP").string()) + " .").status, 0);
+  const std::string members = Unzip("-Z1", "TREE.ZIP");
+  ASSERT_NE(members.find("empty/"), std::string::npos);
+  const test::ShellRun run = Run("--maximize " + ShellQuote((area() / "TREE.ZIP").string()));
+  EXPECT_EQ(run.status, 0) << run.out;
+  EXPECT_NE(run.out.find("TREE.ZIP: maximized"), std::string::npos) << run.out;
+  EXPECT_EQ(Unzip("-Z1", "TREE.ZIP"), members);
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote((area() / "TREE.ZIP").string())).status, 0);
+
+  // A step that fails after a repair and a re-pack takes back neither.
+  fs::remove(dir_.path() / "userc/VEXOR.NFO");
+  const std::string damaged_before = test::ReadHostFile(area() / "DAMAGED.ZIP");
+  const test::ShellRun steps = Run("--repair --maximize --ad " + ShellQuote((area() / "DAMAGED.ZIP").string()));
+  EXPECT_EQ(steps.status, 1) << steps.out;
+  EXPECT_EQ(steps.out, (area() / "DAMAGED.ZIP").string() +
+                           ": damaged; repaired, the damaged original kept as DAMAGED.BAD; kept: the repacked copy "
+                           "is not smaller; lost: "
+                           "data.txt; error: C:\\VEXOR.NFO does not exist! - no ad added\n");
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote((area() / "DAMAGED.ZIP").string())).status, 0);
+  EXPECT_EQ(test::ReadHostFile(area() / "DAMAGED.BAD"), damaged_before);
+}
+
+// A conversion only reads its source: a read-only one converts, and only its deletion is
+// refused.
+TEST_F(Process, AReadOnlySourceIsConvertedAndKept) {
+  const fs::path lzh = area() / "UPLOAD.LZH";
+  fs::permissions(lzh, fs::perms(0444));
+  const test::ShellRun run = Run("--convert --delete-source " + ShellQuote(lzh.string()));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("UPLOAD.LZH: converted to UPLOAD.ZIP; error: The source is read-only - kept"),
+            std::string::npos) << run.out;
+  EXPECT_TRUE(fs::exists(lzh));
+  EXPECT_EQ(RunShell("unzip -tq " + ShellQuote((area() / "UPLOAD.ZIP").string())).status, 0);
+}
+
+// The children of a process, from /proc.
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::istringstream in(test::ReadHostFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children"));
+  for (pid_t child; in >> child;) children.push_back(child);
+  return children;
+}
+
+// Whether a process is gone (or a zombie, done with all it does).
+bool Gone(pid_t pid) {
+  const std::string stat = test::ReadHostFile("/proc/" + std::to_string(pid) + "/stat");
+  return stat.empty() || stat.find(") Z") != std::string::npos;
+}
+
+template <typename Condition>
+bool WaitFor(Condition condition) {
+  for (int tries = 0; tries < 60000; ++tries) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+pid_t Start(const std::vector<std::string>& args, const fs::path& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen("/dev/null", "w", stderr)) _exit(127);
+    std::vector<char*> argv{const_cast<char*>(kProcess.c_str())};
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(kProcess.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Whether a signal waits to be taken by a process.
+bool SignalPending(pid_t pid, int signal) {
+  std::istringstream status(test::ReadHostFile("/proc/" + std::to_string(pid) + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("ShdPnd:") || line.starts_with("SigPnd:"))
+      if ((std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1) return true;
+  return false;
+}
+
+size_t WorkFoldersIn(const fs::path& dir) {
+  size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(dir))
+    count += entry.path().filename().string().starts_with(".zipnav-process.");
+  return count;
+}
+
+// Each worker leads a process group with the tools it runs: stopped together, they are
+// held in the middle of an archive once a work folder of theirs is there. True when held so.
+bool HoldInTheMiddle(const std::vector<pid_t>& workers, const fs::path& work_dir) {
+  for (int tries = 0; tries < 10000; ++tries) {
+    if (WorkFoldersIn(work_dir) > 0) {
+      for (pid_t worker : workers) kill(-worker, SIGSTOP);
+      if (WorkFoldersIn(work_dir) > 0) return true;
+      for (pid_t worker : workers) kill(-worker, SIGCONT);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return false;
+}
+
+// The parent killed while its workers are in the middle of archives: they and their tools
+// die with it and begin nothing after; the work folders they leave go at the next run.
+TEST_F(Process, WorkersDieWithAKilledParentAndTheirFoldersGoAtTheNextRun) {
+  for (int i = 0; i < 200; ++i) fs::copy_file(area() / "UPLOAD.LZH", area() / ("U" + std::to_string(i) + ".LZH"));
+  const pid_t pid = Start({"-j", "4", "--convert", "--delete-source", area().string()}, dir_.path() / "out.txt");
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(WaitFor([&] { return (workers = ChildrenOf(pid)).size() == 4; }));
+  ASSERT_TRUE(HoldInTheMiddle(workers, area()));
+  std::vector<pid_t> tools;
+  for (pid_t worker : workers)
+    for (pid_t tool : ChildrenOf(worker)) tools.push_back(tool);
+  const size_t folders = WorkFoldersIn(area());
+  std::set<std::string> before;
+  for (const auto& entry : fs::directory_iterator(area())) before.insert(entry.path().filename().string());
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  for (pid_t worker : workers) EXPECT_TRUE(WaitFor([&] { return Gone(worker); })) << worker;
+  // Let go, a tool still there takes the end its worker's death sent it.
+  for (pid_t worker : workers) kill(-worker, SIGCONT);
+  for (pid_t tool : tools) EXPECT_TRUE(WaitFor([&] { return Gone(tool); })) << tool;
+  std::set<std::string> after;
+  for (const auto& entry : fs::directory_iterator(area())) after.insert(entry.path().filename().string());
+  EXPECT_EQ(after, before);  // nothing converted, deleted or cleaned up since
+  EXPECT_EQ(WorkFoldersIn(area()), folders);
+  EXPECT_EQ(Run("--test " + ShellQuote((area() / "CLEAN.ZIP").string())).status, 0);
+  EXPECT_EQ(WorkFoldersIn(area()), 0u);
+  for (int i = 0; i < 200; ++i) {
+    const fs::path zip = area() / ("U" + std::to_string(i) + ".ZIP");
+    if (!fs::exists(area() / ("U" + std::to_string(i) + ".LZH"))) {
+      EXPECT_EQ(RunShell("unzip -tq " + ShellQuote(zip.string())).status, 0) << zip;
+    }
+  }
+}
+
+// SIGTERM: the archive at hand is finished, no other begun, and the list holds what was done.
+TEST_F(Process, TerminatedRunFinishesTheArchiveAtHandAndWritesTheList) {
+  for (int i = 0; i < 200; ++i) fs::copy_file(area() / "NODIZ.ZIP", area() / ("N" + std::to_string(i) + ".ZIP"));
+  const fs::path out = dir_.path() / "out.txt";
+  const pid_t pid = Start({"-j", "1", "--test", "--files-bbs", "FILES.BBS", area().string()}, out);
+  std::vector<pid_t> workers;
+  ASSERT_TRUE(WaitFor([&] { return (workers = ChildrenOf(pid)).size() == 1; }));
+  ASSERT_TRUE(HoldInTheMiddle(workers, dir_.path()));  // a test's work folder is in $TMPDIR
+  kill(pid, SIGTERM);
+  // Held while the parent passes the signal on, so that it meets the worker at its archive.
+  ASSERT_TRUE(WaitFor([&] { return SignalPending(workers[0], SIGTERM); }));
+  kill(-workers[0], SIGCONT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM) << status;
+  const std::vector<std::string> reported = Lines(test::ReadHostFile(out));
+  ASSERT_FALSE(reported.empty());
+  EXPECT_LT(reported.size(), 205u);
+  EXPECT_EQ(reported.back().find("error"), std::string::npos) << reported.back();
+  std::vector<std::string> listed;
+  for (const std::string& line : Lines(test::ReadHostFile(area() / "FILES.BBS")))
+    if (!line.starts_with(' ')) listed.push_back(line.substr(0, line.find(' ')));
+  ASSERT_EQ(listed.size(), reported.size());
+  for (size_t i = 0; i < listed.size(); ++i) {
+    const size_t slash = reported[i].rfind('/');
+    EXPECT_EQ(listed[i], reported[i].substr(slash + 1, reported[i].find(':') - slash - 1));
+  }
+  EXPECT_EQ(WorkFoldersIn(dir_.path()), 0u);
+}
+
+TEST_F(Process, OnlyAbandonedWorkFoldersAreRemoved) {
+  const fs::path abandoned = dir_.Write("area/.zipnav-process.AAAAAA/WORK/ARCHIVE.ZIP", "left").parent_path().parent_path();
+  const fs::path held = dir_.Write("area/.zipnav-process.BBBBBB/WORK/ARCHIVE.ZIP", "in use").parent_path().parent_path();
+  const fs::path file = dir_.Write("area/.zipnav-process.CCCCCC", "a file of the sysop's");
+  const fs::path in_tmp = dir_.Write(".zipnav-process.DDDDDD/x", "left").parent_path();
+  const int lock = open(held.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  EXPECT_EQ(Run("--test " + ShellQuote((area() / "CLEAN.ZIP").string())).status, 0);
+  EXPECT_FALSE(fs::exists(abandoned));
+  EXPECT_FALSE(fs::exists(in_tmp));
+  EXPECT_TRUE(fs::exists(held / "WORK/ARCHIVE.ZIP"));
+  EXPECT_TRUE(fs::exists(file));
+  close(lock);
+}
+
+TEST_F(Process, PathsFromAFileOrStandardInput) {
+  const std::string clean = (area() / "CLEAN.ZIP").string(), nodiz = (area() / "NODIZ.ZIP").string();
+  for (const std::string& list : {clean + "\n" + nodiz + "\n", clean + '\0' + nodiz + '\0', clean + "\r\n" + nodiz}) {
+    dir_.Write("list.txt", list);
+    test::ShellRun run = Run("--test --from " + ShellQuote((dir_.path() / "list.txt").string()));
+    EXPECT_EQ(run.out, clean + ": clean\n" + nodiz + ": clean\n");
+    run = Run("--test --from - < " + ShellQuote((dir_.path() / "list.txt").string()));
+    EXPECT_EQ(run.out, clean + ": clean\n" + nodiz + ": clean\n");
+  }
+  for (const char* bad : {"--from /nonexistent/list", "--shard 2/2", "--shard x/3", "--shard 1/0", "--shard 1",
+                          "--shard 0/2 --files-bbs /tmp/ONE.BBS"})
+    EXPECT_EQ(Run(std::string("--test ") + bad + " " + ShellQuote(clean)).status, 2) << bad;
+}
+
+// Shards run through GNU parallel give what one run gives: the same JSON lines and lists.
+TEST_F(Process, ShardsThroughGnuParallelGiveTheOneRunsResult) {
+  if (RunShell("parallel --version").status != 0) GTEST_SKIP() << "GNU parallel is not installed";
+  const fs::path one = dir_.path() / "one", sharded = dir_.path() / "sharded";
+  for (int d = 0; d < 6; ++d)
+    for (const char* name : {"CLEAN.ZIP", "NODIZ.ZIP", "DAMAGED.ZIP", "UPLOAD.LZH"})
+      fs::copy_file(area() / name, one / ("d" + std::to_string(d)) / name,
+                    (fs::create_directories(one / ("d" + std::to_string(d))), fs::copy_options::none));
+  ASSERT_EQ(RunShell("cp -a " + ShellQuote(one.string()) + " " + ShellQuote(sharded.string())).status, 0);
+  const std::string args = " -r --test --describe --json --files-bbs FILES.BBS ";
+  const test::ShellRun whole = RunShell("cd " + ShellQuote(one.string()) + " && " + ShellQuote(kProcess) + args + ". 2>/dev/null");
+  const test::ShellRun parts = RunShell("cd " + ShellQuote(sharded.string()) + " && parallel -j 3 " + ShellQuote(kProcess) +
+                                        args + "--shard {}/3 . ::: 0 1 2 2>/dev/null");
+  std::vector<std::string> a = Lines(whole.out), b = Lines(parts.out);
+  std::sort(a.begin(), a.end());
+  std::sort(b.begin(), b.end());
+  EXPECT_EQ(a.size(), 24u);
+  EXPECT_EQ(a, b);
+  for (int d = 0; d < 6; ++d) {
+    const fs::path list = fs::path("d" + std::to_string(d)) / "FILES.BBS";
+    EXPECT_FALSE(test::ReadHostFile(one / list).empty());
+    EXPECT_EQ(test::ReadHostFile(one / list), test::ReadHostFile(sharded / list)) << list;
+  }
 }
 
 }  // namespace
