@@ -12,6 +12,7 @@
 #include "oldzip/oldzip.h"
 #include "platform/dos/host_file.h"
 #include "platform/dos/result.h"
+#include "tools/members/member_name.h"
 #include "ziplib/decode.h"
 #include "ziplib/structure.h"
 #include "ziplib/zip_format.h"
@@ -374,9 +375,20 @@ Written Describe(std::span<const uint8_t> file, const Found& m) {
   Written w{m.version, m.flags, m.method, m.packed.size(), m.size,
             std::string(reinterpret_cast<const char*>(h + kLocalSize), name_length),
             std::span(h + kLocalSize + name_length, Get16(h + local::kExtraLength)), {}, {}};
+  const size_t data = static_cast<size_t>(m.packed.data() - file.data());
+  const size_t end = data + m.packed.size() + m.descriptor;
+  // A name flagged UTF-8 that is none is CP437 (readers refuse the archive otherwise): its
+  // header is made anew without the flag, its data and descriptor copied as they are.
+  if (!m.rewritten && (m.flags & kUtf8Flag) && !members::IsValidUtf8(w.name)) {
+    w.flags = m.flags & ~kUtf8Flag;
+    w.local = Field32(kLocalSignature) + Field16(w.version) + Field16(w.flags) + Field16(w.method) +
+              Field16(m.dos_time) + Field16(m.dos_date) + Field32(m.crc) + Field32(Saturated(w.packed)) +
+              Field32(Saturated(w.size)) + Field16(w.name.size()) + Field16(w.local_extra.size()) + w.name +
+              std::string(reinterpret_cast<const char*>(w.local_extra.data()), w.local_extra.size());
+    w.record = file.subspan(data, end - data);
+    return w;
+  }
   if (!m.rewritten) {
-    const size_t end = static_cast<size_t>(m.packed.data() - file.data()) + m.packed.size() +
-                       m.descriptor;
     w.record = file.subspan(m.offset, end - m.offset);
     return w;
   }

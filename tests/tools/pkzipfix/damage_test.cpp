@@ -278,3 +278,34 @@ open('SHARED.ZIP', 'wb').write(data)
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// A CP437 name flagged as UTF-8 (an old packer's mistake) makes libzip and pkunzip refuse
+// the archive; the repaired copy keeps the name's bytes without the flag, and the data as it was.
+TEST(Pkzipfix, ANameFlaggedUtf8ThatIsNoneComesOutAsCp437) {
+  Drive c;
+  c.Host("mkdir DOS");
+  c.Write("SRC/CAFE.TXT", "second");
+  ASSERT_EQ(c.Host("zip -q -0 -X ../ARC.ZIP CAFE.TXT", "SRC").status, 0);
+  // The name becomes "CAF\x82.TXT" (CP437 e acute) and the UTF-8 flag is set, in both headers.
+  ASSERT_EQ(c.Python(R"(
+data = bytearray(open('ARC.ZIP', 'rb').read())
+for sig, flags, name in ((b'PK\x03\x04', 7, 30), (b'PK\x01\x02', 9, 46)):
+    at = data.find(sig)
+    data[at + flags] |= 0x08  # bit 11 of the flags
+    data[at + name + 3] = 0x82
+open('ARC.ZIP', 'wb').write(bytes(data))
+)").status, 0);
+  c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  ASSERT_TRUE(fs::exists(c / "DOS/PKFIXED.ZIP"));
+  Ran tested = c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"});
+  EXPECT_EQ(tested.status, 0) << tested.out;
+  EXPECT_EQ(c.Host("unzip -tq DOS/PKFIXED.ZIP").status, 0);
+  const std::string fixed = ReadHostFile(c / "DOS/PKFIXED.ZIP");
+  EXPECT_NE(fixed.find("CAF\x82.TXTsecond"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zipnav::test
