@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Makes the demo drive: BUILD/demo/drive_c with \COMMAND.COM, \DOS (the tools and the two
-# data files) and \FILES with sample archives of every kind the program handles.
+# data files), the group's VEXOR.NFO and VEXOR.COM, and \FILES with sample archives of every
+# kind the program handles, plain files to mark and a program to run: something for every
+# command.
 #   make-demo.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
 build=$(cd "$1" && pwd)
@@ -72,6 +74,17 @@ else
   cp "$src/tests/fixtures/arc/NORMAL.ARC" "$files/MUSIC.ARC"
 fi
 chmod 644 "$files/PROGRAM.ARJ" "$files/MUSIC.ARC"
+
+# Stored, so F4 has something to gain: its repack takes the archive's place.
+( cd "$work" && zip -q -X -0 "$files/STORED.ZIP" FILE_ID.DIZ README.TXT DATA.DAT )
+
+# What Alt+T adds: the group's information file and archive comment, in C:\.
+printf 'The Quill Pit BBS\r\nNode 1: 555-0142, open all night.\r\n' > "$drive/VEXOR.NFO"
+printf 'Uploaded to The Quill Pit BBS, 555-0142\r\n' > "$drive/VEXOR.COM"
+
+# A program for Enter to run (the DOS machine runs a host program under a .EXE name).
+printf '#!/bin/sh\necho "Hello from a program started by QUiLLAR."\n' > "$files/HELLO.EXE"
+chmod 755 "$files/HELLO.EXE"
 
 cp "$work/README.TXT" "$files/README.TXT"
 cp "$work/NOTES.NFO" "$files/NOTES.NFO"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "archive/test_archive.h"
@@ -25,6 +26,8 @@ constexpr std::string_view kStepLines[] = {
     " Making Temp Directory....", " Unzipping Selected File..", " Maximizing Compression...",
     " Removing Temp Directory.."};
 constexpr const char* kStopped = "Stopped - left as it was";
+// The repack row when the copy came out no smaller than the archive, which then stays.
+constexpr std::string_view kKeptLine = " Original Is Smallest.....Kept";
 
 void WriteStepLines(Screen& screen) {
   for (int i = 0; i < 4; ++i)
@@ -198,8 +201,28 @@ dos::Result<void> PackCopy(Context& context, const std::string& archive, const R
   return {};
 }
 
-// The repack steps on one archive, "Done" on each step row that ended as it should.
-void Repack(Context& context, const std::string& archive) {
+// Why a repack left the archive as it was, and whether that was the user's stop.
+struct LeftAsItWas {
+  std::string why;
+  bool stopped = false;
+};
+
+void Show(Ui& ui, const std::string& archive, const std::optional<LeftAsItWas>& left) {
+  if (!left) return;
+  if (left->stopped) ShowStopped(ui, archive, left->why);
+  else ShowRefusal(ui, archive, left->why);
+}
+
+uintmax_t HostSize(const dos::Machine& dos, std::string_view path) {
+  const std::optional<std::filesystem::path> host = dos.Resolve(path);
+  std::error_code ec;
+  const uintmax_t size = host ? std::filesystem::file_size(*host, ec) : 0;
+  return ec ? 0 : size;
+}
+
+// The repack steps on one archive, "Done" on each step row that ended as it should; the
+// caller shows why the archive was left as it was, after its own closing line.
+std::optional<LeftAsItWas> Repack(Context& context, const std::string& archive) {
   Ui& ui = context.ui;
   Platform& platform = context.platform;
   Screen& screen = platform.screen;
@@ -208,15 +231,13 @@ void Repack(Context& context, const std::string& archive) {
   for (const std::string* line :
        {&steps.test.line, &steps.list.line, &steps.unpack.line, &steps.replace.line,
         &steps.repack, &steps.test_copy, &steps.list_copy, &steps.remove})
-    if (!CommandFits(ui, *line, archive)) return;
+    if (!CommandFits(ui, *line, archive)) return std::nullopt;
 
   KeyClick(platform.speaker);
   screen.SetCursor(kDoneCol, 12);
   std::vector<ListedMember> members;
-  if (const dos::Result<void> checked = CheckArchive(context, archive, steps, members); !checked) {
-    ShowRefusal(ui, archive, checked.message());
-    return;
-  }
+  if (const dos::Result<void> checked = CheckArchive(context, archive, steps, members); !checked)
+    return LeftAsItWas{checked.message(), checked.message() == kStopped};
   ClearTempDir(ui, context.start.dir, context.paths.deltree);
   const bool made = dos.MakeDir(kTempDir) == dos::Status::kOk;
   const std::string saved_dir = context.panel->CurrentDir();
@@ -225,8 +246,7 @@ void Repack(Context& context, const std::string& archive) {
   // temporary directory.
   if (!made || dos.ChangeDir(kTempDir) != dos::Status::kOk) {
     if (made) RunLine(context, steps.remove);
-    ShowRefusal(ui, archive, "C:\\ZIPNAV.TMP cannot be used - left as it was");
-    return;
+    return LeftAsItWas{"C:\\ZIPNAV.TMP cannot be used - left as it was"};
   }
   MarkDone(screen, 11);
   KeyClick(platform.speaker);
@@ -244,16 +264,20 @@ void Repack(Context& context, const std::string& archive) {
   else if (const dos::Result<void> packed = PackCopy(context, archive, steps, members); !packed)
     problem = packed.message();
   dos.ChangeDir(saved_dir);
-  if (problem.empty() &&
+  // A copy no smaller saves nothing: the archive stays as it was, and the row says so.
+  const bool kept = problem.empty() && HostSize(dos, kPackingCopy) >= HostSize(dos, archive);
+  if (problem.empty() && !kept &&
       (RunStep(context, steps.replace, folder) != Ran::kOk || FileExists(dos, kPackingCopy)))
     problem = "The repacked copy could not be moved - left as it was";
   EraseEveryCase(dos, kPackingCopy);
-  if (problem.empty()) MarkDone(screen, 13);
+  if (kept) screen.PutText(kStepCol, 13, kKeptLine, kStepAttr);
+  else if (problem.empty()) MarkDone(screen, 13);
   KeyClick(platform.speaker);
 
   screen.SetCursor(kDoneCol, 14);
   if (RunLine(context, steps.remove) == Ran::kOk && !dos.Resolve(kTempDir)) MarkDone(screen, 14);
-  if (!problem.empty()) ShowRefusal(ui, archive, problem);
+  if (problem.empty()) return std::nullopt;
+  return LeftAsItWas{problem, problem == kStopped};
 }
 
 }  // namespace
@@ -274,8 +298,10 @@ void MaximizeArchive(Context& context) {
     OpenPopup(context.ui, 25, 10, 55, 16, "Maximizing", 2);
     WriteStepLines(screen);
     screen.PutText(32, 16, " Please Wait... ", 0xCF);
-    Repack(context, panel.CurrentPath());
+    const std::optional<LeftAsItWas> left = Repack(context, panel.CurrentPath());
+    // The work has ended: no "Please Wait..." stays under what the user is shown next.
     screen.PutText(27, 16, " Press ANY KEY to Continue ", 0x4F);
+    Show(context.ui, panel.CurrentPath(), left);
     AttentionTone(platform.speaker);
     screen.SetCursorShape(CursorShape::Hidden);
     platform.keyboard.ReadKey();
@@ -332,7 +358,7 @@ void MaximizeOne(Context& context, int index, const std::string& work_path) {
   } else {
     OpenSecondPopup(ui, 25, 10, 55, 15, "Maximizing " + name.substr(0, 12), 2);
     WriteStepLines(screen);
-    Repack(context, work_path);
+    Show(ui, work_path, Repack(context, work_path));
     AttentionPause(platform.speaker);  // closes without a key: long enough to be read
     screen.SetCursorShape(CursorShape::Hidden);
     CloseSecondPopup(ui);

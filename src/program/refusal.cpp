@@ -18,24 +18,33 @@ std::string Fitted(std::string_view text) {
   return "..." + std::string(text.substr(text.size() - (kWidestText - 3)));
 }
 
-}  // namespace
-
-void ShowRefusal(Ui& ui, std::string_view item, std::string_view why) {
+void ShowItemAndWhy(Ui& ui, std::string_view item, std::string_view why, const char* title,
+                    void (*tone)(Speaker&)) {
   Platform& platform = ui.platform;
   const std::string lines[] = {" " + Fitted(item), " " + Fitted(why)};
   const int width =
       static_cast<int>(std::max({lines[0].size(), lines[1].size(), size_t{10}})) + 1;
   const int x1 = (kScreenColumns - width) / 2 + 1;
   Window popup(platform.screen, platform.speaker, Rect{x1, 13, x1 + width - 1, 14},
-               ui.colour_sets[2], "ERROR!");
+               ui.colour_sets[2], title);
   popup.Open();
   platform.screen.PutText(x1, 13, lines[0], ui.colour_sets[2].Colour(ColourSet::kText));
   platform.screen.PutText(x1, 14, lines[1], ui.colour_sets[2].Colour(ColourSet::kText));
   platform.screen.SetCursorShape(CursorShape::Hidden);
-  ErrorTone(platform.speaker);
+  tone(platform.speaker);
   platform.keyboard.ReadKey();
   KeyClick(platform.speaker);
   popup.Close();
+}
+
+}  // namespace
+
+void ShowRefusal(Ui& ui, std::string_view item, std::string_view why) {
+  ShowItemAndWhy(ui, item, why, "ERROR!", ErrorTone);
+}
+
+void ShowStopped(Ui& ui, std::string_view item, std::string_view why) {
+  ShowItemAndWhy(ui, item, why, "Stopped", AttentionTone);
 }
 
 bool WorkPathFits(Ui& ui, std::string_view path) {

@@ -15,6 +15,8 @@ inline constexpr size_t kMaxWorkPath = 40;
 // An "ERROR!" popup in colour set 2 naming the item and why, waiting for a key. It is its own
 // window, so a step popup under it stays in place.
 void ShowRefusal(Ui& ui, std::string_view item, std::string_view why);
+// The same popup for a command the user stopped: titled "Stopped", with the attention tone.
+void ShowStopped(Ui& ui, std::string_view item, std::string_view why);
 
 // True when path fits in kMaxWorkPath; otherwise the refusal names it.
 bool WorkPathFits(Ui& ui, std::string_view path);

@@ -22,6 +22,9 @@ std::vector<Member> Members(char fill) {
           {"DOCS/DEEP/NOTE.DOC", std::string(3000, fill) + "note"}};
 }
 
+// Stored, so that the repack comes out smaller and takes the archive's place.
+constexpr bool kStored = true;
+
 // What a repack must keep, and that Info-ZIP accepts the result.
 void ExpectRepacked(const fs::path& archive, const std::string& before_description,
                     uintmax_t before_size) {
@@ -32,7 +35,7 @@ void ExpectRepacked(const fs::path& archive, const std::string& before_descripti
 
 TEST(Maximize, OneArchiveShowsEveryStepDoneAndWaits) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  s.MakeZip("A.ZIP", Members('a'), "group comment", kStored);
   s.Press({key::kF4});
   s.RunUntilWaiting();
   EXPECT_TRUE(Contains(s.Row(9), "Maximizing")) << s.Shown();
@@ -43,9 +46,24 @@ TEST(Maximize, OneArchiveShowsEveryStepDoneAndWaits) {
   EXPECT_EQ(s.h.screen.At(27, 16).attr, 0x4F);
 }
 
+TEST(Maximize, ACopyNoSmallerLeavesTheArchiveAndSaysSoOnItsRow) {
+  CommandSession s;
+  // Deflated already, with no folder entries the repack would add: the copy is bigger.
+  s.MakeZip("A.ZIP", {{"README.TXT", std::string(6000, 'a')}, {"DOCS/MANUAL.TXT", std::string(8000, 'm')}});
+  const std::string before = ReadHostFile(s.Files() / "A.ZIP");
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(13, 25, 30), " Original Is Smallest.....Kept");
+  EXPECT_EQ(s.Row(14, 25, 30), " Removing Temp Directory..Done");
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
+  EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
+  EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.$$$"));
+}
+
 TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  s.MakeZip("A.ZIP", Members('a'), "group comment", kStored);
   const fs::path archive = s.Files() / "A.ZIP";
   const std::string before = Describe(archive);
   const uintmax_t size = fs::file_size(archive);
@@ -59,7 +77,7 @@ TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
 
 TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
   CommandSession s;
-  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) s.MakeZip(name, Members('x'));
+  for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) s.MakeZip(name, Members('x'), "", kStored);
   s.Press({key::kDown, key::kF4, key::kEnter});
   s.RunUntilWaiting();
   // ".." on row 4, then a, b, c: the bar (bright green on grey) on b.zip.
@@ -69,7 +87,7 @@ TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
 
 TEST(Maximize, EscThenYWhileAToolRunsStopsWithTheArchiveAsItWas) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  s.MakeZip("A.ZIP", Members('a'), "group comment", kStored);
   const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   // Esc typed while the first step runs; the question then takes Y.
   s.h.keyboard.Press(key::kF4);
@@ -77,13 +95,17 @@ TEST(Maximize, EscThenYWhileAToolRunsStopsWithTheArchiveAsItWas) {
   s.h.keyboard.Press(kKeyY);
   s.RunUntilWaiting();
   EXPECT_TRUE(Contains(s.Shown(), "Stopped - left as it was")) << s.Shown();
+  // A stop the user asked for is no error, and the work is no longer going on.
+  EXPECT_TRUE(Contains(s.Row(12), "Stopped")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "Please Wait")) << s.Shown();
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP"));
   EXPECT_EQ(std::distance(fs::directory_iterator(s.Files()), fs::directory_iterator()), 1);
 
   // N goes on: the repack ends as usual.
   CommandSession t;
-  t.MakeZip("A.ZIP", Members('a'));
+  t.MakeZip("A.ZIP", Members('a'), "", kStored);
   t.h.keyboard.Press(key::kF4);
   t.h.keyboard.TypeAhead(key::kEsc);
   t.h.keyboard.Press(kKeyN);
@@ -109,7 +131,7 @@ class StepWatch : public FrameWatch {
 
 TEST(Maximize, TheRunningStepLineShowsTheToolsPercentage) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'));
+  s.MakeZip("A.ZIP", Members('a'), "", kStored);
   StepWatch watch(s.h);
   Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
   s.h.keyboard.Press(key::kF4);
@@ -138,7 +160,7 @@ class EndedAtTheNotice : public Keyboard {
 
 TEST(Maximize, EndingAtTheTooSmallNoticeMidRepackCleansDriveCBeforeItEnds) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'), "group comment");
+  s.MakeZip("A.ZIP", Members('a'), "group comment", kStored);
   const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   EndedAtTheNotice keyboard(s.h.keyboard, s.C() / "ZIPNAV.TMP");
   const Platform& h = s.h.platform();
@@ -156,7 +178,7 @@ TEST(Maximize, ThreeMarkedArchivesAreEachRepacked) {
   std::vector<std::pair<std::string, uintmax_t>> before;
   for (char c : {'a', 'b', 'c'}) {
     const std::string name = std::string(1, static_cast<char>(c - 32)) + ".ZIP";
-    s.MakeZip(name, Members(c), std::string("comment of ") + c);
+    s.MakeZip(name, Members(c), std::string("comment of ") + c, kStored);
     before.emplace_back(Describe(s.Files() / name), fs::file_size(s.Files() / name));
   }
   s.Press({key::kCtrlEnter, key::kF4, kKeyY});
@@ -192,7 +214,7 @@ TEST(Maximize, TheProgressLineAfterEachArchive) {
 // next key reaches the panel.
 TEST(Maximize, NoToTheQuestionRepacksNothingAndEscBacksOut) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'));
+  s.MakeZip("A.ZIP", Members('a'), "", kStored);
   const std::string before = ReadHostFile(s.Files() / "A.ZIP");
   s.Press({key::kCtrlEnter, key::kF4, kKeyN});
   s.RunUntilWaiting();
@@ -202,7 +224,7 @@ TEST(Maximize, NoToTheQuestionRepacksNothingAndEscBacksOut) {
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
 
   CommandSession t;
-  t.MakeZip("A.ZIP", Members('a'));
+  t.MakeZip("A.ZIP", Members('a'), "", kStored);
   t.Press({key::kCtrlEnter, key::kF4, key::kEsc, key::kEsc});
   t.RunUntilWaiting();
   EXPECT_FALSE(Contains(t.Shown(), "All Done!"));
@@ -214,7 +236,7 @@ TEST(Maximize, NoToTheQuestionRepacksNothingAndEscBacksOut) {
 // would sound, with or without a sound output.
 TEST(Maximize, EachPopupOfAMarkedRunStaysForItsToneEvenWithoutSound) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'));
+  s.MakeZip("A.ZIP", Members('a'), "", kStored);
   s.Press({key::kCtrlEnter, key::kF4, kKeyY});
   SilentWatch watch(s.h, "Removing Temp Directory..Done");
   Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
@@ -226,8 +248,8 @@ TEST(Maximize, EachPopupOfAMarkedRunStaysForItsToneEvenWithoutSound) {
 // Paths 36 and 43 characters long, beyond the 40 a DOS work path held: both are repacked.
 TEST(Maximize, AMarkedPathOver40CharactersIsRepackedToo) {
   CommandSession s("ABCDEFGH/ABCDEFGH/ABC");
-  s.MakeZip("A.ZIP", Members('a'));
-  s.MakeZip("LONGNAME.ZIP", Members('l'));
+  s.MakeZip("A.ZIP", Members('a'), "", kStored);
+  s.MakeZip("LONGNAME.ZIP", Members('l'), "", kStored);
   const std::string a = Describe(s.Files() / "A.ZIP"), longname = Describe(s.Files() / "LONGNAME.ZIP");
   const uintmax_t a_size = fs::file_size(s.Files() / "A.ZIP"),
                   long_size = fs::file_size(s.Files() / "LONGNAME.ZIP");
@@ -257,7 +279,7 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
        "Nothing could be extracted"},
       {"damaged member",
        [](CommandSession& s) {
-         s.MakeZip("A.ZIP", Members('a'));
+         s.MakeZip("A.ZIP", Members('a'), "", kStored);
          s.Damage("A.ZIP", "DOCS/MANUAL.TXT");
        },
        "The archive is damaged"},
@@ -299,7 +321,7 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
                    "The folder cannot be written to"});
   for (const LeftAlone& c : all) {
     CommandSession s;
-    if (!fs::exists(s.Files() / "A.ZIP")) s.MakeZip("A.ZIP", Members('a'));
+    if (!fs::exists(s.Files() / "A.ZIP")) s.MakeZip("A.ZIP", Members('a'), "", kStored);
     c.arrange(s);
     const std::string before = ReadHostFile(s.Files() / "A.ZIP");
     s.Press({key::kF4});
@@ -331,7 +353,7 @@ TEST(Maximize, AStepWhoseToolFailedIsNeverDone) {
 // the archive's folder stay as they were.
 TEST(Maximize, TheUsersFilesBesideTheArchiveAreNeverTouched) {
   CommandSession s;
-  s.MakeZip("A.ZIP", Members('a'));
+  s.MakeZip("A.ZIP", Members('a'), "", kStored);
   const char* theirs[] = {"QUILLAR.$$$", "ZIPNAV.$$$", ".A.ZIP.pk00000001", "A.ZIP.~move1"};
   for (const char* name : theirs) WriteFile(s.Files() / name, std::string("user data ") + name);
   const std::string before = Describe(s.Files() / "A.ZIP");
@@ -349,7 +371,7 @@ TEST(Maximize, TheUsersFilesBesideTheArchiveAreNeverTouched) {
 // from its own folder by its bare name; nothing is cut and nothing refused.
 TEST(Maximize, AnArchiveInTheDeepestFolderIsRepackedByShorterLines) {
   CommandSession s("ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABCDEFGH/ABC", "BBS/TOOLS/ZIP");
-  s.MakeZip("ARCHIVE1.ZIP", Members('a'), "deep comment");
+  s.MakeZip("ARCHIVE1.ZIP", Members('a'), "deep comment", kStored);
   const fs::path archive = s.Files() / "ARCHIVE1.ZIP";
   const std::string before = Describe(archive);
   const uintmax_t size = fs::file_size(archive);

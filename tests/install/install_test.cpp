@@ -320,5 +320,47 @@ TEST_F(RunByHand, HelpPrintsTheUsageAndWhereDriveCIsAndEnds) {
   }
 }
 
+// The demo drive as `make demo` makes it, with the build's own binary on it.
+class Demo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory_symlink(kBuildDir / "bin", root_.path() / "bin");
+    auto [status, output] = Shell(Quote(fs::path(ZIPNAV_SOURCE_DIR) / "demo/make-demo.sh") + " " +
+                                      Quote(root_.path()) + " " + Quote(ZIPNAV_SOURCE_DIR),
+                                  root_.path() / "demo.log");
+    ASSERT_EQ(status, 0) << output;
+  }
+  fs::path drive_c() const { return root_.path() / "demo/drive_c"; }
+  Options Start() const {
+    return Options{{(kBuildDir / "bin/zipnav").string(), "-n"},
+                   {{"ZIPNAV_DRIVES", "C=" + drive_c().string() + ";Z=/"}, {"ZIPNAV_SOUND", "off"}},
+                   (drive_c() / "FILES").string()};
+  }
+  test::TempDir root_;
+};
+
+TEST_F(Demo, AltTAndF4EachFindWhatTheyNeed) {
+  PtyTerminal term(Start());
+  ASSERT_TRUE(term.WaitForText("stored.zip")) << term.ScreenText();
+  // From ".." down to stored.zip: badhead, damaged, music, nested, nodiz, oldtools, program.
+  term.Send(Encode(Terminal::kXterm, Key::kHome));
+  for (int i = 0; i < 8; ++i) term.Send(Encode(Terminal::kXterm, Key::kDown));
+  term.Send(Encode(Terminal::kXterm, Key::kF4));
+  ASSERT_TRUE(term.WaitForText("Press ANY KEY to Continue")) << term.ScreenText();
+  EXPECT_TRUE(term.Contains(" Maximizing Compression...Done")) << term.ScreenText();
+  term.Send(" ");
+  term.Send(AltChar('t'));
+  ASSERT_TRUE(term.WaitForText("Are You Sure")) << term.ScreenText();
+  term.Send("y");
+  ASSERT_TRUE(term.WaitForText("All Done! (Press a Key)")) << term.ScreenText();
+  EXPECT_FALSE(term.Contains("FATAL ERROR!")) << term.ScreenText();
+  term.Send(" ");
+  const fs::path stored = drive_c() / "FILES/STORED.ZIP";
+  auto [tested, report] = Shell("unzip -t " + Quote(stored), root_.path() / "unzip.log");
+  EXPECT_EQ(tested, 0) << report;
+  EXPECT_NE(report.find("VEXOR.NFO"), std::string::npos) << report;
+  EXPECT_NE(report.find("DATA.DAT"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace zipnav::e2e

@@ -61,14 +61,14 @@ CommandSession::CommandSession(const std::string& start, const std::string& tool
 }
 
 void CommandSession::MakeZip(const std::string& name, const std::vector<Member>& members,
-                             const std::string& comment) const {
+                             const std::string& comment, bool stored) const {
+  const std::string method = stored ? "zipfile.ZIP_STORED" : "zipfile.ZIP_DEFLATED";
   std::string script =
       "import zipfile\n"
-      "z = zipfile.ZipFile(" + ShellQuote((Files() / name).string()) +
-      ", 'w', zipfile.ZIP_DEFLATED)\n";
+      "z = zipfile.ZipFile(" + ShellQuote((Files() / name).string()) + ", 'w', " + method + ")\n";
   for (const Member& m : members)
     script += "z.writestr(zipfile.ZipInfo(" + ShellQuote(m.name) + ", (2001, 5, 6, 7, 8, 10)), " +
-              PyBytes(m.data) + ", zipfile.ZIP_DEFLATED)\n";
+              PyBytes(m.data) + ", " + method + ")\n";
   script += "z.comment = " + PyBytes(comment) + "\nz.close()\n";
   const Ran ran = Python(script);
   ASSERT_EQ(ran.status, 0) << ran.out;

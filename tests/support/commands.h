@@ -26,10 +26,10 @@ class CommandSession : public Session {
   fs::path C() const { return h.drive_c(); }
   fs::path Files() const { return files_; }
 
-  // Writes a ZIP made by Python's zipfile: members deflated, dated 2001-05-06 07:08:10
-  // (directories too), with the given archive comment.
+  // Writes a ZIP made by Python's zipfile: members deflated (or stored), dated 2001-05-06
+  // 07:08:10 (directories too), with the given archive comment.
   void MakeZip(const std::string& name, const std::vector<Member>& members,
-               const std::string& comment = "") const;
+               const std::string& comment = "", bool stored = false) const;
   // Flips bytes in the middle of one member's stored data, so it fails its CRC.
   void Damage(const std::string& name, const std::string& member) const;
 

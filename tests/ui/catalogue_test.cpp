@@ -328,6 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
                    "The members of VEXOR, by what they do for the group:", 0x1A, false, 12, 21}),
     [](const auto& info) { return info.param.name; });
 
+TEST(MainHelpImage, NamesEveryKindOfArchiveEnterConverts) {
+  const Screen screen = Drawn(MainHelpImage(), 160);
+  std::string text;
+  for (int row = 10; row <= 23; ++row) text += Trimmed(screen, row, 6, 77) + "\n";
+  for (const char* kind : {"ARC", "ARJ", "LZH", "LHA"})
+    EXPECT_NE(text.find(kind), std::string::npos) << kind << "\n" << text;
+}
+
 // The written cells of a row run from column 1 without a gap; nothing after them.
 int WrittenPrefix(const Screen& screen, int row) {
   int n = 0;
