@@ -203,7 +203,8 @@ int Run(const Request& request, const std::string& source, const std::string& ta
   }
   if (dir) {
     std::optional<fs::path> from = dos.Resolve(source);
-    std::string name = source.substr(tools::DirPart(source).size());
+    // The DOS name as the machine spells it, whichever separators and case were typed.
+    const std::string name = tools::LastPart(dos.FullPath(source).value_or(source));
     if (!from) {
       std::printf("File not found: %s\n", source.c_str());
       return 1;

@@ -76,6 +76,23 @@ TEST_F(FileToolTest, MoveIntoADirectoryOrToANewName) {
   EXPECT_TRUE(fs::exists(drive_c_ / "KEEP/A.DIZ") && fs::exists(drive_c_ / "KEEP/B.DIZ"));
 }
 
+TEST_F(FileToolTest, MoveNamesWhereTheFileWentInDosForm) {
+  // Typed with a slash and in lower case, from the current directory C:\.
+  struct Case {
+    std::string source, shown;
+  };
+  const Case cases[] = {{"other/o.txt", "C:\\OTHER\\O.TXT => C:\\SUB\\O.TXT [ok]"},
+                        {"c:\\other\\p.txt", "C:\\OTHER\\P.TXT => C:\\SUB\\P.TXT [ok]"}};
+  fs::create_directory(drive_c_ / "SUB");
+  for (const Case& c : cases) {
+    Write("OTHER/" + c.shown.substr(9, 5), "moved");
+    const ToolResult moved = Tool("move", {c.source, "sub"});
+    EXPECT_EQ(moved.exit_code, 0) << moved.output;
+    EXPECT_EQ(moved.output, c.shown + "\n") << c.source;
+  }
+  EXPECT_EQ(TreeOf(drive_c_ / "SUB"), (Entries{"O.TXT", "P.TXT"}));
+}
+
 TEST_F(FileToolTest, MoveReplacesAFileOnlyWithSlashY) {
   Write("DOS/PKFIXED.ZIP", "repaired");
   Write("FILES/ARC.ZIP", "damaged");
