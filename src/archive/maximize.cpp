@@ -159,6 +159,7 @@ dos::Result<void> CheckArchive(Context& context, const std::string& archive,
   bool stopped = false;
   const std::vector<std::string> report = Captured(context, steps.test, folder, shown, stopped);
   if (stopped) return dos::Failure{kStopped};
+  if (ReportSaysNotAZip(report)) return dos::Failure{"Not a ZIP archive - left as it was"};
   // Damaged members would stay in the copy; F2 is the way to mend it.
   if (ReportHasErrors(report))
     return dos::Failure{"The archive is damaged (see F2) - left as it was"};

@@ -78,6 +78,12 @@ bool ReportHasNameClashes(const std::vector<std::string>& report) {
 
 bool ReportHasErrors(const dos::Machine& dos) { return ReportHasErrors(ReportLines(dos)); }
 
+bool ReportSaysNotAZip(const std::vector<std::string>& report) {
+  return std::any_of(report.begin(), report.end(), [](const std::string& line) {
+    return line.starts_with("error: cannot read ") && line.ends_with(" (Not a zip archive)");
+  });
+}
+
 std::vector<ListedMember> ListedMembers(const std::vector<std::string>& listing) {
   // "    Length  Method  Size  Ratio  Date  Time  CRC-32  Name": seven fields, two blanks,
   // the name as stored (blanks and all).

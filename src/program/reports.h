@@ -40,6 +40,10 @@ bool ReportHasWarnings(const std::vector<std::string>& report);
 // that extraction on DOS puts in one file, the test tools name them.
 bool ReportHasNameClashes(const std::vector<std::string>& report);
 
+// True when the report says the file is no ZIP at all ("... (Not a zip archive)"), as a
+// text file is, rather than a damaged one.
+bool ReportSaysNotAZip(const std::vector<std::string>& report);
+
 // The member names a PKUNZIP test report names ("  OK     NAME" and the like).
 std::vector<std::string> TestedMembers(const std::vector<std::string>& report);
 

@@ -283,6 +283,9 @@ TEST(Maximize, LeavesTheArchiveAsItWasWhenTheRepackCannotBeTrusted) {
          s.Damage("A.ZIP", "DOCS/MANUAL.TXT");
        },
        "The archive is damaged"},
+      {"a text file under a ZIP name",
+       [](CommandSession& s) { WriteFile(s.Files() / "A.ZIP", "just some text\r\n"); },
+       "Not a ZIP archive"},
       {"case twins",
        [](CommandSession& s) {
          s.MakeZip("A.ZIP", {{"readme.txt", std::string(900, 'l')},

@@ -30,6 +30,22 @@ TEST(ReportHasErrors, OnlyTheLowerCaseWordWithinTheFirst79Characters) {
     EXPECT_EQ(ReportHasErrors(c.report), c.damaged) << ::testing::PrintToString(c.report);
 }
 
+TEST(ReportSaysNotAZip, OnlyTheTestersLineForAFileThatIsNoZip) {
+  struct Case {
+    std::vector<std::string> report;
+    bool not_a_zip;
+  };
+  const Case cases[] = {
+      {{"error: cannot read C:\\FILES\\NOTES.ZIP (Not a zip archive)"}, true},
+      {{"error: cannot read C:\\FILES\\A.ZIP (Read error)"}, false},
+      {{"  error  B.TXT (bad CRC)", "error: 1 of 3 members damaged"}, false},
+      {{"  OK     NOT A ZIP (NOT A ZIP ARCHIVE).TXT"}, false},
+      {{}, false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ReportSaysNotAZip(c.report), c.not_a_zip) << ::testing::PrintToString(c.report);
+}
+
 TEST(TestedMembers, NamesEveryMemberLineWhateverItsOutcome) {
   const std::vector<std::string> report = {
       "Testing ZIP: C:\\FILES\\A.ZIP",
