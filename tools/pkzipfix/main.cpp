@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <set>
 
@@ -60,6 +61,32 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
   }
   fs::path host = fs::current_path() / kFixedName;
   return std::pair{host, dos.DosPathOf(host).value_or(host.string())};
+}
+
+// The member names the central directory gives, by where their local headers start; empty
+// when it cannot be read.
+std::map<uint64_t, std::string> NamesByOffset(std::span<const uint8_t> bytes) {
+  std::map<uint64_t, std::string> names;
+  const dos::Result<ziplib::DirectoryPlace> place = ziplib::LocateDirectory(bytes);
+  if (!place) return names;
+  size_t at = place->offset;
+  ziplib::DirectoryEntry entry;
+  for (uint64_t i = 0; i < place->count; ++i) {
+    const size_t next = ziplib::CentralEntryEnd(bytes, at, place->limit);
+    if (!next || !ziplib::ReadCentralEntry(bytes, at, entry)) break;
+    names.emplace(entry.offset, ziplib::HostName({entry.name, entry.utf8}));
+    at = next;
+  }
+  return names;
+}
+
+// A member whose header is cut before its name is named by the directory, or by where it
+// starts.
+std::string ShownName(const ziplib::Found& m, const std::map<uint64_t, std::string>& directory_names) {
+  if (!m.name.empty()) return m.name;
+  if (const auto named = directory_names.find(m.offset); named != directory_names.end() && !named->second.empty())
+    return named->second;
+  return "member at offset " + std::to_string(m.offset);
 }
 
 int Run(int argc, char** argv) {
@@ -131,9 +158,10 @@ int Run(int argc, char** argv) {
   }
 
   // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
+  const std::map<uint64_t, std::string> directory_names = NamesByOffset(mapping.bytes());
   size_t unchecked = 0;
   for (const auto& m : salvage.members) {
-    const std::string member = tools::Upper(ziplib::ReportName(m.name));
+    const std::string member = tools::Upper(ziplib::ReportName(ShownName(m, directory_names)));
     if (!m.intact) PrintLine("  error      " + member + " (" + m.problem + ")");
     else if (m.checked) PrintLine("  recovered  " + member);
     else PrintLine("  copied     " + member + " (" + m.problem + ")");

@@ -62,6 +62,10 @@ const Damage kDamages[] = {
      "h, d, s = info['A.TXT']\ndata[h + 14] ^= 1\n"
      "cd = data.find(b'PK\\x01\\x02')\ndata[cd + 16] ^= 1",
      {"B.TXT", "C.BIN", "D.TXT"}, {"A.TXT"}, true},
+    // A header cut short before its name: the directory names the member lost.
+    {"header_lengths_garbled", kMake,
+     "h, d, s = info['B.TXT']\ndata[h + 26:h + 30] = b'\\xde\\xad\\xbe\\xef'",
+     {"A.TXT", "C.BIN", "D.TXT"}, {"B.TXT"}, true},
     {"streamed_without_directory", kStream,
      "data = data[:data.find(b'PK\\x01\\x02')]",
      {"A.TXT", "B.TXT", "C.BIN", "D.TXT"}, {}, false},
@@ -124,6 +128,22 @@ TEST(Report, NamesNeverBringTheWordErrorIntoACleanReport) {
   Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
   EXPECT_EQ(fix.status, 0);
   EXPECT_FALSE(Contains(fix.out, "error")) << fix.out;
+}
+
+TEST(Pkzipfix, AMemberWithNeitherHeaderNameNorDirectoryIsNamedByWhereItStarts) {
+  Drive c;
+  c.Host("mkdir DOS");
+  Ran made = MakeDamaged(c, kMake,
+                         "h, d, s = info['B.TXT']\ndata[h + 26:h + 30] = b'\\xde\\xad\\xbe\\xef'\n"
+                         "data = data[:data.find(b'PK\\x01\\x02')]\nprint('at', h)");
+  ASSERT_EQ(made.status, 0) << made.out;
+  const std::string at = made.out.substr(made.out.find("at ") + 3);
+  Ran fix = c.Run("pkzipfix", {"C:\\ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, 1) << fix.out;
+  EXPECT_TRUE(Contains(fix.out, "  error      MEMBER AT OFFSET " + at.substr(0, at.find('\n')) +
+                                    " (header cut short)\r\n")) << fix.out;
+  for (const std::string& line : Lines(fix.out))
+    EXPECT_FALSE(line.starts_with("  error       ")) << "a member line without a name: " << fix.out;
 }
 
 TEST(Pkzipfix, WritesIntoTheCurrentDirectoryFromAShell) {
