@@ -20,6 +20,7 @@ extern "C" {
 #include "platform/dos/host_file.h"
 #include "tools/lha/crc16.h"
 #include "tools/lha/first_header.h"
+#include "tools/lha/raw_header.h"
 #include "tools/members/existing_file.h"
 #include "tools/members/member_name.h"
 #include "tools/members/name_clashes.h"
@@ -185,9 +186,16 @@ class Archive {
 };
 
 // The stored path and name joined. LHA archivers write 0xFF between directories (the
-// native separator of the format), at every header level.
+// native separator of the format), at every header level. A name the reader shortened by
+// its ".." parts is taken as stored, to be refused; a leading "\" of a name from DOS,
+// Windows or a Macintosh (LHMelt, MacLHA) is no root but the start of a relative name.
 std::string RawName(const LHAFileHeader& header) {
+  std::string stored = StoredName({header.raw_data, header.raw_data_len}, header.header_level);
+  if (Climbs(stored)) return stored;
   std::string raw = header.path ? header.path : "";
+  if (header.os_type == LHA_OS_TYPE_MACOS || header.os_type == LHA_OS_TYPE_WIN95 ||
+      header.os_type == LHA_OS_TYPE_WINNT)
+    raw.erase(0, raw.find_first_not_of('/'));
   if (!raw.empty() && raw.back() != '/' && header.filename) raw += '/';
   if (header.filename) raw += header.filename;
   for (char& c : raw)
@@ -196,7 +204,8 @@ std::string RawName(const LHAFileHeader& header) {
 }
 
 bool IsDirectory(const LHAFileHeader& header) {
-  return std::strcmp(header.compress_method, LHA_COMPRESS_TYPE_DIR) == 0;
+  return std::strcmp(header.compress_method, LHA_COMPRESS_TYPE_DIR) == 0 ||
+         (header.length == 0 && MarkedDirectory({header.raw_data, header.raw_data_len}, header.header_level));
 }
 
 std::string Shown(const std::vector<std::string>& parts) {
@@ -245,7 +254,11 @@ std::string DamageOf(const LHAFileHeader& header, const Decoded& decoded) {
   return "CRC error";
 }
 
+// LHARK (its "OS" a blank) wrote -lh7- in a coding of its own, which the reader's -lh7-
+// decoder would call damaged.
 bool KnownMethod(LHAFileHeader& header) {
+  constexpr uint8_t kLhark = ' ';
+  if (header.os_type == kLhark && std::strcmp(header.compress_method, "-lh7-") == 0) return false;
   return lha_decoder_for_name(header.compress_method) != nullptr;
 }
 

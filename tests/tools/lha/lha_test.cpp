@@ -9,6 +9,7 @@
 
 #include "tests/support/headless.h"
 #include "tests/support/run_tool.h"
+#include "tests/support/shell.h"
 
 namespace zipnav::test {
 namespace {
@@ -266,6 +267,53 @@ TEST_F(LhaTest, RefusesBadArgumentsWithUsage) {
   ToolResult no_target = Lha({"x", "ARC.LZH", "C:\\NODIR\\"});
   EXPECT_NE(no_target.exit_code, 0);
   EXPECT_NE(no_target.output.find("Target directory not found"), std::string::npos);
+}
+
+// Headers whose own bytes say more than the reader gives: a ".." part it drops, a leading
+// "\" that is no root, an OS/2 directory stored as an empty member, LHARK's own -lh7-.
+TEST_F(LhaTest, ReadsWhatTheHeaderBytesSay) {
+  const TempDir scripts;
+  const fs::path made = scripts.path() / "made.py";
+  std::ofstream(made) << "import struct, sys\nsys.path.insert(0, '" << ZIPNAV_SOURCE_DIR
+                      << "/tests/support')\nfrom lzh import level0, level1, level2\n" << R"(
+def write(name, members):
+    open(sys.argv[1] + '/' + name, 'wb').write(b''.join(members) + b'\0')
+write('UP0.LZH', [level0(b'..\\EVIL.TXT', b'evil')])
+write('UP1.LZH', [level1(b'../EVIL.TXT', b'evil', os_id=b'U')])
+write('UP2.LZH', [level2(b'evil', b'M', [b'\x01EVIL.TXT', b'\x02SUB\xff..\xff'], 0)])
+write('ROOT.LZH', [level1(b'\\ROOT.TXT', b'root', os_id=b'm'), level1(b'\\MELT.TXT', b'melt', os_id=b'w')])
+attr = b'\x40' + struct.pack('<H', 0x10)
+write('OS2DIR.LZH', [level2(b'', b'2', [b'\x01SUB', attr], 0),
+                     level2(b'in', b'2', [b'\x01IN.TXT', b'\x02SUB\xff'], 0)])
+write('LHARK.LZH', [level1(b'PACKED.TXT', b'not lhasa -lh7-', os_id=b' ', method=b'-lh7-')])
+)";
+  ASSERT_EQ(RunShell("python3 " + ShellQuote(made.string()) + " " + ShellQuote(drive_c_.string())).status, 0);
+  struct Case {
+    const char* archive;
+    const char* tested;                 // a line of "lha t"
+    std::vector<std::string> extracted;  // what "lha x" leaves in OUT
+    bool extract_fails;
+  } cases[] = {
+      {"UP0.LZH", " Testing  ..\\EVIL.TXT", {}, true},
+      {"UP1.LZH", " Testing  ..\\EVIL.TXT", {}, true},
+      {"UP2.LZH", " Testing  SUB\\..\\EVIL.TXT", {}, true},
+      {"ROOT.LZH", " Testing  MELT.TXT", {"MELT.TXT", "ROOT.TXT"}, false},
+      {"OS2DIR.LZH", " 1 files tested, all OK", {"sub", "sub/in.txt"}, false},
+      {"LHARK.LZH", "PACKED.TXT               not checked: unknown method -lh7-", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    fs::remove_all(drive_c_ / "OUT");
+    fs::create_directories(drive_c_ / "OUT");
+    const ToolResult tested = Lha({"t", c.archive});
+    EXPECT_TRUE(Contains(tested.output, c.tested)) << tested.output;
+    EXPECT_FALSE(Contains(tested.output, "error")) << tested.output;
+    const ToolResult extracted = Lha({"x", c.archive, "OUT\\"});
+    EXPECT_EQ(extracted.exit_code != 0, c.extract_fails) << extracted.output;
+    EXPECT_EQ(TreeOf(drive_c_ / "OUT"), c.extracted) << extracted.output;
+    EXPECT_EQ(TreeOf(drive_c_).size(), 6 + TreeOf(drive_c_ / "OUT").size() + 1) << "nothing beside OUT";
+    EXPECT_EQ(TreeOf(sandbox_.path()).size(), TreeOf(drive_c_).size() + 1) << "nothing beside drive C";
+  }
 }
 
 }  // namespace
