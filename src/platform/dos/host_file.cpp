@@ -1,5 +1,6 @@
 #include "platform/dos/host_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
@@ -106,6 +107,52 @@ bool CopyToNewFile(int from, const std::filesystem::path& to, mode_t mode) {
   ::unlink(to.c_str());
   errno = error;
   return false;
+}
+
+HostFile OpenPlainFile(const std::filesystem::path& path, int flags, mode_t mode) {
+  // O_NONBLOCK: a FIFO without a reader is refused at once instead of waiting for one.
+  HostFile file(::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, mode));
+  struct stat st {};
+  if (!file || ::fstat(file.get(), &st) != 0) return HostFile();
+  if (!S_ISREG(st.st_mode) || st.st_nlink != 1) {
+    file = HostFile();
+    errno = S_ISREG(st.st_mode) ? EMLINK : EINVAL;
+    return file;
+  }
+  if (!(flags & O_NONBLOCK)) ::fcntl(file.get(), F_SETFL, ::fcntl(file.get(), F_GETFL) & ~O_NONBLOCK);
+  return file;
+}
+
+namespace {
+
+// Removes the entry name of the directory parent; a directory is opened below parent without
+// following a link, emptied the same way and then removed.
+bool RemoveBelow(int parent, const char* name) {
+  if (::unlinkat(parent, name, 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR && errno != EPERM) return false;
+  HostFile dir(::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!dir) return false;
+  std::vector<std::string> names;
+  {
+    DIR* listing = ::fdopendir(::dup(dir.get()));
+    if (!listing) return false;
+    while (const dirent* entry = ::readdir(listing))
+      if (std::string_view(entry->d_name) != "." && std::string_view(entry->d_name) != "..")
+        names.emplace_back(entry->d_name);
+    ::closedir(listing);
+  }
+  bool emptied = true;
+  for (const std::string& entry : names) emptied = RemoveBelow(dir.get(), entry.c_str()) && emptied;
+  if (!emptied) return false;
+  return ::unlinkat(parent, name, AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+bool RemoveEntry(const std::filesystem::path& path) {
+  const fs::path parent = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  HostFile dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return dir && RemoveBelow(dir.get(), path.filename().c_str());
 }
 
 namespace {

@@ -69,6 +69,17 @@ using HostStream = std::unique_ptr<FILE, CloseStream>;
 // work files that do not outlive their job.
 [[nodiscard]] bool CopyToNewFile(int from, const std::filesystem::path& to, mode_t mode);
 
+// Opens a regular file to write the program's own work file: never through a link, never a
+// FIFO, device or directory (refused with ELOOP, or EINVAL for what is no file), never a file
+// that another name shares (a hard link: EMLINK). flags and mode as open(2) takes them; the
+// descriptor is blocking as usual once opened.
+HostFile OpenPlainFile(const std::filesystem::path& path, int flags, mode_t mode = 0666);
+
+// Removes whatever stands at path: a file, link, FIFO or device itself, a directory with
+// everything below it, each level opened without following a link, so nothing outside it is
+// touched. True when nothing stands there any more; false with errno set otherwise.
+[[nodiscard]] bool RemoveEntry(const std::filesystem::path& path);
+
 // Syncs a directory (empty: the current one) so that a rename in it lasts; best effort, for
 // after the rename, which cannot be taken back.
 void SyncDirectory(const std::filesystem::path& dir);

@@ -12,11 +12,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <thread>
 
 #include "tests/platform/dos/dos_fixture.h"
+#include "tests/support/planted.h"
 
 namespace zipnav::dos::test {
 
@@ -293,6 +295,31 @@ TEST(HostFile, WriteAllAtSaysWhyAfterAShortWrite) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_EQ(fs::file_size(path), 100u);
+}
+
+
+// Whatever is planted at a name goes, and nothing it leads to; a plain file of one name is the
+// only thing opened for the program's own writing.
+TEST(HostFile, RemoveEntryTakesThePlantedEntryItselfAndOpenPlainFileOnlyAFileOfItsOwn) {
+  using zipnav::test::kPlantedKinds;
+  using zipnav::test::Outside;
+  TempDir drive;
+  for (const auto& planted : kPlantedKinds) {
+    Outside outside;
+    const auto before = outside.Tree();
+    const fs::path at = drive.path() / "FILE_ID.DIZ";
+    outside.Plant(planted.kind, at);
+    EXPECT_FALSE(OpenPlainFile(at, O_WRONLY | O_APPEND)) << planted.what;
+    EXPECT_TRUE(RemoveEntry(at)) << planted.what << ": " << std::strerror(errno);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(at))) << planted.what;
+    EXPECT_EQ(outside.Tree(), before) << planted.what;
+    EXPECT_TRUE(RemoveEntry(at)) << "nothing there is no failure";
+  }
+  drive.Write("PLAIN.TXT", "mine");
+  HostFile plain = OpenPlainFile(drive.path() / "PLAIN.TXT", O_WRONLY | O_APPEND);
+  ASSERT_TRUE(plain);
+  ASSERT_TRUE(WriteAll(plain.get(), " too"));
+  EXPECT_EQ(ReadHostFile(drive.path() / "PLAIN.TXT"), "mine too");
 }
 
 }  // namespace
