@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/dos/host_file.h"
+#include "platform/dos/work_names.h"
 #include "tools/command/line_parser.h"
 #include "tools/toolcli/toolcli.h"
 
@@ -117,8 +118,26 @@ std::optional<std::string> FindProgram(const dos::Machine& dos, const std::strin
   return std::nullopt;
 }
 
+// A capture into one of the program's work files. ">" first erases whatever stands at the
+// name, in every case spelling (a link, a FIFO, a directory and all in it), and makes the
+// file anew; ">>" appends only to a plain file there, made anew in place of anything else.
+// Neither ever writes through a link: another entry planted in between makes it fail.
+int OpenWorkFile(const dos::Machine& dos, const std::string& path, bool append) {
+  std::optional<std::filesystem::path> host = dos.ResolveForCreate(path);
+  if (append && host) {
+    if (dos::HostFile file = dos::OpenPlainFile(*host, O_WRONLY | O_APPEND)) return file.release();
+  }
+  for (int spellings = 0; host && std::filesystem::exists(std::filesystem::symlink_status(*host));
+       host = dos.ResolveForCreate(path)) {
+    if (++spellings > 64 || !dos::RemoveEntry(*host)) return -1;
+  }
+  if (!host) return -1;
+  return dos::OpenPlainFile(*host, O_WRONLY | O_CREAT | O_EXCL).release();
+}
+
 // Points fd (0 or 1) at a redirection target. CON keeps the terminal; the other devices
-// are the null device.
+// are the null device. Any other target is opened as a shell opens it (a link is followed),
+// but for the program's work files.
 bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool append) {
   int host_fd = -1;
   if (dos.IsDevice(path)) {
@@ -129,6 +148,11 @@ bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool app
     auto host = dos.Resolve(path);
     if (!host || (host_fd = open(host->c_str(), O_RDONLY)) < 0) {
       Say("File not found - " + path);
+      return false;
+    }
+  } else if (dos::IsWorkFile(dos, path)) {
+    if ((host_fd = OpenWorkFile(dos, path, append)) < 0) {
+      Say("File creation error - " + path);
       return false;
     }
   } else {

@@ -1,9 +1,11 @@
 // The interpreter run as the program runs it: "/C line" over a real temporary drive C.
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/headless.h"
+#include "tests/support/planted.h"
 #include "tests/support/run_tool.h"
 
 namespace zipnav::test {
@@ -130,6 +132,52 @@ TEST_F(CommandTest, RefusesBadRedirectionsWithoutRunning) {
   ToolResult syntax = Command("C:\\BIN\\ARGS.COM >");
   EXPECT_NE(syntax.exit_code, 0);
   EXPECT_EQ(syntax.output, "Syntax error\n");
+}
+
+// A capture into one of the program's work files never writes where something planted at the
+// name leads: whatever stands there goes first, and the capture is a plain file of its own.
+TEST_F(CommandTest, ACaptureIntoAWorkFileNeverWritesWhereAPlantedEntryLeads) {
+  struct Target {
+    const char* line_name;  // as the line names it
+    const char* host_name;  // as it stands on the disk
+  };
+  const Target targets[] = {{"c:\\file_id.diz", "FILE_ID.DIZ"}, {"C:\\ZIPNAV.$$$", "zipnav.$$$"}};
+  for (const Target& target : targets) {
+    for (const PlantedKind& planted : kPlantedKinds) {
+      for (const char* redirect : {">", ">>"}) {
+        Outside outside;
+        const auto before = outside.Tree();
+        const fs::path at = drive_.path() / target.host_name;
+        outside.Plant(planted.kind, at);
+        const std::string line = std::string("C:\\BIN\\ARGS.COM hello ") + redirect + " " + target.line_name;
+        const ToolResult result = Command(line);
+        const std::string what = line + " over " + planted.what;
+        EXPECT_EQ(result.exit_code, 0) << what << ": " << result.output;
+        EXPECT_EQ(outside.Tree(), before) << what;
+        std::vector<fs::path> answering;
+        for (const auto& entry : fs::directory_iterator(drive_.path()))
+          if (strcasecmp(entry.path().filename().c_str(), target.host_name) == 0)
+            answering.push_back(entry.path());
+        ASSERT_EQ(answering.size(), 1u) << what;
+        const fs::path written = answering.front();
+        EXPECT_TRUE(IsOwnPlainFile(written)) << what;
+        EXPECT_EQ(ReadHostFile(written), "[hello]\n") << what;
+        fs::remove_all(written);
+      }
+    }
+  }
+}
+
+// Appending to the work file a plain file stands at keeps what it holds; a capture anywhere
+// else follows a link as a shell's redirection does.
+TEST_F(CommandTest, OtherRedirectionsAreAShells) {
+  drive_.Write("FILE_ID.DIZ", "first line\n");
+  EXPECT_EQ(Command("C:\\BIN\\ARGS.COM more >> c:\\file_id.diz").exit_code, 0);
+  EXPECT_EQ(ReadHostFile(drive_.path() / "FILE_ID.DIZ"), "first line\n[more]\n");
+  Outside outside;
+  fs::create_symlink(outside.path() / "victim.txt", drive_.path() / "OUT.TXT");
+  EXPECT_EQ(Command("C:\\BIN\\ARGS.COM mine > C:\\OUT.TXT").exit_code, 0);
+  EXPECT_EQ(ReadHostFile(outside.path() / "victim.txt"), "[mine]\n");
 }
 
 TEST_F(CommandTest, WithoutSlashCItPrintsUsage) {
