@@ -1,8 +1,9 @@
 #include "archive/test_archive.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 
 #include "program/command_lines.h"
 #include "program/popup.h"
@@ -63,10 +64,12 @@ std::string BackupName(const dos::Machine& dos, const std::string& archive) {
   return {};
 }
 
-// The last line of the repair report, where the user reads what became of the original.
+// The last line of the repair report, where the user reads what became of the original: only
+// in the plain file the capture made, never through a link or into a FIFO put there since.
 void AppendToReport(const dos::Machine& dos, const std::string& line) {
-  if (const std::optional<std::filesystem::path> host = dos.Resolve(kWorkFile))
-    std::ofstream(*host, std::ios::binary | std::ios::app) << line << "\r\n";
+  if (const std::optional<std::filesystem::path> host = dos.ResolveForCreate(kWorkFile))
+    if (const dos::HostFile report = dos::OpenPlainFile(*host, O_WRONLY | O_APPEND))
+      (void)dos::WriteAll(report.get(), line + "\r\n");
 }
 
 // What became of a repair: whether PKZIPFIX ran (its report is in the work file), whether
