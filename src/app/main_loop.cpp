@@ -11,6 +11,7 @@
 #include "program/command_lines.h"
 #include "program/popup.h"
 #include "program/runner.h"
+#include "program/work_files.h"
 #include "ui/images.h"
 #include "ui/info_screens.h"
 
@@ -75,6 +76,7 @@ void ExitCleanup(Context& context) {
   screen.ClearWindow();
   if (FileExists(platform.dos, kWorkFile))
     RunCommand(context.ui, EraseWorkFileLine(), kSwapGeneral);
+  EndRun(platform.dos);
   platform.dos.ChangeDir(context.start.dir);
   screen.SetTextAttr(0x0E);
   screen.ClearWindow();

@@ -12,10 +12,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "program/command_lines.h"
 #include "program/runner.h"
 #include "platform/dos/host_file.h"
+#include "platform/dos/work_names.h"
 
 namespace zipnav {
 
@@ -56,19 +58,59 @@ void RemovePackingWorkFiles(dos::Machine& dos) {
   closedir(listing);
 }
 
+// The mark of a run on drive C, a hidden file of its root: made at the start, removed when
+// the run ends by itself. Found at a start, it tells that the last run ended early, and its
+// time when that run began.
+constexpr const char* kRunMark = ".zipnav-run";
+
+std::filesystem::path DriveCRoot(const dos::Machine& dos) { return dos.config().drives.at('C'); }
+
+// Changed (made, written, renamed there) at or after the mark's time.
+bool ChangedSince(const struct stat& entry, const struct stat& mark) {
+  return entry.st_ctim.tv_sec > mark.st_mtim.tv_sec ||
+         (entry.st_ctim.tv_sec == mark.st_mtim.tv_sec && entry.st_ctim.tv_nsec >= mark.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 bool EraseEveryCase(dos::Machine& dos, std::string_view path) {
-  for (int i = 0; i < kMostSpellings && FileExists(dos, path); ++i)
-    if (dos.Erase(path) != dos::Status::kOk) return false;
-  return !FileExists(dos, path);
+  for (int i = 0; i < kMostSpellings; ++i) {
+    const std::optional<std::filesystem::path> host = dos.ResolveForCreate(path);
+    struct stat st {};
+    if (!host || lstat(host->c_str(), &st) != 0) return true;
+    // A read-only file stays, as DOS keeps it; the caller says that it cannot go on.
+    if (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR)) return false;
+    if (!dos::RemoveEntry(*host)) return false;
+  }
+  return false;
 }
 
 void RemoveLeftovers(dos::Machine& dos) {
   RemovePackingWorkFiles(dos);
-  EraseEveryCase(dos, kPackingCopy);
-  EraseEveryCase(dos, kWorkFile);
+  const std::filesystem::path root = DriveCRoot(dos);
+  const std::filesystem::path mark_path = root / kRunMark;
+  struct stat mark {};
+  const bool ended_early = lstat(mark_path.c_str(), &mark) == 0 && S_ISREG(mark.st_mode);
+  std::vector<std::string> left;
+  if (DIR* listing = opendir(root.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      struct stat st {};
+      if (!dos::IsWorkFile(dos, std::string("C:\\") + entry->d_name) ||
+          fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        continue;
+      // A link, FIFO or device at a work name holds nothing of anyone's; a file or directory
+      // is the program's only when the run that ended early could have made it.
+      const bool holds_data = S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
+      if (!holds_data || (ended_early && ChangedSince(st, mark))) left.emplace_back(entry->d_name);
+    }
+    closedir(listing);
+  }
+  for (const std::string& name : left) (void)dos::RemoveEntry(root / name);
+  unlink(mark_path.c_str());
+  dos::OpenPlainFile(mark_path, O_WRONLY | O_CREAT | O_EXCL, 0644);
 }
+
+void EndRun(const dos::Machine& dos) { unlink((DriveCRoot(dos) / kRunMark).c_str()); }
 
 bool MakePackingCopy(dos::Machine& dos, std::string_view archive) {
   if (!EraseEveryCase(dos, kPackingCopy)) return false;

@@ -97,6 +97,7 @@ TEST(MainLoop, EscThenYesEndsInTheStartDirectoryWithTheWorkFileGone) {
 TEST(MainLoop, StartRemovesWhatAnInterruptedRepackLeftOnDriveC) {
   Session s;
   const fs::path c = s.h.drive_c();
+  RunUntilWaiting(s, {});  // the run that ends early, its files made after it began
   const char* left[] = {"ZIPNAV.$$$", "FILE_ID.DIZ", ".ZIPNAV.$$$.pk7ffffff0",
                         ".ZIPNAV.$$$.pk7ffffff1.Ab3xYz"};
   for (const char* name : left) WriteFile(c / name, "left by a run that ended early");

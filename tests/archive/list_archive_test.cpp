@@ -260,19 +260,17 @@ TEST(ListArchive, AListingThatFailsMidwayShowsWhatWasWritten) {
   EXPECT_EQ(ReadHostFile(s.C() / "FILE_ID.DIZ"), ListingLines(1, 34) + "Listing line 35, cut");
 }
 
-// The interpreter cannot make the report (a directory has its name): it says so on the
-// terminal, which is then drawn whole again; the viewer opens empty, as on any missing file.
-TEST(ListArchive, AReportThatCannotBeMadeOpensAnEmptyViewerOnARepaintedScreen) {
+// A directory standing at the report's name (an archive's "FILE_ID.DIZ/" extracted by an
+// earlier version) goes first, with what it holds: the listing is made and shown.
+TEST(ListArchive, ADirectoryAtTheReportsNameGoesAndTheListingOpens) {
   CommandSession s;
   s.MakeZip("A.ZIP", kMixed);
-  fs::create_directories(s.C() / "FILE_ID.DIZ");
+  fs::create_directories(s.C() / "FILE_ID.DIZ" / "X");
   s.Press({key::kF3});
-  const int repaints = s.h.console.repaints;
   s.RunUntilWaiting();
-  EXPECT_GT(s.h.console.repaints, repaints);
   EXPECT_TRUE(Contains(s.Row(1), "file_id.diz"));
-  EXPECT_EQ(s.Row(3, 2, 78), std::string(78, ' '));
-  EXPECT_TRUE(fs::is_directory(s.C() / "FILE_ID.DIZ"));
+  EXPECT_TRUE(Contains(s.Shown(), "Searching ZIP: C:\\FILES\\A.ZIP")) << s.Shown();
+  EXPECT_TRUE(fs::is_regular_file(s.C() / "FILE_ID.DIZ"));
 }
 
 TEST(ViewTextFiles, ListsOnlyTheExtractedTextFiles) {

@@ -356,6 +356,7 @@ TEST(SelectAction, AStaleWorkFileInAnyCaseNeverPassesForTheNextDescription) {
 // temporary directory) is gone once the program has started again.
 TEST(SelectAction, TheNextStartRemovesWhatAnEarlierRunLeftOnDriveC) {
   auto s = std::make_unique<ToolSession>();
+  s->RunToWait();  // the earlier run, which ends early: it never reaches its exit
   WriteFile(s->c() / "ZIPNAV.$$$", "a half-made copy");
   WriteFile(s->c() / "file_id.diz", "a description");
   WriteFile(s->c() / "ZIPNAV.TMP" / "MEMBER.TXT", "an extracted member");

@@ -61,10 +61,12 @@ TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
   // The shim fills the disk for the tools only, so the step that meets it is the repack.
   EXPECT_TRUE(Contains(s.Shown(), "The repacked copy could not be made - left as it was")) << s.Shown();
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
-  // The running program's instance lock and the last report are its own, not the run's.
+  // The running program's instance lock, its mark of a run under way and the last report are
+  // its own, not the run's.
   std::set<std::string> after;
   for (const auto& entry : fs::recursive_directory_iterator(s.C()))
-    if (entry.path().filename() != "FILE_ID.DIZ" && entry.path().filename() != "ZIPNAV.LCK")
+    if (entry.path().filename() != "FILE_ID.DIZ" && entry.path().filename() != "ZIPNAV.LCK" &&
+        entry.path().filename() != ".zipnav-run")
       after.insert(entry.path());
   on_c.erase((s.C() / "FILE_ID.DIZ").string());
   EXPECT_EQ(after, on_c);
