@@ -133,21 +133,40 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   if (remove) RunCommand(context.ui, DeleteSourceLine(tools.deltree, path), kSwapConversion);
 }
 
+// Why a fetch that did not end with a description failed, for its popup; empty when the
+// archive holds no FILE_ID.DIZ, the one case that offers to create one.
+std::string FetchFailure(int16_t status, int exit_code, bool fetched) {
+  if (status != 0) return " PKUNZIP could not be run, Not Opened! ";
+  if (exit_code == kPkunzipDiskFull) return " Not Enough Disk Space on C:, Not Opened! ";
+  if (exit_code == kPkunzipNoneFound && !fetched) return {};
+  if (exit_code == 0 && fetched) return {};
+  return " Damaged, Refused or Unreadable, Not Opened! ";
+}
+
 void OpenDescription(Context& context, const std::string& path,
                      DescriptionScreen open_description) {
   Screen& screen = context.platform.screen;
+  dos::Machine& dos = context.platform.dos;
   screen.SetCursorShape(CursorShape::Hidden);
   ShowCenteredMessage(context.ui, 9, "Loading", "  Please Wait....", 2);
-  int exit_code = 0;
-  RunCommand(context.ui, FetchDescriptionLine(context.paths.pkunzip, path), kSwapDescription,
-             TerminalUse::kKeepScreen, &exit_code);
+  int exit_code = -1;
+  const int16_t status = RunCommand(context.ui, FetchDescriptionLine(context.paths.pkunzip, path),
+                                    kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
   // Too large to be a description: no editing, so that saving can never replace it.
-  if (exit_code == kPkunzipTooLarge) {
+  if (status == 0 && exit_code == kPkunzipTooLarge) {
     ShowCenteredNotice(context.ui, 15, "FILE_ID.DIZ Too Large", " Larger Than 8K, Not Opened!  ");
     return;
   }
-  if (FileExists(context.platform.dos, kWorkFile)) {
+  // Only an archive without one is offered a new description: one that could not be fetched
+  // (a full drive C, a damaged member) is still in the archive, and saving would replace it.
+  const std::string failure = FetchFailure(status, exit_code, FileExists(dos, kWorkFile));
+  if (!failure.empty()) {
+    EraseEveryCase(dos, kWorkFile);
+    ShowCenteredNotice(context.ui, 23, "FILE_ID.DIZ Not Fetched", failure);
+    return;
+  }
+  if (FileExists(dos, kWorkFile)) {
     screen.ClearWindow();
     screen.SetCursor(1, 5);
     open_description(context);

@@ -422,7 +422,11 @@ bool SaveDescription(Context& context, DescriptionState& state) {
     return false;
   const std::string text = DescriptionFileText(screen);
   if (text.empty()) return RemoveDescription(context, state);
-  WriteOwnFile(context, kWorkFile, text);
+  // The text stays on the screen, to be saved again once drive C has room.
+  if (!WriteWorkFile(context, kWorkFile, text)) {
+    ShowRefusal(context.ui, kWorkFile, "The work file cannot be written - not saved");
+    return false;
+  }
   if (!RunDescriptionStep(context,
                           SaveDescriptionLine(context.paths.pkzip, context.panel->CurrentPath()),
                           "Saving", "  FILE_ID Saved!!", " FILE_ID Not Saved"))

@@ -5,6 +5,7 @@
 
 #include "platform/dos/host_file.h"
 #include "program/runner.h"
+#include "program/work_files.h"
 
 namespace zipnav {
 
@@ -28,11 +29,11 @@ std::string ReadOwnFile(Context& context, std::string_view dos_path) {
   return contents;
 }
 
-void WriteOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {
+bool WriteWorkFile(Context& context, std::string_view dos_path, std::string_view contents) {
   dos::Machine& dos = context.platform.dos;
+  if (!EraseEveryCase(dos, dos_path)) return false;
   const std::optional<dos::fs::path> host = dos.ResolveForCreate(dos_path);
-  if (HasReadOnlyAttr(dos, dos_path) || !host || !dos::ReplaceFile(*host, contents))
-    EndWithIoError(context, kIoWriteFault, dos_path);
+  return host && dos::ReplaceFile(*host, contents).ok();
 }
 
 bool ReplaceOwnFile(Context& context, std::string_view dos_path, std::string_view contents) {

@@ -42,8 +42,11 @@ std::string DeleteSourceLine(std::string_view deltree, std::string_view current_
 // The description fetch takes no FILE_ID.DIZ larger than this: many times what the
 // description screen shows (17 lines of 46), never what could fill memory or drive C.
 inline constexpr size_t kDescriptionLimit = 8192;
-// PKUNZIP's exit code when it refused a member over the limit.
+// PKUNZIP's exit codes when it refused a member over the limit, found no member to extract,
+// and met a full disk.
 inline constexpr int kPkunzipTooLarge = 3;
+inline constexpr int kPkunzipNoneFound = 11;
+inline constexpr int kPkunzipDiskFull = 50;
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);
 // Test and repair.
 std::string TestLine(std::string_view pkunzip, std::string_view current_path);

@@ -196,10 +196,15 @@ TEST(DescriptionScreen, NoToTheOfferLeavesTheMainScreenAsItWas) {
   EXPECT_FALSE(t.Exists("C:\\FILE_ID.DIZ"));
 }
 
+// BROKEN.ZIP reads as an archive without a description, but its member's local header names
+// another file: PKZIP refuses to update it.
 TEST(DescriptionScreen, ASaveThatDoesNotReachTheArchiveIsNotCalledSaved) {
-  const std::string garbage = "this is no zip archive at all";
+  std::string garbage;
   auto run = [&](std::initializer_list<uint16_t> more) {
     auto s = std::make_unique<ToolSession>();
+    MakeZip(*s, "BROKEN.ZIP", {{"README.TXT", "read me"}});
+    garbage = ReadHostFile(s->bbs() / "BROKEN.ZIP");
+    garbage[garbage.find("README.TXT") + 9] = 'U';
     WriteFile(s->bbs() / "BROKEN.ZIP", garbage);
     s->Press({kEnter, kYes, kF5});
     s->Type("Lost?");

@@ -1,4 +1,5 @@
 // PKUNZIP: extract, test (-t), list (-v) or show (-c) the members of a ZIP archive.
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +46,20 @@ constexpr const char* kUsage =
 
 // The exit code when a member was refused for being larger than -limit allows.
 constexpr int kTooLarge = 3;
+// The exit codes of an extraction that found no member to extract, and of one that met a
+// full disk, so that a caller can tell "not there" from "could not be written".
+constexpr int kNoneFound = 11;
+constexpr int kDiskFull = 50;
+
+bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// The whole size of the disk a directory is on; what claims more than that is no full disk
+// but a false size.
+uint64_t DiskBytes(const fs::path& dir) {
+  struct statvfs info {};
+  if (statvfs(dir.c_str(), &info) != 0) return UINT64_MAX;
+  return static_cast<uint64_t>(info.f_blocks) * info.f_frsize;
+}
 
 std::string Format(const char* format, auto... args) {
   char buffer[512];
@@ -157,10 +172,13 @@ int Test(const fs::path& path, const ziplib::Structure& structure, zip_t* zip, c
   return 0;
 }
 
+// A plain name names a file: a directory stored under it ("FILE_ID.DIZ/") is taken only by a
+// wildcard, never made where the file of that name belongs.
 bool Selected(const Member& m, const std::vector<std::string>& patterns) {
   if (patterns.empty()) return true;
   for (const auto& pattern : patterns)
-    if (tools::MatchesPattern(m.name, pattern)) return true;
+    if ((!m.directory || tools::HasWildcard(pattern)) && tools::MatchesPattern(m.name, pattern))
+      return true;
   return false;
 }
 
@@ -206,12 +224,12 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
   }
   if (chosen.empty()) {
     PrintLine("No files found to extract");
-    return 1;
+    return kNoneFound;
   }
   if (needed > tools::FreeBytes(target).value_or(UINT64_MAX)) {
     PrintLine(Format("Not enough disk space: %llu bytes needed on ",
                      static_cast<unsigned long long>(needed)) + target_shown);
-    return 1;
+    return needed <= DiskBytes(target) ? kDiskFull : 1;
   }
   SafeTarget out(target);
   if (!out.ok()) {
@@ -254,6 +272,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     }
     Check check;
     std::string write_error;
+    int write_errno = 0;
     uint64_t written = 0;
     bool too_large = false;
     mode_t mode = m->unix_mode ? (m->unix_mode & 0777) : 0666;
@@ -266,6 +285,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
         }
         progress.Add(size);
         if (dos::WriteAll(fd, data, size)) return true;
+        write_errno = errno;
         write_error = std::strerror(errno);
         return false;
       });
@@ -280,7 +300,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       PrintLine(TooLarge(shown, limit));
       status = kTooLarge;
     } else {
-      status = std::max(status, 1);
+      status = DiskFull(write_errno) || DiskFull(placed.code()) ? kDiskFull : std::max(status, 1);
       const std::string why = write_error.empty() ? placed.message() : write_error;
       if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
       else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");

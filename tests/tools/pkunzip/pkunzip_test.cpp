@@ -134,6 +134,37 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
   EXPECT_EQ(c.Host("cat DOCS/FILE_ID.DIZ").out, "the user's own");
 }
 
+// The description fetch takes only a file: a directory stored as FILE_ID.DIZ (with a file in
+// it) is no description, nothing is made on drive C, and the exit code says that none was
+// found, as for an archive without one.
+TEST(Pkunzip, APlainNameTakesNoDirectoryAndNoneFoundHasItsOwnExitCode) {
+  Drive c;
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('DIR.ZIP', 'w') as z:
+    z.writestr('FILE_ID.DIZ/', '')
+    z.writestr('FILE_ID.DIZ/X', 'inside')
+with zipfile.ZipFile('NONE.ZIP', 'w') as z:
+    z.writestr('README.TXT', 'read me')
+with zipfile.ZipFile('DIZ.ZIP', 'w') as z:
+    z.writestr('FILE_ID.DIZ', 'description')
+)").status, 0);
+  struct Case {
+    const char* archive;
+    int status;
+  };
+  for (const Case& k : {Case{"DIR.ZIP", 11}, Case{"NONE.ZIP", 11}, Case{"DIZ.ZIP", 0}}) {
+    const Ran ran = c.Run("pkunzip", {k.archive, "-o", "-limit=8192", "file_id.diz", "c:\\"});
+    EXPECT_EQ(ran.status, k.status) << k.archive << ": " << ran.out;
+    EXPECT_EQ(fs::is_regular_file(c / "FILE_ID.DIZ"), k.status == 0) << k.archive;
+    EXPECT_FALSE(fs::is_directory(c / "FILE_ID.DIZ")) << k.archive;
+  }
+  // A wildcard still takes the directory, into a folder of the program's.
+  c.Host("mkdir ZIPNAV.TMP");
+  EXPECT_EQ(c.Run("pkunzip", {"-o", "DIR.ZIP", "*.diz", "c:\\zipnav.tmp"}).status, 0);
+  EXPECT_TRUE(fs::is_directory(c / "ZIPNAV.TMP/FILE_ID.DIZ"));
+}
+
 TEST(Pkunzip, AcceptsDownloadPaddingAfterTheArchive) {
   Drive c;
   c.Write("SRC/A.TXT", "a");
