@@ -28,6 +28,11 @@ uint16_t ScriptedKeyboard::Read(KeyMode mode) {
     return key;
   }
   for (;;) {
+    while (!actions_.empty() && actions_.front().first <= pressed_) {
+      const std::function<void()> action = std::move(actions_.front().second);
+      actions_.pop_front();
+      action();
+    }
     if (keys_.empty()) throw ScriptExhausted{};
     const uint16_t key = keys_.front();
     keys_.pop_front();

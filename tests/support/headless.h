@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -44,6 +45,11 @@ class ScriptedKeyboard : public Keyboard {
   // keys pressed so far: KeyPressed finds it, and the next ReadKey reads it before any key
   // pressed later.
   void TypeAhead(uint16_t code) { ahead_.push_back({pressed_ + keys_.size(), code}); }
+  // Something another process does meanwhile: run when the program waits for the key after
+  // those pressed so far.
+  void Then(std::function<void()> action) {
+    actions_.push_back({pressed_ + keys_.size(), std::move(action)});
+  }
   size_t Pending() const { return keys_.size() + ahead_.size(); }
   // The number of times the program waited for a key.
   int waits() const { return waits_; }
@@ -58,6 +64,7 @@ class ScriptedKeyboard : public Keyboard {
   std::deque<uint16_t> keys_;
   std::deque<MouseEvent> mice_;  // one for each key::kMouse in keys_
   std::deque<std::pair<size_t, uint16_t>> ahead_;  // typed once this many were read
+  std::deque<std::pair<size_t, std::function<void()>>> actions_;  // the same for actions
   size_t pressed_ = 0;  // pressed keys read so far
   int waits_ = 0;
 };
