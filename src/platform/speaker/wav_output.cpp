@@ -1,8 +1,7 @@
 // The exact square-wave stream in a WAV file, for tests: every delay adds its samples.
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include <fcntl.h>
 
+#include "platform/dos/host_file.h"
 #include "platform/speaker/square_wave.h"
 #include "platform/speaker/tone_speaker.h"
 
@@ -32,24 +31,24 @@ std::string WavHeader(uint32_t data_bytes) {
 
 class WavOutput : public ToneOutput {
  public:
-  explicit WavOutput(std::FILE* file) : file_(file) {}
-  ~WavOutput() override { std::fclose(file_); }
+  explicit WavOutput(dos::HostFile file) : file_(std::move(file)) {}
   void SetTone(unsigned hz) override { wave_.SetTone(hz); }
   void Advance(unsigned ms) override {
     std::string bytes;
     for (int16_t sample : wave_.Next(ms)) PutLe(bytes, static_cast<uint16_t>(sample), 2);
-    data_bytes_ += static_cast<uint32_t>(bytes.size());
-    std::fseek(file_, 0, SEEK_END);
-    std::fwrite(bytes.data(), 1, bytes.size(), file_);
     // The header always tells the length so far: the file is whole even if we are killed.
-    const std::string header = WavHeader(data_bytes_);
-    std::fseek(file_, 0, SEEK_SET);
-    std::fwrite(header.data(), 1, header.size(), file_);
-    std::fflush(file_);
+    // A write that fails leaves the recording short; the sound goes on as if it had been
+    // heard, as a speaker that failed would.
+    const uint64_t at = WavHeader(0).size() + data_bytes_;
+    const auto length = static_cast<uint32_t>(data_bytes_ + bytes.size());
+    if (!dos::WriteAllAt(file_.get(), bytes, at) ||
+        !dos::WriteAllAt(file_.get(), WavHeader(length), 0))
+      return;
+    data_bytes_ = length;
   }
 
  private:
-  std::FILE* file_;
+  dos::HostFile file_;
   SquareWave wave_;
   uint32_t data_bytes_ = 0;
 };
@@ -57,15 +56,9 @@ class WavOutput : public ToneOutput {
 }  // namespace
 
 OpenedOutput OpenWavOutput(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) return dos::HostFailure(path);
-  const std::string header = WavHeader(0);
-  if (std::fwrite(header.data(), 1, header.size(), file) != header.size() || std::fflush(file) != 0) {
-    const dos::Failure failure = dos::HostFailure(path);
-    std::fclose(file);
-    return failure;
-  }
-  return std::make_unique<WavOutput>(file);
+  dos::HostFile file(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!file || !dos::WriteAll(file.get(), WavHeader(0))) return dos::HostFailure(path);
+  return std::make_unique<WavOutput>(std::move(file));
 }
 
 }  // namespace zipnav
