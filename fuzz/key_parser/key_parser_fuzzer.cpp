@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t calls = 0;
   while (!input.AtEnd()) {
     const size_t before = input.pos();
-    const std::optional<zipnav::KeyEvent> key = zipnav::ParseKey(input);
+    const std::optional<zipnav::KeyEvent> key = zipnav::ParseKey(input).key();
     // Every call that finds a byte takes at least one; none loops or stalls.
     if (input.pos() == before && !key && ++calls > 2) std::abort();
     if (input.pos() != before) calls = 0;

@@ -226,9 +226,14 @@ std::optional<KeyEvent> ParseCsi(ByteInput& input) {
     if (letter == 0x1B) input.Unget(0x1B);
     return std::nullopt;
   }
+  // No key or report we know is longer: a longer sequence is read to its end and dropped,
+  // its parameters never kept past the bound.
+  constexpr size_t kMaxParams = 32;
   std::string params;
+  bool overlong = false;
   while (c >= 0x30 && c <= 0x3F) {
-    params += static_cast<char>(c);
+    if (params.size() < kMaxParams) params += static_cast<char>(c);
+    else overlong = true;
     c = input.Get();
   }
   bool intermediates = false;
@@ -252,6 +257,7 @@ std::optional<KeyEvent> ParseCsi(ByteInput& input) {
     if (c == 0x1B) input.Unget(0x1B);  // a new sequence starts
     return std::nullopt;
   }
+  if (overlong) return std::nullopt;
   if (!intermediates && !params.empty()) {
     if (params[0] == '<' && (c == 'M' || c == 'm')) return SgrMouse(params, c == 'M');
     if (params[0] == '?' && c == 'u') return KeyEvent{Key::KittyFlags};
@@ -343,6 +349,8 @@ std::optional<KeyEvent> ParseDcs(ByteInput& input) {
   return event;
 }
 
+std::optional<KeyEvent> ParseFrom(ByteInput& input, int byte);
+
 std::optional<KeyEvent> ParseEscape(ByteInput& input) {
   int c = input.Get();
   // rxvt, PuTTY: Alt+F1 as ESC ESC [11~. Any run of ESCs is one Alt, read in a loop so that
@@ -360,22 +368,27 @@ std::optional<KeyEvent> ParseEscape(ByteInput& input) {
     key = ParseDcs(input);
     if (key && key->key == Key::CursorStyle) return key;
   } else {
-    input.Unget(static_cast<uint8_t>(c));
-    key = ParseKey(input);
+    key = ParseFrom(input, c);
     alt = true;
   }
   if (key && alt) key = WithAlt(*key);
   return key;
 }
 
-}  // namespace
-
-std::optional<KeyEvent> ParseKey(ByteInput& input) {
-  const int byte = input.Get();
-  if (byte < 0) return std::nullopt;
+// The key whose first byte has been read.
+std::optional<KeyEvent> ParseFrom(ByteInput& input, int byte) {
   if (byte == 0x1B) return ParseEscape(input);
   if (byte >= 0x80) return ParseUtf8(input, byte);
   return FromByte(static_cast<uint8_t>(byte));
+}
+
+}  // namespace
+
+ParsedKey ParseKey(ByteInput& input) {
+  const int byte = input.Get();
+  if (byte < 0) return {ParsedKey::kNothingYet};
+  if (const std::optional<KeyEvent> key = ParseFrom(input, byte)) return {ParsedKey::kKey, *key};
+  return {ParsedKey::kDropped};
 }
 
 KeyEvent EightBitMetaAsAlt(const KeyEvent& key) {

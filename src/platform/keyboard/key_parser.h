@@ -71,9 +71,21 @@ class StringInput : public ByteInput {
   size_t pos_ = 0;
 };
 
-// Reads one key. nullopt when nothing is waiting, or when the bytes read make no key (an
-// unknown or cut-off sequence, malformed UTF-8): those are consumed whole, never typed.
-std::optional<KeyEvent> ParseKey(ByteInput& input);
+// What one read gave: a key; nothing yet (no byte was waiting); or bytes read that make no
+// key (an unknown, overlong or cut-off sequence, malformed UTF-8), consumed whole, never typed.
+struct ParsedKey {
+  enum Outcome : uint8_t { kNothingYet, kDropped, kKey };
+  Outcome outcome = kNothingYet;
+  KeyEvent event{};  // kKey only
+
+  explicit operator bool() const { return outcome == kKey; }
+  const KeyEvent& operator*() const { return event; }
+  const KeyEvent* operator->() const { return &event; }
+  std::optional<KeyEvent> key() const { return outcome == kKey ? std::optional(event) : std::nullopt; }
+};
+
+// Reads one key.
+ParsedKey ParseKey(ByteInput& input);
 
 // xterm's default 8-bit meta sets the top bit of the character for Alt, which reaches us as
 // a Latin-1 character (Alt+h as U+00E8, Alt+Enter as U+008D). Where no text is typed, such

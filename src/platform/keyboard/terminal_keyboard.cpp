@@ -70,7 +70,7 @@ std::optional<MouseEvent> TerminalKeyboard::MouseAction(const MouseReport& repor
 }
 
 void TerminalKeyboard::ParseOne() {
-  const std::optional<KeyEvent> key = ParseKey(input_);
+  const ParsedKey key = ParseKey(input_);
   if (!key) return;
   switch (key->key) {
     case Key::KittyFlags: terminal_.KittyProtocolAnswered(); return;
