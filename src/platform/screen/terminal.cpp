@@ -63,6 +63,7 @@ struct SignalState {
   int wake[2] = {-1, -1};  // wakes the key wait after a signal
   HandlerSequence take[2], release[2];
   volatile sig_atomic_t slot = 0;
+  struct sigaction replaced[NSIG] = {};  // what each handler took the place of
 };
 SignalState signal_state;
 
@@ -90,18 +91,40 @@ void Wake() {
   }
 }
 
+// The action this handler replaced takes the signal once the terminal is given back: the
+// default ends the process, a handler of whoever came before (a sanitizer, an embedding
+// program) runs as it would have.
+void HandOnToReplaced(int sig) {
+  struct sigaction before = signal_state.replaced[sig];
+  if (before.sa_handler == SIG_IGN) before.sa_handler = SIG_DFL;  // a crash is never ignored
+  sigaction(sig, &before, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+}
+
+// A handler of whoever came before, called beside ours for a signal that ends nothing.
+void CallReplaced(int sig, siginfo_t* info, void* context) {
+  const struct sigaction& before = signal_state.replaced[sig];
+  if (before.sa_flags & SA_SIGINFO) {
+    if (before.sa_sigaction) before.sa_sigaction(sig, info, context);
+  } else if (before.sa_handler != SIG_DFL && before.sa_handler != SIG_IGN) {
+    before.sa_handler(sig);
+  }
+}
+
 void OnTerminate(int sig) {
   // Ctrl+C in a child reaches us too: it is the child's to act on, as with system().
   if ((sig == SIGINT || sig == SIGQUIT) && signal_state.child_running) return;
   GiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  HandOnToReplaced(sig);
 }
 
 void OnCrash(int sig) {
   GiveBack();
-  signal(sig, SIG_DFL);
-  raise(sig);
+  HandOnToReplaced(sig);
 }
 
 // The terminal back in the program's modes after a stop, with the whole frame sent again.
@@ -139,8 +162,9 @@ void OnStop(int) {
   errno = saved_errno;
 }
 
-void OnContinue(int) {
+void OnContinue(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
+  CallReplaced(sig, info, context);
   if (signal_state.left_for_stop) {
     TakeBackAfterStop();
   } else if (signal_state.taken) {
@@ -151,20 +175,32 @@ void OnContinue(int) {
   errno = saved_errno;
 }
 
-void OnResize(int) {
+void OnResize(int sig, siginfo_t* info, void* context) {
   const int saved_errno = errno;
+  CallReplaced(sig, info, context);
   signal_state.resized = 1;
   Wake();
   errno = saved_errno;
 }
 
+// Our handler in place of the one there, which is kept to hand on to.
 void Install(int sig, void (*handler)(int), bool unless_ignored) {
-  struct sigaction old {};
+  struct sigaction& old = signal_state.replaced[sig];
   sigaction(sig, nullptr, &old);
   if (unless_ignored && old.sa_handler == SIG_IGN) return;  // nohup and the like
   struct sigaction action {};
   action.sa_handler = handler;
   action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void Install(int sig, void (*handler)(int, siginfo_t*, void*)) {
+  struct sigaction& old = signal_state.replaced[sig];
+  sigaction(sig, nullptr, &old);
+  struct sigaction action {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_RESTART | SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(sig, &action, nullptr);
 }
@@ -178,8 +214,8 @@ void InstallSignalHandlers() {
   for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) Install(sig, OnTerminate, true);
   for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Install(sig, OnCrash, false);
   Install(SIGTSTP, OnStop, true);
-  Install(SIGCONT, OnContinue, false);
-  Install(SIGWINCH, OnResize, false);
+  Install(SIGCONT, OnContinue);
+  Install(SIGWINCH, OnResize);
 }
 
 void Store(HandlerSequence& to, std::string_view bytes) {

@@ -16,6 +16,7 @@
 
 #include "platform/keyboard/terminal_keyboard.h"
 #include "platform/screen/terminal.h"
+#include "tests/support/shell.h"
 
 namespace zipnav {
 namespace {
@@ -244,13 +245,13 @@ TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
     pty.Type("x");  // dropped
     pty.Type(key);
     int status = 0;
-    for (int i = 0; i < 200 && waitpid(child, &status, WNOHANG) == 0; ++i) usleep(10000);
-    if (waitpid(child, &status, WNOHANG) == 0) {
+    if (!test::StopsWithin(child, std::chrono::seconds(60))) {
       kill(child, SIGKILL);
       waitpid(child, &status, 0);
       ADD_FAILURE() << "still running after " << ::testing::PrintToString(std::string(key));
       continue;
     }
+    waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_NE(pty.Output().find(kGiveBack), std::string::npos);
   }
@@ -258,14 +259,15 @@ TEST(Terminal, EscQAndCtrlCAtTheTooSmallNoticeEndTheProgram) {
 
 TEST(Terminal, KeysAcrossSplitReadsAndTheEscapeDelay) {
   Session s;
-  TerminalKeyboard slow(s.terminal, 2000);
+  TerminalKeyboard slow(s.terminal, 60'000);  // a delay no load outlasts
   TerminalKeyboard quick(s.terminal, 25);
   s.terminal.EnterFullScreen();
   s.pty.Output();
 
+  // The rest of the sequence once the keyboard has read its start and waits within the delay.
   std::thread typist([&] {
     s.pty.Type("\x1b[1;");
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int waiting = 1; waiting > 0 && ioctl(s.pty.slave(), FIONREAD, &waiting) == 0;) usleep(1000);
     s.pty.Type("5D");
   });
   EXPECT_EQ(slow.ReadKey(), 0x7300);  // Ctrl+Left, its bytes in two reads
@@ -330,6 +332,31 @@ TEST(Terminal, SignalsThatEndTheProgramGiveTheTerminalBack) {
     EXPECT_TRUE(out.ends_with(kGiveBackAfterShape)) << strsignal(sig);
     EXPECT_TRUE(pty.Cooked()) << strsignal(sig);
   }
+}
+
+// Handlers set before the terminal's still get their signals: an ending one once the
+// terminal is given back, a resize beside the terminal's own.
+TEST(Terminal, SignalsReachTheHandlersThatCameBefore) {
+  Pty pty;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    static volatile sig_atomic_t resized = 0;
+    signal(SIGWINCH, [](int) { resized = 1; });
+    signal(SIGTERM, [](int) { _exit(resized ? 7 : 8); });
+    Screen screen;
+    Terminal terminal(screen, pty.slave(), pty.slave());
+    terminal.EnterFullScreen();
+    terminal.Present();
+    raise(SIGWINCH);
+    raise(SIGTERM);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7) << status;
+  EXPECT_TRUE(pty.Output().ends_with(kGiveBackAfterShape));
+  EXPECT_TRUE(pty.Cooked());
 }
 
 TEST(Terminal, StopGivesTheTerminalBackAndContinueTakesItAgain) {
