@@ -75,6 +75,26 @@ TEST(Maximize, OneArchiveKeepsMembersPathsDatesAndComment) {
   EXPECT_FALSE(Contains(s.Shown(), "Press ANY KEY"));
 }
 
+TEST(Maximize, KeepsTheMembersPreciseTimesAndOwners) {
+  CommandSession s;
+  // Info-ZIP stores an extended time (UT) and the owners (ux) beside each member's DOS time.
+  ASSERT_EQ(RunShell("cd " + ShellQuote(s.Files().string()) +
+                     " && printf 'some text %.0s' $(seq 400) > NOTE.TXT && touch -d '2020-03-04 05:06:07' NOTE.TXT"
+                     " && zip -q -0 A.ZIP NOTE.TXT && rm NOTE.TXT")
+                .status,
+            0);
+  const fs::path archive = s.Files() / "A.ZIP";
+  const uintmax_t size = fs::file_size(archive);
+  s.Press({key::kF4});
+  s.RunUntilWaiting();
+  EXPECT_EQ(s.Row(13, 25, 30), " Maximizing Compression...Done") << s.Shown();
+  EXPECT_LT(fs::file_size(archive), size);
+  EXPECT_TRUE(UnzipAccepts(archive));
+  const std::string fields = RunShell("zipinfo -v " + ShellQuote(archive.string())).out;
+  EXPECT_TRUE(Contains(fields, "(UT extra field modtime): 2020 Mar 4 05:06:07")) << fields;
+  EXPECT_TRUE(Contains(fields, "ID 0x7875 (Unix UID/GID")) << fields;
+}
+
 TEST(Maximize, TheHighlightStaysOnTheRepackedArchive) {
   CommandSession s;
   for (const char* name : {"A.ZIP", "B.ZIP", "C.ZIP"}) s.MakeZip(name, Members('x'), "", kStored);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <set>
 #include <string>
@@ -187,6 +188,27 @@ struct Placed {
   int method = ZIP_CM_DEFAULT;
 };
 
+// The file an update puts back is the member it replaces, unpacked (a repack): its time is
+// the member's, within the 2 seconds of a DOS time.
+bool SameTime(time_t file_mtime, const zip_stat_t& member) {
+  return (member.valid & ZIP_STAT_MTIME) && std::abs(file_mtime - member.mtime) < 2;
+}
+
+// The extra fields of a replaced member that no longer describe it go: all of them for new
+// data, and for the same file back all but its precise times (UT) and owners (ux).
+void DropStaleExtraFields(zip_t* zip, zip_uint64_t index, bool same_file) {
+  constexpr zip_uint16_t kExtendedTime = 0x5455, kUnixOwners = 0x7875;
+  for (const zip_flags_t where : {ZIP_FL_CENTRAL, ZIP_FL_LOCAL}) {
+    const zip_int16_t count = zip_file_extra_fields_count(zip, index, where);
+    for (zip_int16_t i = count - 1; i >= 0; --i) {
+      zip_uint16_t id = 0, length = 0;
+      if (!zip_file_extra_field_get(zip, index, static_cast<zip_uint16_t>(i), &id, &length, where)) continue;
+      if (!same_file || (id != kExtendedTime && id != kUnixOwners))
+        zip_file_extra_field_delete(zip, index, static_cast<zip_uint16_t>(i), where);
+    }
+  }
+}
+
 // Adds a new file through source, replacing the member of the same name.
 dos::Result<void> AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMember& file,
                             zip_source_t* source, Placed& placed) {
@@ -212,8 +234,7 @@ dos::Result<void> AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const 
                         ? ZIP_CM_STORE
                         : ZIP_CM_DEFLATE;
     if (zip_set_file_compression(zip, *same, placed.method, 0) != 0) return dos::Failure{zip_strerror(zip)};
-    // The old member's extra fields (times, sizes) no longer describe the data.
-    zip_file_extra_field_delete(zip, *same, ZIP_EXTRA_FIELD_ALL, ZIP_FL_CENTRAL | ZIP_FL_LOCAL);
+    DropStaleExtraFields(zip, *same, SameTime(file.mtime, old));
     const char* old_name = zip_get_name(zip, *same, ZIP_FL_ENC_RAW);
     if ((!old_name || stored.bytes != old_name) &&
         zip_file_rename(zip, *same, stored.bytes.c_str(), name_flags) != 0)

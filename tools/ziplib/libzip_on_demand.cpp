@@ -118,6 +118,12 @@ ZIPNAV_FORWARD(zip_file_set_external_attributes,
 ZIPNAV_FORWARD(zip_file_extra_field_delete,
                (zip_t * zip, zip_uint64_t index, zip_uint16_t field, zip_flags_t flags), zip,
                index, field, flags)
+ZIPNAV_FORWARD(zip_file_extra_fields_count,
+               (zip_t * zip, zip_uint64_t index, zip_flags_t flags), zip, index, flags)
+ZIPNAV_FORWARD(zip_file_extra_field_get,
+               (zip_t * zip, zip_uint64_t index, zip_uint16_t field, zip_uint16_t* id,
+                zip_uint16_t* length, zip_flags_t flags),
+               zip, index, field, id, length, flags)
 ZIPNAV_FORWARD(zip_set_file_compression,
                (zip_t * zip, zip_uint64_t index, zip_int32_t method, zip_uint32_t level), zip,
                index, method, level)

@@ -111,3 +111,8 @@ write("unix_names.lzh", [
     level1(b"\x1b]0;PWNED\x07\x1b[2J\x1b[6n.txt", good, os_id=b"U"),
     level1(b"man/Locale::gettext.3pm.gz", good, os_id=b"U"),
 ])
+# An empty directory beside a file, as DOS LHA stores one: its own -lhd- entry.
+write("empty_dir.lzh", [
+    level0(b"SUB\\EMPTYDIR\\", b"", method=b"-lhd-"),
+    level0(b"SUB\\NOTE.TXT", good),
+])
