@@ -33,6 +33,9 @@ namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
 
+// The drive C of this worker's jobs that change nothing, kept from one to the next.
+std::optional<WorkFolder> worker_drive_c;
+
 // The copy every step works on, and where an extraction goes.
 constexpr std::string_view kWorkDir = "c:\\work";
 // The test report of LHA, ARJ and ARC goes where PKUNZIP's goes.
@@ -51,13 +54,14 @@ std::string ReadFile(const fs::path& path) {
 // with everything in it when it goes.
 class Workspace {
  public:
-  Workspace(WorkFolder folder, const fs::path& archive_dir)
-      : folder_(std::move(folder)), dos_(MakeConfig(folder_.path(), archive_dir)) {}
+  // On a drive C that is the job's own (removed with it) or the worker's.
+  Workspace(std::optional<WorkFolder> own, fs::path drive_c, const fs::path& archive_dir)
+      : own_(std::move(own)), drive_c_(std::move(drive_c)), dos_(MakeConfig(drive_c_, archive_dir)) {}
   Workspace(const Workspace&) = delete;
   Workspace& operator=(const Workspace&) = delete;
 
   dos::Machine& dos() { return dos_; }
-  const fs::path& drive_c() const { return folder_.path(); }
+  const fs::path& drive_c() const { return drive_c_; }
 
   // Runs a command line through the interpreter from the current directory; the tool's exit
   // code, or -1 when it could not be run.
@@ -81,7 +85,8 @@ class Workspace {
     return config;
   }
 
-  WorkFolder folder_;
+  std::optional<WorkFolder> own_;
+  fs::path drive_c_;
   dos::Machine dos_;
 };
 
@@ -366,6 +371,8 @@ std::vector<std::string> DescriptionLines(const std::string& text, std::string_v
 
 void RequestStop() { stop_requested = 1; }
 
+void EndWork() { worker_drive_c.reset(); }
+
 std::string ArchiveType(const fs::path& path) {
   const std::string ext = tools::Lower(path.extension().string());
   if (ext == ".zip") return "zip";
@@ -397,19 +404,27 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   const bool may_change = outcome.type == "zip"
                               ? options.repair || options.maximize || options.stamp || options.ad
                               : options.convert;
-  const char* tmp = std::getenv("TMPDIR");
-  dos::Result<WorkFolder> made = WorkFolder::Make(may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp"));
-  if (!made)
-    return fail(may_change ? "The folder cannot be written to - left as it was"
-                           : "No work folder could be made: " + made.message());
-  Workspace work(std::move(*made), folder);
-  if (const dos::Result<void> seeded =
-          dos::SeedDriveC(work.drive_c(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
-      !seeded)
-    return fail(seeded.message());
+  // A job that changes nothing works on the worker's drive C, made and seeded once.
+  std::optional<WorkFolder> own;
+  if (may_change || !worker_drive_c) {
+    const char* tmp = std::getenv("TMPDIR");
+    dos::Result<WorkFolder> made = WorkFolder::Make(may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp"));
+    if (!made)
+      return fail(may_change ? "The folder cannot be written to - left as it was"
+                             : "No work folder could be made: " + made.message());
+    if (const dos::Result<void> seeded =
+            dos::SeedDriveC(made->path(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
+        !seeded)
+      return fail(seeded.message());
+    std::error_code link_ec;
+    const fs::path dos_dir = made->path() / "DOS";
+    if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", dos_dir / "ARJ.EXE", link_ec);
+    if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", dos_dir / "ARC.EXE", link_ec);
+    (may_change ? own : worker_drive_c).emplace(std::move(*made));
+  }
+  const fs::path drive_c = own ? own->path() : worker_drive_c->path();
+  Workspace work(std::move(own), drive_c, folder);
   std::error_code ec;
-  if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", work.drive_c() / "DOS" / "ARJ.EXE", ec);
-  if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", work.drive_c() / "DOS" / "ARC.EXE", ec);
 
   dos::Machine& dos = work.dos();
   const std::optional<std::string> original = dos.DosPathOf(fs::absolute(archive));

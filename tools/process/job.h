@@ -1,8 +1,9 @@
 #pragma once
 // One archive's work for zipnav-process: test, description, repair, conversion, repack,
-// stamp and ad, in a private drive C of its own. The archive itself changes only at the
-// end, in one rename (and for a repair or a conversion one link beside it), so a run that is
-// stopped leaves it as it was or fully processed.
+// stamp and ad, in a private drive C (the worker's own, kept from archive to archive, when
+// nothing is to change). The archive itself changes only at the end, in one rename (and for
+// a repair or a conversion one link beside it), so a run that is stopped leaves it as it was
+// or fully processed.
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -55,6 +56,9 @@ std::vector<std::string> DescriptionLines(const std::string& text, std::string_v
 // From a signal handler: the tools are not started any more, so the archive at hand is
 // left as it was.
 void RequestStop();
+
+// Removes what the worker kept between archives; the last call of a worker.
+void EndWork();
 
 Outcome ProcessArchive(const std::filesystem::path& archive, const Options& options,
                        const Setup& setup);

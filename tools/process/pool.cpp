@@ -109,6 +109,7 @@ Outcome Decode(const std::string& in) {
     const std::string body = Encode(ProcessArchive(archives[index], options, setup));
     if (!dos::WriteAll(out, std::to_string(index) + ' ' + std::to_string(body.size()) + '\n' + body)) break;
   }
+  EndWork();
   _exit(0);
 }
 

@@ -638,12 +638,14 @@ size_t WorkFoldersIn(const fs::path& dir) {
 }
 
 // Each worker leads a process group with the tools it runs: stopped together, they are
-// held in the middle of an archive once a work folder of theirs is there. True when held so.
+// held in the middle of an archive once there are as many work folders as workers. True
+// when held so.
 bool HoldInTheMiddle(const std::vector<pid_t>& workers, const fs::path& work_dir) {
-  for (int tries = 0; tries < 10000; ++tries) {
-    if (WorkFoldersIn(work_dir) > 0) {
-      for (pid_t worker : workers) kill(-worker, SIGSTOP);
-      if (WorkFoldersIn(work_dir) > 0) return true;
+  for (int tries = 0; tries < 20000; ++tries) {
+    if (WorkFoldersIn(work_dir) == workers.size()) {
+      bool stopped = true;
+      for (pid_t worker : workers) stopped &= kill(-worker, SIGSTOP) == 0;
+      if (stopped && WorkFoldersIn(work_dir) == workers.size()) return true;
       for (pid_t worker : workers) kill(-worker, SIGCONT);
     }
     std::this_thread::sleep_for(std::chrono::microseconds(200));
