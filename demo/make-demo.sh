@@ -51,7 +51,7 @@ printf "\\x$(printf '%02x' $((byte ^ 0xff)))" |
 cp "$files/UTILITY.ZIP" "$files/BADHEAD.ZIP"
 printf '\xde\xad\xbe\xef' | dd of="$files/BADHEAD.ZIP" bs=1 seek=120 conv=notrunc status=none
 
-# An LHA archive made by DOS LHA 2.13.
+# An LHA archive with a level-1 header and -lh5- data, made on DOS.
 cp "$src/tests/fixtures/lzh/lha213_lh5.lzh" "$files/OLDTOOLS.LZH"
 
 # An ARJ archive with a folder and an ARC archive, for Enter to convert: made by Debian's

@@ -193,7 +193,7 @@ Result Uncrunch(oldarchive::Source& source, Out& out, int max_bits, bool size_by
   return Result::kOk;
 }
 
-// The LZW of ARC 4: 12-bit codes, two to three bytes, high bits first; no clear code.
+// The LZW of methods 5 to 7: 12-bit codes, two to three bytes, high bits first; no clear code.
 // Each new string takes the table slot its hash gives; on a collision the slot's chain is
 // followed to its end and the next free slot from 101 further on is linked to it.
 class OldTable {
@@ -229,7 +229,9 @@ class OldTable {
   const Slot& operator[](int code) const { return slots_[static_cast<size_t>(code)]; }
 
  private:
-  // The sums wrap at 16 bits, as the original's unsigned arithmetic did.
+  // The key is predecessor plus follower as a 16-bit unsigned number: with no predecessor
+  // (0xFFFF, the 256 single bytes) the sum wraps modulo 65536. The mid-square hash
+  // squares the key with bit 11 set as a 32-bit unsigned number and keeps bits 6 to 17.
   int Hash(uint16_t predecessor, uint8_t follower) const {
     const uint32_t sum = static_cast<uint16_t>(predecessor + follower);
     if (multiplicative_) return static_cast<int>((sum * 15073u) & (kSize - 1));

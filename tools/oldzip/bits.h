@@ -8,7 +8,7 @@
 
 namespace zipnav::oldzip {
 
-// Reads the stream least significant bit first, as every PKZIP 1.x method packs it.
+// Reads the stream least significant bit first, as Shrink, Reduce and Implode pack it.
 class BitReader {
  public:
   explicit BitReader(std::span<const uint8_t> data) : data_(data) {}

@@ -1,4 +1,4 @@
-// Decoders for the ZIP methods of the PKZIP 1.x years: Shrink (1), Reduce (2-5), Implode (6).
+// Decoders for the ZIP methods before Deflate: Shrink (1), Reduce (2-5), Implode (6).
 #pragma once
 
 #include <cstdint>

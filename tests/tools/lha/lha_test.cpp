@@ -1,4 +1,4 @@
-// LHA against real archives: made by DOS LHA 2.13 and 2.55e, by jlha at levels 0-2 with
+// LHA against real archives: level-1 headers from DOS archivers (-lh0- and -lh5-), levels 0-2 with
 // -lh0-/-lh5-/-lh6-/-lh7-, and by hand for damaged and hostile ones.
 #include <sys/stat.h>
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes an ARC archive whose members are crunched as ARC 4.x did (methods 5, 6 and 7),
+"""Writes an ARC archive whose members are crunched by methods 5, 6 and 7,
 which no archiver in Debian still writes: 12-bit LZW codes, two to three bytes, over a
 table placed by a hash (mid-square for 5 and 6, multiplicative for 7), 6 and 7 over repeat
 packing. Debian's arc reads these methods, so it checks what this script writes.

@@ -1,4 +1,4 @@
-// Writes bits least significant first, as PKZIP 1.x packs them.
+// Writes bits least significant first, as Shrink, Reduce and Implode pack them.
 #pragma once
 
 #include <cstdint>

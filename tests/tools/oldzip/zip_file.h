@@ -20,7 +20,7 @@ struct Member {
 Member Compress(std::string name, uint16_t method, uint16_t flags,
                 const std::vector<uint8_t>& data);
 
-// Local headers, data, central directory, end record; PKZIP 1.x version numbers.
+// Local headers, data, central directory, end record; version 1.0 (10) needed and made by.
 std::vector<uint8_t> WriteZip(const std::vector<Member>& members);
 
 // Members by the central directory; an empty list if it cannot be read.
