@@ -178,20 +178,28 @@ TEST(BbsSettings, EveryUploadsDescriptionComesOutByteForByte) {
     ASSERT_EQ(listed.exit_code, 0) << u.fixture << ": " << listed.output;
     const std::vector<Entry> entries = ParseListing(archiver, listed.output);
     ASSERT_EQ(entries.size(), 2u) << u.fixture << ": " << listed.output;
+    // The short and the long description, found as the package finds them (two of its
+    // default name patterns), extracted together and read at their listed paths.
     const std::regex desc("^.*FILE_ID.DIZ$", std::regex::ECMAScript | std::regex::icase);
+    const std::regex desc_long("^README\\.TXT$", std::regex::ECMAScript | std::regex::icase);
     const Entry* diz = nullptr;
-    for (const Entry& entry : entries)
+    const Entry* readme = nullptr;
+    for (const Entry& entry : entries) {
       if (std::regex_search(entry.file_name, desc)) diz = &entry;
+      if (std::regex_search(entry.file_name, desc_long)) readme = &entry;
+    }
     ASSERT_NE(diz, nullptr) << u.fixture << ": " << listed.output;
+    ASSERT_NE(readme, nullptr) << u.fixture << ": " << listed.output;
     EXPECT_EQ(diz->byte_size, kDiz.size()) << u.fixture;
 
     const fs::path extract_path = sandbox.path() / "temp extract";
     fs::create_directories(extract_path);
-    const ToolResult extracted =
-        RunAsPackage(archiver.actions.at("extract"), archive, extract_path, {diz->file_name}, drive);
+    const ToolResult extracted = RunAsPackage(archiver.actions.at("extract"), archive, extract_path,
+                                              {diz->file_name, readme->file_name}, drive);
     EXPECT_EQ(extracted.exit_code, 0) << u.fixture << ": " << extracted.output;
-    EXPECT_EQ(TreeOf(extract_path), std::vector<std::string>{diz->file_name}) << u.fixture << ": " << extracted.output;
+    EXPECT_EQ(TreeOf(extract_path).size(), 2u) << u.fixture << ": " << extracted.output;
     EXPECT_EQ(ReadHostFile(extract_path / diz->file_name), kDiz) << u.fixture;
+    EXPECT_EQ(ReadHostFile(extract_path / readme->file_name), "Just a file.\r\n") << u.fixture;
 
     const fs::path whole = sandbox.path() / "temp decompress";
     fs::create_directories(whole);
@@ -200,6 +208,35 @@ TEST(BbsSettings, EveryUploadsDescriptionComesOutByteForByte) {
     EXPECT_EQ(TreeOf(whole).size(), 2u) << u.fixture << ": " << decompressed.output;
     EXPECT_EQ(ReadHostFile(whole / diz->file_name), kDiz) << u.fixture;
     EXPECT_EQ(TreeOf(drive), std::vector<std::string>{}) << u.fixture << ": nothing goes to drive C";
+  }
+}
+
+// A member in a folder of the archive, named as listed, is read by the package at that path
+// below the folder it extracts into.
+TEST(BbsSettings, MembersNamedByTheirListedPathLandThere) {
+  const Settings settings = ReadSettings();
+  const struct {
+    std::string fixture, handler, listed;
+  } cases[] = {
+      {"lzh/lha213_subdir.lzh", "ZipnavLha", "subdir/subdir2/hello.txt"},
+      {"arj/M4.ARJ", "ZipnavArj", "SUB/NOTE.TXT"},
+  };
+  for (const auto& c : cases) {
+    TempDir sandbox;
+    const fs::path drive = sandbox.path() / "drive";
+    const fs::path archive = sandbox.path() / "An Upload" / fs::path(c.fixture).filename();
+    const fs::path extract_path = sandbox.path() / "temp extract";
+    for (const fs::path& dir : {drive, archive.parent_path(), extract_path}) fs::create_directories(dir);
+    fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / c.fixture, archive);
+    const Archiver& archiver = settings.archivers.at(c.handler);
+    const ToolResult listed = RunAsPackage(archiver.actions.at("list"), archive, {}, {}, drive);
+    bool found = false;
+    for (const Entry& entry : ParseListing(archiver, listed.output)) found |= entry.file_name == c.listed;
+    EXPECT_TRUE(found) << c.fixture << ": " << listed.output;
+    const ToolResult extracted =
+        RunAsPackage(archiver.actions.at("extract"), archive, extract_path, {c.listed}, drive);
+    EXPECT_EQ(extracted.exit_code, 0) << c.fixture << ": " << extracted.output;
+    EXPECT_TRUE(fs::is_regular_file(extract_path / c.listed)) << c.fixture << ": " << extracted.output;
   }
 }
 
