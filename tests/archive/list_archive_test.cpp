@@ -40,6 +40,16 @@ TEST(ListArchive, ShowsTheListingInTheViewer) {
   EXPECT_TRUE(Contains(s.Row(1), "file_id.diz"));  // the viewer's status line names the file
 }
 
+// The listing is captured for the program in CP437, and the viewer draws a control byte of
+// a comment as its glyph, as every screen does.
+TEST(ListArchive, AControlByteOfTheCommentShowsAsItsGlyph) {
+  CommandSession s;
+  s.MakeZip("A.ZIP", kMixed, "\x1b[2Jcleared \x82t\xe9");
+  s.Press({key::kF3});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "\u2190[2Jcleared \u00e9t\u0398")) << s.Shown();
+}
+
 TEST(ListArchive, LeavingTheViewerRestoresTheMainScreen) {
   CommandSession before;
   before.MakeZip("A.ZIP", kMixed);

@@ -26,6 +26,7 @@ title, clear, clip = '\x1b]0;TITLE\x07', '\x1b[2J', '\x1b]52;c;SGk=\x07'
 with zipfile.ZipFile('EVIL.ZIP', 'w') as z:
     z.writestr(clear + 'Z' + title + '\x1b[31mred.txt', 'x')  # ASCII controls, stored as they are
     z.writestr('c1\u009b6n\u009d0;T\u009c.txt', 'y')       # C1 controls, UTF-8 flag
+    z.writestr('FILE_ID.DIZ', clear + title + 'Art\r\n')
     z.comment = (title + clear + clip + '\x1bP1$qm\x1b\\').encode() + b'\x9b6n\xc2\x9b2J\x7f\r\nEND\r\n'
 with open('EVIL.LZH', 'wb') as f:
     f.write(level1((clear + 'L' + title).encode() + '\u009b2J.txt'.encode(), b'l', os_id=b'U') + b'\0')
@@ -48,6 +49,7 @@ TEST(ControlBytes, NoToolPassesThemFromAnArchiveToItsOutput) {
       {"arj", {"l", "EVIL.ARJ"}},        {"arj", {"t", "EVIL.ARJ"}},
       {"arj", {"x", "EVIL.ARJ", "OUT\\"}}, {"arc", {"l", "EVIL.ARC"}},
       {"arc", {"v", "EVIL.ARC"}},        {"arc", {"t", "EVIL.ARC"}},
+      {"zipnav-process", {"--test", "--describe", "."}},
   };
   for (const Case& c : cases) {
     Drive drive;
