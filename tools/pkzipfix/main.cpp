@@ -63,29 +63,30 @@ std::optional<std::pair<fs::path, std::string>> FixedPath(const dos::Machine& do
   return std::pair{host, dos.DosPathOf(host).value_or(host.string())};
 }
 
-// The member names the central directory gives, by where their local headers start; empty
-// when it cannot be read.
-std::map<uint64_t, std::string> NamesByOffset(std::span<const uint8_t> bytes) {
-  std::map<uint64_t, std::string> names;
+// The central directory's entries, by where their local headers start; empty when it cannot
+// be read.
+std::map<uint64_t, ziplib::DirectoryEntry> EntriesByOffset(std::span<const uint8_t> bytes) {
+  std::map<uint64_t, ziplib::DirectoryEntry> entries;
   const dos::Result<ziplib::DirectoryPlace> place = ziplib::LocateDirectory(bytes);
-  if (!place) return names;
+  if (!place) return entries;
   size_t at = place->offset;
-  ziplib::DirectoryEntry entry;
   for (uint64_t i = 0; i < place->count; ++i) {
     const size_t next = ziplib::CentralEntryEnd(bytes, at, place->limit);
-    if (!next || !ziplib::ReadCentralEntry(bytes, at, entry)) break;
-    names.emplace(entry.offset, ziplib::HostName({entry.name, entry.utf8}));
+    if (!next) break;
+    ziplib::DirectoryEntry entry;
+    ziplib::ReadCentralEntry(bytes, at, entry);
+    entries.emplace(entry.offset, std::move(entry));
     at = next;
   }
-  return names;
+  return entries;
 }
 
 // A member whose header is cut before its name is named by the directory, or by where it
 // starts.
-std::string ShownName(const ziplib::Found& m, const std::map<uint64_t, std::string>& directory_names) {
+std::string ShownName(const ziplib::Found& m, const std::map<uint64_t, ziplib::DirectoryEntry>& directory) {
   if (!m.name.empty()) return m.name;
-  if (const auto named = directory_names.find(m.offset); named != directory_names.end() && !named->second.empty())
-    return named->second;
+  if (const auto named = directory.find(m.offset); named != directory.end() && !named->second.name.empty())
+    return ziplib::HostName({named->second.name, named->second.utf8});
   return "member at offset " + std::to_string(m.offset);
 }
 
@@ -126,6 +127,11 @@ int Run(int argc, char** argv) {
     PrintLine(std::string("error: cannot read ") + shown + " (" + ziplib::kCutShort + ")");
     return 1;
   }
+  // The directory, where it still reads, gives what local headers lack: the attributes.
+  const std::map<uint64_t, ziplib::DirectoryEntry> entries = EntriesByOffset(mapping.bytes());
+  for (auto& m : salvage.members)
+    if (const auto entry = entries.find(m.offset); entry != entries.end())
+      m.attributes = ziplib::Found::Attributes{entry->second.made_by, entry->second.external};
   // Of two members under one name (as DOS sees it) the first is kept and the later one
   // reported lost, never merged.
   std::set<std::string> stored_names;
@@ -158,10 +164,9 @@ int Run(int argc, char** argv) {
   }
 
   // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
-  const std::map<uint64_t, std::string> directory_names = NamesByOffset(mapping.bytes());
   size_t unchecked = 0;
   for (const auto& m : salvage.members) {
-    const std::string member = tools::Upper(ziplib::ReportName(ShownName(m, directory_names)));
+    const std::string member = tools::Upper(ziplib::ReportName(ShownName(m, entries)));
     if (!m.intact) PrintLine("  error      " + member + " (" + m.problem + ")");
     else if (m.checked) PrintLine("  recovered  " + member);
     else PrintLine("  copied     " + member + " (" + m.problem + ")");

@@ -413,11 +413,16 @@ std::string CentralEntry(const Found& m, const Written& w, uint64_t offset) {
   if (!zip64.empty()) extra = Field16(kZip64ExtraId) + Field16(zip64.size()) + zip64 + extra;
   if (extra.size() > kSaturated16) extra.clear();
   const bool folder = !w.name.empty() && (w.name.back() == '/' || w.name.back() == '\\');
-  const uint16_t made_by = std::max<uint16_t>(w.version & 0xFF, zip64.empty() ? 20 : 45);
+  uint16_t made_by = std::max<uint16_t>(w.version & 0xFF, zip64.empty() ? 20 : 45);
+  uint32_t external = folder ? 0x10 : 0;
+  if (m.attributes) {
+    made_by = static_cast<uint16_t>((m.attributes->made_by & 0xFF00) | made_by);
+    external = m.attributes->external;
+  }
   return Field32(kCentralSignature) + Field16(made_by) + Field16(w.version) + Field16(w.flags) +
          Field16(w.method) + Field16(m.dos_time) + Field16(m.dos_date) + Field32(m.crc) +
          Field32(Saturated(w.packed)) + Field32(Saturated(w.size)) + Field16(w.name.size()) +
-         Field16(extra.size()) + Field16(0) + Field16(0) + Field16(0) + Field32(folder ? 0x10 : 0) +
+         Field16(extra.size()) + Field16(0) + Field16(0) + Field16(0) + Field32(external) +
          Field32(Saturated(offset)) + w.name + extra;
 }
 

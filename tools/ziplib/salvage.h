@@ -41,6 +41,13 @@ struct Found {
     std::vector<uint8_t> data;
   };
   std::optional<Rewritten> rewritten;
+  // Set by the caller from a readable central directory: the writer's system and the file
+  // attributes (a folder's, a Unix mode), which local headers do not carry.
+  struct Attributes {
+    uint16_t made_by = 0;
+    uint32_t external = 0;
+  };
+  std::optional<Attributes> attributes;
 };
 
 struct Salvage {

@@ -106,6 +106,8 @@ bool ReadCentralEntry(std::span<const uint8_t> file, size_t at, DirectoryEntry& 
   e.offset = Get(file, at + central::kOffset, 4);
   e.dos_time = static_cast<uint16_t>(Get(file, at + central::kTime, 2));
   e.dos_date = static_cast<uint16_t>(Get(file, at + central::kDate, 2));
+  e.made_by = static_cast<uint16_t>(Get(file, at + central::kMadeBy, 2));
+  e.external = static_cast<uint32_t>(Get(file, at + central::kExternal, 4));
   const auto name = file.subspan(at + kCentralSize, name_length);
   const auto extra = file.subspan(at + kCentralSize + name_length, extra_length);
   const auto comment = file.subspan(at + kCentralSize + name_length + extra_length, comment_length);

@@ -23,6 +23,8 @@ struct DirectoryEntry {
   uint64_t size = 0, packed = 0;
   uint64_t offset = 0;  // of the local header
   uint64_t data = 0;    // where the stored bytes start; 0 when the local header is unsound
+  uint16_t made_by = 0;   // the writer's version and, in the high byte, its system
+  uint32_t external = 0;  // file attributes: DOS in the low byte, a Unix mode in the high half
 };
 
 struct Structure {

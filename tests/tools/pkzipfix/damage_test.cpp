@@ -146,6 +146,32 @@ TEST(Pkzipfix, AMemberWithNeitherHeaderNameNorDirectoryIsNamedByWhereItStarts) {
     EXPECT_FALSE(line.starts_with("  error       ")) << "a member line without a name: " << fix.out;
 }
 
+TEST(Pkzipfix, KeepsTheAttributesTheDirectoryGives) {
+  Drive c;
+  c.Host("mkdir DOS");
+  Ran made = MakeDamaged(c,
+                         "mkdir -p SUB/EMPTYDIR && chmod 755 SUB SUB/EMPTYDIR && chmod 644 A.TXT B.TXT && "
+                         "chmod 600 D.TXT && zip -q -r ../ARC.ZIP SUB A.TXT B.TXT D.TXT",
+                         "h, d, s = info['B.TXT']\ndata[d + s // 2] ^= 0x55");
+  ASSERT_EQ(made.status, 0) << made.out;
+  Ran fix = c.Run("pkzipfix", {"C:\\ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, 1) << fix.out;
+  // Each member's Unix mode and DOS attributes, as Info-ZIP wrote them and after the repair.
+  const std::string attributes = R"(
+import zipfile
+for i in zipfile.ZipFile(ARCHIVE).infolist():
+    if i.filename != 'B.TXT': print(i.filename, oct(i.external_attr >> 16), hex(i.external_attr & 0xFF), i.create_system)
+)";
+  auto listed = [&](const std::string& archive) {
+    std::string script = attributes;
+    script.replace(script.find("ARCHIVE"), 7, "'" + archive + "'");
+    return c.Python(script).out;
+  };
+  const std::string before = listed("ARC.ZIP");
+  EXPECT_TRUE(Contains(before, "SUB/EMPTYDIR/ 0o40755 0x10 3")) << before;
+  EXPECT_EQ(listed("DOS/PKFIXED.ZIP"), before);
+}
+
 TEST(Pkzipfix, WritesIntoTheCurrentDirectoryFromAShell) {
   // Not beside the program: an installed one lives where users cannot or should not write.
   Drive c;
