@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# zipnav-process --test over 1,000 small uploads beside a shell loop over Info-ZIP's unzip -t
+# zipnav-process --test over 1,000 (and 2,000) small uploads beside a shell loop over Info-ZIP's unzip -t
 # on the same archives (one after the other, and N at once through xargs -P), and one run of
 # --test --describe --json and --convert --maximize over a mixed area with LZH archives,
 # checked afterwards with unzip -t. Archives are made here from small generated files.
@@ -52,6 +52,29 @@ print('| --- | ---: | ---: | ---: |')
 for name, r in results.items():
     print(f"| {name} | {r['mean']:.3f} | {r['stddev']:.3f} | {peer / r['mean']:.2f} |")
 PY
+
+# Paired runs (farm-bench: ours and the peer in turn, the ratio taken pair by pair, so that a
+# busy machine moves both sides) on 2,000 small clean ZIPs: --test -j N beside xargs -P N at
+# the same N, and -j 1 beside the serial loop.
+if command -v farm-bench > /dev/null; then
+  mkdir -p "$work/clean"
+  cd "$work/src"
+  for i in $(seq 1 2000); do
+    seq 1 $((i % 97 * 10 + 50)) > data.txt
+    printf 'Upload %d\r\n' "$i" > FILE_ID.DIZ
+    zip -q -X "$(printf '%s/clean/UP%04d.ZIP' "$work" "$i")" data.txt FILE_ID.DIZ
+  done
+  cd "$work"
+  for n in "$(nproc)" 4; do
+    echo "--test -j $n beside xargs -P $n -n 20, 2,000 clean ZIPs:"
+    farm-bench -n 5 --timeout 600 \
+      --vs "sh -c 'ls $work/clean/*.ZIP | xargs -P $n -n 20 sh -c \"for f; do unzip -tqq \\\$f; done\" sh'" \
+      -- "$process" --test -j "$n" "$work/clean" | grep -E 'wall|cores'
+  done
+  echo "--test -j 1 beside the serial unzip -tqq loop, 2,000 clean ZIPs:"
+  farm-bench -n 3 --timeout 900 --vs "sh -c 'for f in $work/clean/*.ZIP; do unzip -tqq \$f; done'" \
+    -- "$process" --test -j 1 "$work/clean" | grep -E 'wall|cores'
+fi
 
 # The verdicts agree with unzip's: each archive unzip finds whole is clean, each it does not is
 # damaged or cannot be verified.
