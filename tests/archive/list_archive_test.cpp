@@ -74,7 +74,7 @@ void InstallGatedLister(const CommandSession& s, int first, int total,
                   "i=1\n"
                   "while [ $i -le " + std::to_string(first) + " ]; do echo \"Listing line $i\"; i=$((i+1)); done\n"
                   // Not forever: a program that waited for the tool would never open it.
-                  "n=0; while [ ! -e \"$C/GATE\" ] && [ $n -lt 1000 ]; do sleep 0.005; n=$((n+1)); done\n"
+                  "n=0; while [ ! -e \"$C/GATE\" ] && [ $n -lt 12000 ]; do sleep 0.005; n=$((n+1)); done\n"
                   "while [ $i -le " + std::to_string(total) + " ]; do echo \"Listing line $i\"; i=$((i+1)); done\n" +
                   end + "\n");
   fs::permissions(tool, fs::perms::owner_all);

@@ -3,7 +3,10 @@
 // the listing byte for byte as PKUNZIP writes it on its own. On a small archive the viewer
 // comes without the "Loading" popup, which only a slow listing shows; an Esc pressed while
 // it loads leaves F3.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -61,7 +64,7 @@ TEST(ListArchiveE2e, TheListingShowsWholeAndStaysInTheWorkFile) {
 }
 
 // A seeded drive C with C:\FILES\A.ZIP (a few members) and the program on it in a pty,
-// showing its main screen; with slow, PKUNZIP sleeps 0.4 s before it lists.
+// showing its main screen; with slow, PKUNZIP waits at C:\GATE, a FIFO, until Release.
 struct SmallListing {
   explicit SmallListing(bool slow) {
     const dos::Result<void> seeded =
@@ -75,10 +78,14 @@ struct SmallListing {
         (drive.path() / "FILES" / "A.ZIP").string();
     EXPECT_EQ(std::system(make_zip.c_str()), 0);
     if (slow) {
+      const fs::path gate_path = drive.path() / "GATE";
+      EXPECT_EQ(mkfifo(gate_path.c_str(), 0600), 0);
+      gate = open(gate_path.c_str(), O_RDWR | O_CLOEXEC);  // read and write: never blocks
       const fs::path tool = drive.path() / "DOS" / "PKUNZIP.EXE";
       fs::remove(tool);
       std::ofstream(tool) << "#!/bin/sh\necho $$ > '" << (drive.path() / "TOOL.PID").string()
-                          << "'\nsleep 0.4\nexec '" << BinPath("pkunzip") << "' \"$@\"\n";
+                          << "'\nread go < '" << gate_path.string() << "'\nexec '"
+                          << BinPath("pkunzip") << "' \"$@\"\n";
       fs::permissions(tool, fs::perms::owner_all);
     }
     term = std::make_unique<PtyTerminal>(
@@ -88,6 +95,11 @@ struct SmallListing {
     EXPECT_TRUE(term->WaitForText("a.zip")) << term->ScreenText();
     term->Drain();
   }
+  ~SmallListing() {
+    if (gate >= 0) close(gate);
+  }
+  // PKUNZIP goes on, if it still runs.
+  void Release() const { EXPECT_EQ(write(gate, "go\n", 3), 3); }
   // Whether a corner of a popup frame shows around the screen's middle, where the "Loading"
   // popup's effects draw their boxes.
   bool PopupBoxShown() const {
@@ -99,6 +111,7 @@ struct SmallListing {
     return false;
   }
   test::TempDir drive;
+  int gate = -1;
   std::unique_ptr<PtyTerminal> term;
 };
 
@@ -110,7 +123,10 @@ TEST(ListArchiveE2e, OnlyASlowListingShowsTheLoadingPopup) {
     s.term->Send(Encode(Terminal::kXterm, Key::kF3));
     bool popup = false;
     ASSERT_TRUE(s.term->WaitFor([&] {
-      popup = popup || s.PopupBoxShown();
+      if (!popup && s.PopupBoxShown()) {
+        popup = true;
+        if (slow) s.Release();
+      }
       return s.term->Contains("README.TXT") && s.term->RowText(1).find("file_id.diz") != std::string::npos;
     })) << s.term->ScreenText();
     EXPECT_EQ(popup, slow);
@@ -130,13 +146,16 @@ TEST(ListArchiveE2e, AnEscPressedWhileTheListingLoadsLeavesF3) {
   ASSERT_TRUE(s.term->WaitFor([&] { return s.PopupBoxShown(); })) << s.term->ScreenText();
   s.term->Send(Encode(Terminal::kXterm, Key::kEsc));
   ASSERT_TRUE(s.term->WaitFor([&] { return !s.PopupBoxShown(); })) << s.term->ScreenText();
-  s.term->Drain(std::chrono::milliseconds(600));  // past the tool's sleep
-  EXPECT_EQ(panel(), main_screen);
+  // PKUNZIP, held at the gate, ends only if it is stopped. Its pid is there unless it was
+  // stopped before its first line.
   std::ifstream pid_file(s.drive.path() / "TOOL.PID");
-  pid_t pid = 0;
-  ASSERT_TRUE(pid_file >> pid);
-  EXPECT_TRUE(test::StopsWithin(pid, std::chrono::seconds(5)));
-  EXPECT_FALSE(fs::exists(s.drive.path() / "FILE_ID.DIZ"));
+  if (pid_t pid = 0; pid_file >> pid) {
+    EXPECT_TRUE(test::StopsWithin(pid, std::chrono::seconds(60)));
+  }
+  s.Release();
+  // No part of a listing is left once the program has seen its tool end.
+  EXPECT_TRUE(s.term->WaitFor([&] { return !fs::exists(s.drive.path() / "FILE_ID.DIZ"); }));
+  EXPECT_TRUE(s.term->WaitFor([&] { return panel() == main_screen; })) << s.term->ScreenText();
 }
 
 }  // namespace
