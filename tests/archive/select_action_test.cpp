@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/planted.h"
 #include "tests/support/tool_session.h"
 
 namespace zipnav::test {
@@ -178,6 +179,28 @@ TEST(LhaConversion, AFolderWithADotInItsNameGetsTheZip) {
   s->RunToWait();
   EXPECT_EQ(s->Host("unzip -tq NEW.DIR/ARC.ZIP").status, 0) << ScreenText(s->screen());
   EXPECT_EQ(ReadHostFile(s->bbs() / "NEW.ZIP"), "the user's own");
+}
+
+// A link at C:\ZIPNAV.TMP, to a folder outside or to drive C's root, is taken away itself:
+// the conversion unpacks into a directory of its own and nothing the link led to changes.
+TEST(LhaConversion, ALinkAtTheTemporaryDirectoryIsRemovedNotFollowed) {
+  for (const bool to_root : {false, true}) {
+    SCOPED_TRACE(to_root ? "to drive C's root" : "to a folder outside");
+    auto s = std::make_unique<ToolSession>();
+    fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s->bbs() / "OLD.LZH");
+    Outside outside;
+    const auto before = outside.Tree();
+    s->h().keyboard.Then([&] {
+      fs::create_directory_symlink(to_root ? s->c() : outside.path() / "folder", s->c() / "ZIPNAV.TMP");
+    });
+    s->Press({kEnter, kYes});
+    s->RunToWait();
+    EXPECT_NE(Popup(s->screen()).find("Delete Source File (y/n) ?"), std::string::npos) << ScreenText(s->screen());
+    EXPECT_EQ(outside.Tree(), before);
+    EXPECT_FALSE(fs::exists(s->c() / "GPL-2"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(s->c() / "ZIPNAV.TMP")));
+    EXPECT_EQ(s->Host("unzip -Z1 OLD.ZIP").out, "gpl-2\n");
+  }
 }
 
 TEST(LhaConversion, NothingIsUnpackedWhenTheTemporaryDirectoryCannotBeMade) {

@@ -24,8 +24,15 @@ struct WorkFileCommand {
   const char* planted_at;  // host name in C:\, as the attacker spells it
   std::function<void(CommandSession&)> setup;
   std::vector<uint16_t> keys;
-  const char* shows;  // what the screen holds when the command did its work
+  const char* shows;  // what the screen holds when the command did its work, or said why not
+                      // ("|" between the two)
 };
+
+bool ShowsOneOf(const std::string& screen, const std::string& texts) {
+  const size_t bar = texts.find('|');
+  return Contains(screen, texts.substr(0, bar)) ||
+         (bar != std::string::npos && Contains(screen, texts.substr(bar + 1)));
+}
 
 void GoodZip(CommandSession& s) {
   s.MakeZip("GOOD.ZIP", {{"FILE_ID.DIZ", "Hostile test\r\n"}, {"A.TXT", std::string(2000, 'a')}});
@@ -47,6 +54,11 @@ const std::vector<WorkFileCommand>& Commands() {
        {key::kEnter, key::kF5, BiosCodeOfChar('X'), key::kEsc, key::kF9}, "FILE_ID Saved!!"},
       {"F4", "ZIPNAV.$$$", GoodZip, {key::kF4}, " Maximizing Compression...Done"},
       {"F4 and its test report", "FILE_ID.DIZ", GoodZip, {key::kF4}, " Maximizing Compression...Done"},
+      // The temporary directory: used when what stood there could be cleared, else refused.
+      {"F4 through C:\\ZIPNAV.TMP", "ZIPNAV.TMP", GoodZip, {key::kF4},
+       " Maximizing Compression...Done|C:\\ZIPNAV.TMP cannot be used"},
+      {"Alt+V through C:\\ZIPNAV.TMP", "zipnav.tmp", GoodZip, {key::kAltV},
+       "file_id.diz|The temporary directory cannot be made"},
   };
   return commands;
 }
@@ -64,7 +76,7 @@ TEST(HostileWorkFiles, WhatIsPlantedAtAWorkFileNeverTakesAWriteOutOfDriveC) {
       s.h.keyboard.Then([&] { outside.Plant(planted.kind, s.C() / command.planted_at); });
       s.Press(command.keys);
       s.RunUntilWaiting();
-      EXPECT_TRUE(Contains(s.Shown(), command.shows)) << s.Shown();
+      EXPECT_TRUE(ShowsOneOf(s.Shown(), command.shows)) << s.Shown();
       EXPECT_EQ(outside.Tree(), before);
       for (const auto& entry : fs::directory_iterator(s.C())) {
         const std::string name = entry.path().filename();
