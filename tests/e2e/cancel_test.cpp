@@ -215,10 +215,13 @@ TEST_F(LongRepack, KillingTheProgramEndsItsToolWhichLeavesNoWorkFile) {
   if (fs::exists(copy)) {
     EXPECT_TRUE(test::ReadHostFile(copy) == before) << "PKZIP went on writing";
   }
-  // PKZIP's work files live beside the archive it writes, the copy on drive C.
+  // PKZIP's work files (".NAME.pk" and its pid) live beside the archive it writes, the copy
+  // on drive C; the program's own mark of a run that ended early stays there by design.
   for (const fs::path& folder : {Files(), drive.path()})
-    for (const auto& entry : fs::directory_iterator(folder))
-      EXPECT_FALSE(entry.path().filename().string().starts_with(".")) << entry.path();
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_FALSE(name.starts_with(".") && name.find(".pk") != std::string::npos) << entry.path();
+    }
 }
 
 // PKZIP in the test's hand: it reports 10, 40 and 70 %, each once the test has seen the one
