@@ -97,7 +97,7 @@ RepackSteps StepsFor(const LocatedPaths& paths, const std::string& archive) {
           RemoveRepackTempDirLine(paths.deltree)};
 }
 
-enum class Ran { kOk, kFailed, kStopped };
+enum class Ran { kOk, kFailed, kNoSpace, kStopped };
 
 // Runs a line, from folder when asked (the current drive and directory come back after),
 // showing its progress and letting the user stop it as shown says. kOk when the tool ran
@@ -112,6 +112,7 @@ Ran RunStep(Context& context, const RepackStep& step, const std::string& folder,
                                     &exit_code, shown);
   if (step.from_folder) dos.ChangeDir(back);
   if (status == kCommandStopped) return Ran::kStopped;
+  if (status == 0 && exit_code == dos::kExitNoSpace) return Ran::kNoSpace;
   return status == 0 && exit_code == 0 ? Ran::kOk : Ran::kFailed;
 }
 
@@ -186,6 +187,8 @@ dos::Result<void> PackCopy(Context& context, const std::string& archive, const R
   switch (RunLine(context, steps.repack, shown)) {
     case Ran::kStopped: return dos::Failure{kStopped};
     case Ran::kFailed: return dos::Failure{"The repacked copy could not be made - left as it was"};
+    case Ran::kNoSpace:
+      return dos::Failure{"Not enough disk space on drive C for the repacked copy - left as it was"};
     case Ran::kOk: break;
   }
   bool stopped = false;
@@ -260,6 +263,8 @@ std::optional<LeftAsItWas> Repack(Context& context, const std::string& archive) 
 
   std::string problem;
   if (unpacked == Ran::kStopped) problem = kStopped;
+  else if (unpacked == Ran::kNoSpace)
+    problem = "Not enough disk space on drive C to extract the members - left as it was";
   else if (!TempDirHoldsSomething(dos)) problem = "Nothing could be extracted - left as it was";
   else if (unpacked != Ran::kOk) problem = "Not every member could be extracted - left as it was";
   else if (const dos::Result<void> packed = PackCopy(context, archive, steps, members); !packed)

@@ -124,7 +124,9 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
 
   // The source is offered for deletion only when its contents are safe in the new archive.
   if (placed != 0 || !FileExists(dos, zip_path)) {
-    ShowCenteredNotice(context.ui, 14, "Conversion Failed", " No ZIP Made, Source Kept!");
+    const bool no_space = extracted == dos::kExitNoSpace || packed == dos::kExitNoSpace;
+    ShowCenteredNotice(context.ui, 14, "Conversion Failed",
+                       no_space ? " Not Enough Disk Space On C!" : " No ZIP Made, Source Kept!");
     screen.Restore(saved);
     return;
   }

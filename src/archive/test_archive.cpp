@@ -103,14 +103,6 @@ dos::Result<void> TestRepaired(Context& context) {
   return {};
 }
 
-// Why PKZIPFIX made no repaired archive, as its report tells.
-std::string WhyNothingRecovered(const dos::Machine& dos) {
-  for (const std::string& line : ReportLines(dos))
-    if (line.find("Not enough disk space") != std::string::npos)
-      return "Not enough disk space for C:\\DOS\\PKFIXED.ZIP - left as it was";
-  return "Nothing could be recovered - left as it was";
-}
-
 // Runs the repair, tests its result and puts it in the archive's place, the damaged original
 // kept beside it.
 RepairOutcome Repair(Context& context, const std::string& archive) {
@@ -135,10 +127,14 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
   RepairOutcome outcome;
   outcome.ran = true;
   // Stopped, whatever PKZIPFIX left is never put in the archive's place.
-  if (RunStep(ui, repair, kSwapGeneral, Step{.stoppable = true}) == kCommandStopped)
+  int exit_code = -1;
+  if (RunCommand(ui, repair, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code,
+                 Step{.stoppable = true}) == kCommandStopped)
     outcome.why = "Stopped - not repaired";
+  else if (exit_code == dos::kExitNoSpace)
+    outcome.why = "Not enough disk space for C:\\DOS\\PKFIXED.ZIP - left as it was";
   else if (!FileExists(dos, kRepairedArchive))
-    outcome.why = WhyNothingRecovered(dos);
+    outcome.why = "Nothing could be recovered - left as it was";
   else if (const dos::Result<void> tested = TestRepaired(context); !tested)
     outcome.why = tested.message();
   ClosePopup(ui);
@@ -146,7 +142,6 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
     if (dos.Rename(archive, backup) != dos::Status::kOk) {
       outcome.why = "The damaged original cannot be kept - not replaced";
     } else {
-      int exit_code = -1;
       if (RunCommand(ui, replace, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) != 0 ||
           exit_code != 0 || !FileExists(dos, archive)) {
         outcome.in_place = dos.Rename(backup, archive) == dos::Status::kOk;

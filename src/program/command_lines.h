@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/result.h"
 #include "program/paths.h"
 
 namespace zipnav {
@@ -46,7 +47,7 @@ inline constexpr size_t kDescriptionLimit = 8192;
 // and met a full disk.
 inline constexpr int kPkunzipTooLarge = 3;
 inline constexpr int kPkunzipNoneFound = 11;
-inline constexpr int kPkunzipDiskFull = 50;
+inline constexpr int kPkunzipDiskFull = dos::kExitNoSpace;
 std::string FetchDescriptionLine(std::string_view pkunzip, std::string_view current_path);
 // Test and repair.
 std::string TestLine(std::string_view pkunzip, std::string_view current_path);

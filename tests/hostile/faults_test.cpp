@@ -209,8 +209,8 @@ TEST(FullDisk, PkzipFailsClearlyAndKeepsTheArchive) {
            {"C:\\NEW.ZIP", "D:\\BIG.BIN"}}) {
     Guarded run = RunTool("pkzip", args, disk.root(), disk.root(), env);
     ASSERT_TRUE(run.Clean()) << run.out;
-    EXPECT_NE(run.status, 0) << run.out;
-    EXPECT_TRUE(run.Says("space") || run.Says("Cannot") || run.Says("cannot")) << run.out;
+    EXPECT_EQ(run.status, dos::kExitNoSpace) << run.out;
+    EXPECT_TRUE(run.Says("Not enough disk space")) << run.out;
     ExpectUnchanged(before, disk.root());
   }
   EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
@@ -230,8 +230,8 @@ TEST(FullDisk, PkzipSavingInPlaceFailsClearlyAndKeepsTheArchive) {
   const Snapshot before = Take(disk.root());
   Guarded run = RunTool("pkzip", {"C:\\ARC.ZIP", "D:\\FILE_ID.DIZ"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
-  EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_TRUE(run.Says("space")) << run.out;
+  EXPECT_EQ(run.status, dos::kExitNoSpace) << run.out;
+  EXPECT_TRUE(run.Says("Not enough disk space")) << run.out;
   ExpectUnchanged(before, disk.root());
   EXPECT_TRUE(UnzipTests(disk.root() / "ARC.ZIP"));
 }
@@ -249,8 +249,8 @@ TEST(FullDisk, PkunzipFailsClearlyAndLeavesNoHalfFile) {
   const std::vector<std::string> env = d.Env(disk);
   Guarded run = RunTool("pkunzip", {"D:\\MANY.ZIP", "C:\\OUT\\"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
-  EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_TRUE(run.Says("No space left on device")) << run.out;
+  EXPECT_EQ(run.status, dos::kExitNoSpace) << run.out;
+  EXPECT_TRUE(run.Says("(Not enough disk space)")) << run.out;
   size_t whole = 0;
   for (const auto& entry : fs::directory_iterator(disk.root() / "OUT")) {
     const std::string name = entry.path().filename();
@@ -273,8 +273,8 @@ TEST(FullDisk, PkzipfixFailsClearlyAndLeavesNoRepairedArchive) {
   env.push_back("ZIPNAV_PROGRAM=C:\\DOS\\PKZIPFIX.EXE");
   Guarded run = RunTool("pkzipfix", {"D:\\BIG.ZIP"}, disk.root(), disk.root(), env);
   ASSERT_TRUE(run.Clean()) << run.out;
-  EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_TRUE(run.Says("Cannot")) << run.out;
+  EXPECT_EQ(run.status, dos::kExitNoSpace) << run.out;
+  EXPECT_TRUE(run.Says("Not enough disk space for C:\\DOS\\PKFIXED.ZIP")) << run.out;
   ExpectUnchanged(before, disk.root());
 }
 
@@ -294,8 +294,8 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
     disk.Fill(free_pages);
     Guarded run = RunTool("lha", {"x", "D:\\ARC.LZH", "C:\\"}, disk.root(), disk.root(), d.Env(disk));
     ASSERT_TRUE(run.Clean()) << run.out;
-    EXPECT_NE(run.status, 0) << run.out;
-    EXPECT_TRUE(run.Says("space") || run.Says("disk full")) << run.out;
+    EXPECT_EQ(run.status, dos::kExitNoSpace) << run.out;
+    EXPECT_TRUE(run.Says("Not enough disk space")) << run.out;
     for (const auto& entry : fs::recursive_directory_iterator(disk.root())) {
       if (!entry.is_regular_file()) continue;
       EXPECT_TRUE(own && sources.count(ReadHostFile(entry.path()))) << entry.path() << " is not whole";

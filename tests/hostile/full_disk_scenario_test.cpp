@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <set>
 
 #include "tests/support/commands.h"
@@ -43,6 +44,37 @@ TEST(FullDriveC, ADamagedArchiveIsNeverCalledClean) {
   EXPECT_TRUE(Contains(s.Shown(), "no report")) << s.Shown();
 }
 
+// Room on drive C for the test report but not for the repaired archive: the repair says so,
+// and the archive and drive C stay as they were.
+TEST(FullDriveC, ARepairWithoutRoomSaysSo) {
+  CommandSession s;
+  std::mt19937 noise(7);
+  std::string big(300000, '\0');
+  for (char& byte : big) byte = static_cast<char>(noise());
+  s.MakeZip("BAD.ZIP", {{"NOISE.BIN", big}, {"B.TXT", std::string(3000, 'b')}});
+  s.Damage("BAD.ZIP", "B.TXT");
+  const std::string before = ReadHostFile(s.Files() / "BAD.ZIP");
+  FullDriveC full(s.C(), 8);
+  s.Press({key::kF2, kKeyN, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "Not enough disk space for C:\\DOS\\PKFIXED.ZIP - left as it was"))
+      << s.Shown();
+  EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
+  EXPECT_FALSE(fs::exists(s.C() / "DOS" / "PKFIXED.ZIP"));
+}
+
+// An LHA archive converted on a full drive C: no ZIP, the source kept, and the reason.
+TEST(FullDriveC, AConversionWithoutRoomSaysSo) {
+  CommandSession s;
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s.Files() / "OLD.LZH");
+  FullDriveC full(s.C());
+  s.Press({key::kEnter, kKeyY});
+  s.RunUntilWaiting();
+  EXPECT_TRUE(Contains(s.Shown(), "Not Enough Disk Space On C!")) << s.Shown();
+  EXPECT_TRUE(fs::exists(s.Files() / "OLD.LZH"));
+  EXPECT_FALSE(fs::exists(s.Files() / "OLD.ZIP"));
+}
+
 // Room on drive C for the members but not for the repacked archive: F4 says so, and before it
 // does, everything the run wrote on drive C (the extracted members, the copy, PKZIP's work
 // files) is gone again.
@@ -59,7 +91,8 @@ TEST(FullDriveC, ARepackWithoutRoomLeavesTheArchiveAndNothingOfTheRun) {
   s.Press({key::kF4});
   s.RunUntilWaiting();
   // The shim fills the disk for the tools only, so the step that meets it is the repack.
-  EXPECT_TRUE(Contains(s.Shown(), "The repacked copy could not be made - left as it was")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Shown(), "Not enough disk space on drive C for the repacked copy - left as it was"))
+      << s.Shown();
   EXPECT_EQ(ReadHostFile(s.Files() / "A.ZIP"), before);
   // The running program's instance lock, its mark of a run under way and the last report are
   // its own, not the run's.

@@ -76,7 +76,7 @@ const LHAInputStreamType kInputType = {ReadInput, SkipInput, CloseInput};
 struct Decoded {
   uint64_t length = 0;
   uint16_t crc = 0;
-  bool write_failed = false;
+  int write_error = 0;  // errno of a failed write
 };
 
 // The stored data of one member read straight from the file, for a decoder of our own.
@@ -234,7 +234,7 @@ Decoded Decode(Archive& archive, LHAFileHeader& header, int out) {
     result.crc = UpdateCrc16(result.crc, buf.data(), got);
     result.length += got;
     if (out >= 0 && !dos::WriteAll(out, buf.data(), got)) {
-      result.write_failed = true;
+      result.write_error = errno;
       return result;
     }
   }
@@ -366,6 +366,7 @@ struct ExtractRequest {
 int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
   const bool with_paths = request.with_paths;
   bool failed = false;
+  bool no_space = false;  // a member failed for want of space: what the caller is told
   int chosen = 0;
   struct DatedDir {
     std::vector<std::string> parts;
@@ -419,10 +420,11 @@ int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
     Decoded decoded = Decode(archive, *header, file->get());
     SetTime(file->get(), header->timestamp);
     // The close can be the first to hear of a full disk or a lost network file system.
-    if (!file->Close()) decoded.write_failed = true;
-    std::string problem = decoded.write_failed             ? "write error, disk full?"
-                          : !Intact(*header, decoded)      ? DamageOf(*header, decoded)
-                                                           : "";
+    if (!file->Close() && !decoded.write_error) decoded.write_error = errno;
+    no_space |= dos::IsNoSpace(decoded.write_error);
+    std::string problem = decoded.write_error ? "write error: " + dos::HostErrorText(decoded.write_error)
+                          : !Intact(*header, decoded) ? DamageOf(*header, decoded)
+                                                      : "";
     if (!problem.empty()) {
       tree.Remove(parts);
       std::printf(" Failed   %-24s %s\n", Shown(parts).c_str(), problem.c_str());
@@ -442,7 +444,7 @@ int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
     std::printf(" No member matches the names given\n");
     failed = true;
   }
-  return failed ? 1 : 0;
+  return no_space ? dos::kExitNoSpace : failed ? 1 : 0;
 }
 
 int Main(int argc, char** argv) {
@@ -486,7 +488,7 @@ int Main(int argc, char** argv) {
     std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
     return 1;
   }
-  if (!tools::RoomFor(DeclaredSize(*archive_path, destination.names), *target)) return 1;
+  if (!tools::RoomFor(DeclaredSize(*archive_path, destination.names), *target)) return dos::kExitNoSpace;
   Opened root = SafeTree::OpenRoot(*target);
   if (!root) {
     std::printf("Cannot open the target: %s\n", root.message().c_str());

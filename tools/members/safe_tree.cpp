@@ -16,7 +16,7 @@ namespace {
 dos::Failure Why(std::string_view what, int err) {
   if (err == ELOOP || err == ENOTDIR) return {std::string(what) + ": a link or a file is in the way", err};
   if (err == EEXIST) return {std::string(what) + ": already exists", err};
-  return {std::string(what) + ": " + std::strerror(err), err};
+  return {std::string(what) + ": " + dos::HostErrorText(err), err};
 }
 
 }  // namespace

@@ -49,9 +49,7 @@ constexpr int kTooLarge = 3;
 // The exit codes of an extraction that found no member to extract, and of one that met a
 // full disk, so that a caller can tell "not there" from "could not be written".
 constexpr int kNoneFound = 11;
-constexpr int kDiskFull = 50;
-
-bool DiskFull(int error) { return error == ENOSPC || error == EDQUOT; }
+constexpr int kDiskFull = dos::kExitNoSpace;
 
 // The whole size of the disk a directory is on; what claims more than that is no full disk
 // but a false size.
@@ -220,7 +218,8 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
   for (const Member& m : archive.members()) {
     if (!Selected(m, patterns)) continue;
     chosen.push_back(&m);
-    needed += m.size;
+    // Only what is to be written counts: a damaged or refused member's size says nothing.
+    if (problems[m.index].empty() && m.size <= limit) needed += m.size;
   }
   if (chosen.empty()) {
     PrintLine("No files found to extract");
@@ -266,7 +265,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
     if (m->directory) {
       if (const dos::Result<void> made = out.MakeDirectories(*safe); !made) {
         PrintLine("  Failed: " + shown + " (" + made.message() + ")");
-        status = std::max(status, 1);
+        status = dos::IsNoSpace(made.code()) ? kDiskFull : std::max(status, 1);
       }
       continue;
     }
@@ -286,7 +285,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
         progress.Add(size);
         if (dos::WriteAll(fd, data, size)) return true;
         write_errno = errno;
-        write_error = std::strerror(errno);
+        write_error = dos::HostErrorText(errno);
         return false;
       });
       return check.ok();
@@ -300,7 +299,7 @@ int Extract(const Archive& archive, const std::vector<std::string>& problems,
       PrintLine(TooLarge(shown, limit));
       status = kTooLarge;
     } else {
-      status = DiskFull(write_errno) || DiskFull(placed.code()) ? kDiskFull : std::max(status, 1);
+      status = dos::IsNoSpace(write_errno) || dos::IsNoSpace(placed.code()) ? kDiskFull : std::max(status, 1);
       const std::string why = write_error.empty() ? placed.message() : write_error;
       if (check.outcome == Check::kDamaged && write_error.empty()) PrintLine("  error: " + shown + " (" + check.text + ")");
       else if (check.outcome == Check::kUnsupported) PrintLine("  Skipped: " + shown + " (" + check.text + ")");

@@ -488,7 +488,7 @@ int Run(int argc, char** argv) {
     else
       PrintLine("Failed to write " + shown + ": " + committed.message() +
                 "; the original is untouched");
-    return 1;
+    return dos::IsNoSpace(committed.code()) ? dos::kExitNoSpace : 1;
   }
   if (set_comment) PrintLine("Comment set.");
   return 0;

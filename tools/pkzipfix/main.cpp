@@ -157,6 +157,10 @@ int Run(int argc, char** argv) {
                 "); nothing written");
       return 1;
     }
+    if (!written && dos::IsNoSpace(written.code())) {
+      PrintLine("error: Not enough disk space for " + fixed_shown + "; nothing written");
+      return dos::kExitNoSpace;
+    }
     if (!written) {
       PrintLine("error: Cannot write " + fixed_shown + ": " + written.message());
       return 1;

@@ -219,7 +219,10 @@ dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& sm
   if (!EnterTempDir(work)) return dos::Failure{"C:\\ZIPNAV.TMP cannot be used - not maximized"};
   const int unpacked = work.Run(UnpackLine("pkunzip", archive));
   std::string problem;
-  if (!TempDirHoldsSomething(work.drive_c() / "ZIPNAV.TMP"))
+  int packed = 0;
+  if (unpacked == dos::kExitNoSpace)
+    problem = "Not enough disk space to extract the members - not maximized";
+  else if (!TempDirHoldsSomething(work.drive_c() / "ZIPNAV.TMP"))
     problem = "Nothing could be extracted - not maximized";
   else if (unpacked != 0)
     problem = "Not every member could be extracted - not maximized";
@@ -227,8 +230,9 @@ dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& sm
   // comment stay, each file member is replaced by its repacked self.
   else if (!MakePackingCopy(work.dos(), archive))
     problem = "No room on drive C for the repacked copy - not maximized";
-  else if (work.Run(RepackLine("pkzip", kPackingCopy)) != 0)
-    problem = "The repacked copy could not be made - not maximized";
+  else if ((packed = work.Run(RepackLine("pkzip", kPackingCopy))) != 0)
+    problem = packed == dos::kExitNoSpace ? "Not enough disk space for the repacked copy - not maximized"
+                                          : "The repacked copy could not be made - not maximized";
   LeaveTempDir(work);
   if (!problem.empty()) return dos::Failure{problem};
   const Verdict copy = TestZip(work, kPackingCopy);
@@ -463,7 +467,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   if (options.repair && type == "zip" && outcome.test == "damaged") {
     const std::vector<ListedMember> before = List(work, copy);
     EraseEveryCase(dos, kRepairedArchive);
-    work.Run(RepairLine("pkzipfix", copy));
+    if (work.Run(RepairLine("pkzipfix", copy)) == dos::kExitNoSpace)
+      return fail("Not enough disk space for the repaired archive - left as it was");
     if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
     fs::rename(work.Host(kRepairedArchive), work.Host(copy), ec);
     if (ec) return fail("The repaired archive could not be kept - left as it was");

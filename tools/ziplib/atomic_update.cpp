@@ -231,7 +231,11 @@ dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
   zip_t* zip = archive_.zip();
   bool empty = zip_get_num_entries(zip, 0) == 0;
   if (zip_close(zip) != 0) {
-    Failure why{zip_strerror(zip)};
+    // A full disk in its own words; libzip's text would give the host's.
+    const zip_error_t* error = zip_get_error(zip);
+    const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
+    Failure why{dos::IsNoSpace(system) ? dos::HostErrorText(system) : std::string(zip_strerror(zip)),
+                system};
     zip_discard(zip);
     archive_.release();
     return why;

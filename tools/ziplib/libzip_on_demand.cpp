@@ -147,6 +147,9 @@ ZIPNAV_FORWARD(zip_error_fini, (zip_error_t * error), error)
 ZIPNAV_FORWARD(zip_error_set, (zip_error_t * error, int zip_code, int system_code), error,
                zip_code, system_code)
 ZIPNAV_FORWARD(zip_error_code_zip, (const zip_error_t* error), error)
+ZIPNAV_FORWARD(zip_error_code_system, (const zip_error_t* error), error)
+ZIPNAV_FORWARD(zip_error_system_type, (const zip_error_t* error), error)
+ZIPNAV_FORWARD(zip_get_error, (zip_t * zip), zip)
 ZIPNAV_FORWARD(zip_error_strerror, (zip_error_t * error), error)
 ZIPNAV_FORWARD(zip_error_to_data, (const zip_error_t* error, void* data, zip_uint64_t length),
                error, data, length)

@@ -15,8 +15,16 @@ struct Failure {
   int code = 0;  // the host's errno, or 0
 };
 
+// A full disk or a spent quota: what the user is told as "Not enough disk space".
+bool IsNoSpace(int code);
+// The text of a host error: "Not enough disk space" for IsNoSpace, whatever call met it;
+// strerror's otherwise.
+std::string HostErrorText(int code);
 // "what: " and the text of errno, with errno as the code.
 Failure HostFailure(const std::string& what);
+// The exit code of a tool that failed for want of disk space, which its caller tells apart
+// from other failures (PKUNZIP's "disk full").
+inline constexpr int kExitNoSpace = 50;
 
 template <typename T>
 class [[nodiscard]] Result {
