@@ -119,6 +119,17 @@ TEST(LhaConversion, MacLhaSelfExtractingAndUnixShapesConvert) {
             "b'Hello from a Mac.\\r'\n");
 }
 
+TEST(LhaConversion, AnEmptyDirectoryIsKept) {
+  const auto converted = Over("lzh_made/empty_dir.lzh", "OLD.LZH", {kEnter, kYes, kNo});
+  ToolSession& s = *converted;
+  const ShellRun tested = s.Host("unzip -t OLD.ZIP");
+  EXPECT_EQ(tested.status, 0) << tested.out;
+  EXPECT_EQ(s.Python("import zipfile\n"
+                     "for i in sorted(zipfile.ZipFile('OLD.ZIP').infolist(), key=lambda i: i.filename):\n"
+                     "  print(i.filename, i.is_dir())\n"),
+            "sub/emptydir/ True\nsub/note.txt False\n");
+}
+
 TEST(LhaConversion, AnExistingZipIsNamedAndNothingIsConverted) {
   auto s = std::make_unique<ToolSession>();
   fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "lzh/lha213_lh5.lzh", s->bbs() / "OLD.LHA");

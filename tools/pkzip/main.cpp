@@ -114,6 +114,9 @@ class Collector {
   }
 
   std::vector<NewMember> files;
+  // Folders that hold nothing packed, found by a recursive collection of every file: each is
+  // stored as a folder member so the archive keeps it ("SUB/EMPTY/").
+  std::vector<NewMember> empty_folders;
 
  private:
   void CollectHost(const fs::path& dir, const std::string& mask, const std::string& prefix,
@@ -129,8 +132,12 @@ class Collector {
         files.push_back({prefix + e.host, host, st.st_mtime, st.st_mode & 0777,
                          static_cast<uint64_t>(st.st_size)});
       // A linked directory could lead out of the tree or round in a loop.
-      if (recurse && S_ISDIR(st.st_mode) && !fs::is_symlink(host))
+      if (recurse && S_ISDIR(st.st_mode) && !fs::is_symlink(host)) {
+        const size_t before = files.size() + empty_folders.size();
         CollectHost(host, mask, prefix + e.host + "/", true);
+        if (files.size() + empty_folders.size() == before && (mask == "*.*" || mask == "*"))
+          empty_folders.push_back({prefix + e.host + "/", host, st.st_mtime, st.st_mode & 0777, 0});
+      }
     }
   }
 
@@ -249,6 +256,20 @@ dos::Result<void> AddMember(zip_t* zip, ziplib::NameIndex& index_by_name, const 
   }
   if (zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
                                        static_cast<zip_uint32_t>(S_IFREG | file.mode) << 16) != 0)
+    return dos::Failure{zip_strerror(zip)};
+  return {};
+}
+
+// A folder member, unless the archive has one of that name already.
+dos::Result<void> AddFolder(zip_t* zip, ziplib::NameIndex& index_by_name, const NewMember& folder) {
+  if (index_by_name.Take(folder.name)) return {};
+  ziplib::StoredName stored = ziplib::StoreName(folder.name);
+  const zip_int64_t added = zip_dir_add(zip, stored.bytes.c_str(), stored.utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+  if (added < 0) return dos::Failure{zip_strerror(zip)};
+  const auto index = static_cast<zip_uint64_t>(added);
+  if (zip_file_set_mtime(zip, index, folder.mtime, 0) != 0 ||
+      zip_file_set_external_attributes(zip, index, 0, ZIP_OPSYS_UNIX,
+                                       (static_cast<zip_uint32_t>(S_IFDIR | folder.mode) << 16) | 0x10) != 0)
     return dos::Failure{zip_strerror(zip)};
   return {};
 }
@@ -414,7 +435,7 @@ int Run(int argc, char** argv) {
   std::vector<std::string> small_names;
   uint64_t new_bytes = 0;
   for (const auto& file : collector.files) new_bytes += file.size;
-  if (existed && !set_comment && !o.count("ex") && new_bytes <= kSmallUpdate)
+  if (existed && !set_comment && !o.count("ex") && new_bytes <= kSmallUpdate && collector.empty_folders.empty())
     for (const auto& file : collector.files) small_names.push_back(file.name);
   ziplib::AtomicUpdate update(*target, small_names);
   if (!update.ok()) {
@@ -466,6 +487,12 @@ int Run(int argc, char** argv) {
     if (level == kMaximumLevel) maximum.insert(ziplib::StoreName(file.name).bytes);
     total += file.size;
   }
+  for (const NewMember& folder : collector.empty_folders)
+    if (const dos::Result<void> added = AddFolder(zip, index_by_name, folder); !added) {
+      PrintLine("Failed: " + ziplib::ReportName(folder.name) + ": " + added.message() + "; " + shown +
+                " left as it was");
+      return 1;
+    }
   std::sort(write_order.begin(), write_order.end());
   std::vector<size_t> ids;
   for (const auto& [index, id] : write_order) ids.push_back(id);

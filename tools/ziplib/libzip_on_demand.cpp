@@ -103,6 +103,10 @@ ZIPNAV_FORWARD(zip_file_rename,
                (zip_t * zip, zip_uint64_t index, const char* name, zip_flags_t flags), zip,
                index, name, flags)
 ZIPNAV_FORWARD(zip_delete, (zip_t * zip, zip_uint64_t index), zip, index)
+ZIPNAV_FORWARD(zip_dir_add, (zip_t * zip, const char* name, zip_flags_t flags), zip, name, flags)
+ZIPNAV_FORWARD(zip_file_set_mtime,
+               (zip_t * zip, zip_uint64_t index, time_t mtime, zip_flags_t flags), zip, index,
+               mtime, flags)
 ZIPNAV_FORWARD(zip_file_set_dostime,
                (zip_t * zip, zip_uint64_t index, zip_uint16_t time, zip_uint16_t date,
                 zip_flags_t flags),
