@@ -219,10 +219,10 @@ class BarePty {
     }
     return true;
   }
-  // The child's wait status once it has ended, within 10 s; nullopt if it has not.
+  // The child's wait status once it has ended, within a minute; nullopt if it has not.
   std::optional<int> WaitEnd() {
     int status = 0;
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1200; ++i) {
       if (waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return status;

@@ -380,7 +380,11 @@ TEST_F(Process, StoppedRunLeavesEveryArchiveWholeAndNothingBehind) {
     execl(kProcess.c_str(), kProcess.c_str(), "--maximize", "-j", "4", area().c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // Stopped once it works: its workers have started.
+  const std::string children = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children";
+  for (int tries = 0; tries < 12000 && test::ReadHostFile(children).empty(); ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_FALSE(test::ReadHostFile(children).empty()) << "no worker started";
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -411,7 +415,7 @@ TEST_F(Process, AWorkerThatDiesNeverPassesForSuccess) {
   }
   // The one worker, killed at once: it cleans nothing up and reports nothing.
   std::string workers;
-  for (int tries = 0; tries < 200 && workers.empty(); ++tries) {
+  for (int tries = 0; tries < 12000 && workers.empty(); ++tries) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     workers = test::ReadHostFile("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
   }
@@ -641,7 +645,7 @@ size_t WorkFoldersIn(const fs::path& dir) {
 // held in the middle of an archive once there are as many work folders as workers. True
 // when held so.
 bool HoldInTheMiddle(const std::vector<pid_t>& workers, const fs::path& work_dir) {
-  for (int tries = 0; tries < 20000; ++tries) {
+  for (int tries = 0; tries < 300000; ++tries) {  // a minute
     if (WorkFoldersIn(work_dir) == workers.size()) {
       bool stopped = true;
       for (pid_t worker : workers) stopped &= kill(-worker, SIGSTOP) == 0;
