@@ -1,6 +1,6 @@
 // A mutated archive through pkzipfix: it ends with a clean status, says "error" exactly
 // when something was lost, leaves no work file behind, and what it writes is an archive
-// that is sound in structure and whose every member tests intact.
+// that is sound in structure and of which no member tests damaged.
 #include <cstdlib>
 
 #include "fuzz/tool_harness.h"
@@ -41,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zipnav::tools::Progress progress;  // no program reads it here
   const auto report =
       zipnav::pkunzip::TestMembers(fixed, structure, archive->zip(), progress);
+  // Members copied unchecked (encrypted, methods the tester does not decode) stay so.
   for (const auto& check : report.results)
-    if (!check.ok()) std::abort();
+    if (check.outcome == zipnav::ziplib::Check::kDamaged) std::abort();
   return 0;
 }

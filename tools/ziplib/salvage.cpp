@@ -220,6 +220,18 @@ std::optional<Found> KeepUnchecked(Found f, std::span<const uint8_t> rest, uint6
   return f;
 }
 
+constexpr uint16_t kAesMethod = 99, kAesExtraId = 0x9901;
+constexpr size_t kAesFieldSize = 7;  // version, vendor "AE", key strength, the real method
+
+bool HasAesField(std::span<const uint8_t> extra) {
+  bool found = false;
+  WalkExtraBlocks(extra, [&](uint16_t id, std::span<const uint8_t> data) {
+    found |= id == kAesExtraId && data.size() == kAesFieldSize;
+    return true;
+  });
+  return found;
+}
+
 // Reads the member at offset; next is where scanning goes on. Nothing when it is no member.
 std::optional<Found> ReadCandidate(std::span<const uint8_t> file, size_t offset, size_t& next) {
   Found f;
@@ -249,6 +261,12 @@ std::optional<Found> ReadCandidate(std::span<const uint8_t> file, size_t offset,
   f.name = HostName(f.stored);
   ApplyZip64(file.subspan(offset + kLocalSize + name_length, extra_length), {&f.size, &packed});
   std::span<const uint8_t> rest = file.subspan(data_start);
+  // AES data is read through its field (key size, real method); without it readers refuse
+  // the whole archive, so such a member cannot be kept.
+  if (f.method == kAesMethod && !HasAesField(file.subspan(offset + kLocalSize + name_length, extra_length))) {
+    f.problem = "AES member without its AES field";
+    return f;
+  }
   if (!Checkable(f, packed)) return KeepUnchecked(std::move(f), rest, packed, zip64, data_start, next);
   size_t descriptor = 0;
   if (flags & kDescriptorFlag) {

@@ -355,3 +355,34 @@ open('ARC.ZIP', 'wb').write(bytes(data))
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// An AES member whose AES field is missing makes readers refuse the archive: the repair
+// counts it lost and keeps the rest readable.
+TEST(Pkzipfix, AnAesMemberWithoutItsFieldIsLostAndTheRestReadable) {
+  Drive c;
+  c.Host("mkdir DOS");
+  ASSERT_EQ(c.Python(R"(
+import zipfile
+with zipfile.ZipFile('ARC.ZIP', 'w') as z:
+    z.writestr('GOOD.TXT', b'good data')
+    z.writestr('AES.TXT', b'not really encrypted')
+data = bytearray(open('ARC.ZIP', 'rb').read())
+for sig, method in ((b'PK\x03\x04', 8), (b'PK\x01\x02', 10)):
+    at = data.find(sig, data.find(b'AES.TXT') - 60)
+    data[at + method] = 99
+open('ARC.ZIP', 'wb').write(bytes(data))
+)").status, 0);
+  Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_TRUE(Contains(fix.out, "AES.TXT (AES member without its AES field)")) << fix.out;
+  EXPECT_NE(fix.status, 0);
+  Ran tested = c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"});
+  EXPECT_EQ(tested.status, 0) << tested.out;
+  EXPECT_TRUE(Contains(tested.out, "GOOD.TXT")) << tested.out;
+  EXPECT_EQ(c.Host("unzip -tq DOS/PKFIXED.ZIP").status, 0);
+}
+
+}  // namespace
+}  // namespace zipnav::test
