@@ -395,10 +395,14 @@ Written Describe(std::span<const uint8_t> file, const Found& m) {
             std::span(h + kLocalSize + name_length, Get16(h + local::kExtraLength)), {}, {}};
   const size_t data = static_cast<size_t>(m.packed.data() - file.data());
   const size_t end = data + m.packed.size() + m.descriptor;
-  // A name flagged UTF-8 that is none is CP437 (readers refuse the archive otherwise): its
-  // header is made anew without the flag, its data and descriptor copied as they are.
-  if (!m.rewritten && (m.flags & kUtf8Flag) && !members::IsValidUtf8(w.name)) {
-    w.flags = m.flags & ~kUtf8Flag;
+  // A header readers would refuse is made anew, the data and descriptor copied as they are:
+  // a name flagged UTF-8 that is none is CP437, and an extra field that does not hold
+  // whole blocks goes.
+  const bool false_utf8 = (m.flags & kUtf8Flag) && !members::IsValidUtf8(w.name);
+  const bool extra_whole = WalkExtraBlocks(w.local_extra, [](uint16_t, std::span<const uint8_t>) { return true; }).has_value();
+  if (!extra_whole) w.local_extra = {};
+  if (!m.rewritten && (false_utf8 || !extra_whole)) {
+    if (false_utf8) w.flags = m.flags & ~kUtf8Flag;
     w.local = Field32(kLocalSignature) + Field16(w.version) + Field16(w.flags) + Field16(w.method) +
               Field16(m.dos_time) + Field16(m.dos_date) + Field32(m.crc) + Field32(Saturated(w.packed)) +
               Field32(Saturated(w.size)) + Field16(w.name.size()) + Field16(w.local_extra.size()) + w.name +

@@ -328,29 +328,45 @@ open('SHARED.ZIP', 'wb').write(data)
 namespace zipnav::test {
 namespace {
 
-// A CP437 name flagged as UTF-8 (an old packer's mistake) makes libzip and pkunzip refuse
-// the archive; the repaired copy keeps the name's bytes without the flag, and the data as it was.
-TEST(Pkzipfix, ANameFlaggedUtf8ThatIsNoneComesOutAsCp437) {
-  Drive c;
-  c.Host("mkdir DOS");
-  c.Write("SRC/CAFE.TXT", "second");
-  ASSERT_EQ(c.Host("zip -q -0 -X ../ARC.ZIP CAFE.TXT", "SRC").status, 0);
-  // The name becomes "CAF\x82.TXT" (CP437 e acute) and the UTF-8 flag is set, in both headers.
-  ASSERT_EQ(c.Python(R"(
-data = bytearray(open('ARC.ZIP', 'rb').read())
-for sig, flags, name in ((b'PK\x03\x04', 7, 30), (b'PK\x01\x02', 9, 46)):
-    at = data.find(sig)
-    data[at + flags] |= 0x08  # bit 11 of the flags
-    data[at + name + 3] = 0x82
-open('ARC.ZIP', 'wb').write(bytes(data))
-)").status, 0);
-  c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
-  ASSERT_TRUE(fs::exists(c / "DOS/PKFIXED.ZIP"));
-  Ran tested = c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"});
-  EXPECT_EQ(tested.status, 0) << tested.out;
-  EXPECT_EQ(c.Host("unzip -tq DOS/PKFIXED.ZIP").status, 0);
-  const std::string fixed = ReadHostFile(c / "DOS/PKFIXED.ZIP");
-  EXPECT_NE(fixed.find("CAF\x82.TXTsecond"), std::string::npos);
+// Headers readers refuse, around data that is whole: the repaired copy gets a header made
+// anew and keeps the data as it was. A CP437 name flagged UTF-8 (an old packer's mistake)
+// keeps its bytes without the flag; an extra field that does not hold whole blocks goes.
+TEST(Pkzipfix, AHeaderReadersRefuseIsMadeAnewAroundTheData) {
+  struct Case {
+    const char* what;
+    const char* python;  // changes `data`, the bytes of an archive holding CAFE.TXT, stored
+    std::string kept_name;
+  };
+  const Case cases[] = {
+      {"a CP437 name flagged UTF-8",
+       "for sig, flags, name in ((b'PK\\x03\\x04', 7, 30), (b'PK\\x01\\x02', 9, 46)):\n"
+       "    at = data.find(sig)\n"
+       "    data[at + flags] |= 0x08  # bit 11 of the flags\n"
+       "    data[at + name + 3] = 0x82  # CP437 e acute\n",
+       "CAF\x82.TXT"},
+      {"an extra field of a block cut short",
+       "junk = b'\\x77\\x77\\x09\\x00\\x01'\n"
+       "data[28:30] = len(junk).to_bytes(2, 'little')\n"
+       "data[30 + 8:30 + 8] = junk\n"
+       "end = data.rfind(b'PK\\x05\\x06')\n"
+       "cd = int.from_bytes(data[end + 16:end + 20], 'little') + len(junk)\n"
+       "data[end + 16:end + 20] = cd.to_bytes(4, 'little')\n",
+       "CAFE.TXT"},
+  };
+  for (const Case& c : cases) {
+    Drive drive;
+    drive.Host("mkdir DOS");
+    drive.Write("SRC/CAFE.TXT", "second");
+    ASSERT_EQ(drive.Host("zip -q -0 -X ../ARC.ZIP CAFE.TXT", "SRC").status, 0);
+    ASSERT_EQ(drive.Python("data = bytearray(open('ARC.ZIP', 'rb').read())\n" + std::string(c.python) +
+                           "open('ARC.ZIP', 'wb').write(bytes(data))\n").status, 0) << c.what;
+    drive.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+    ASSERT_TRUE(fs::exists(drive / "DOS/PKFIXED.ZIP")) << c.what;
+    Ran tested = drive.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"});
+    EXPECT_EQ(tested.status, 0) << c.what << "\n" << tested.out;
+    EXPECT_EQ(drive.Host("unzip -tq DOS/PKFIXED.ZIP").status, 0) << c.what;
+    EXPECT_NE(ReadHostFile(drive / "DOS/PKFIXED.ZIP").find(c.kept_name + "second"), std::string::npos) << c.what;
+  }
 }
 
 }  // namespace
