@@ -154,19 +154,19 @@ std::optional<std::string> FetchDescription(Workspace& work, std::string_view ar
 
 // An upload's description from an archive of any kind: FILE_ID.DIZ, else DESC.SDI, from
 // the top of the archive, of at most kDescriptionLimit bytes; nullopt when it has neither.
+// Both are fetched by one run of the tool, as Enter fetches FILE_ID.DIZ alone.
 std::optional<std::string> FetchUploadDescription(Workspace& work, const std::string& type,
                                                   std::string_view archive) {
-  if (type == "zip")
-    if (std::optional<std::string> text = FetchDescription(work, archive)) return text;
   dos::Machine& dos = work.dos();
-  for (const std::string name : {"FILE_ID.DIZ", "DESC.SDI"}) {
-    if (type == "zip" && name == "FILE_ID.DIZ") continue;
-    const std::string work_file = "c:\\" + name;
-    if (!EraseEveryCase(dos, work_file)) return std::nullopt;
-    const std::string limit = " -o -limit=" + std::to_string(kDescriptionLimit);
-    work.Run(type == "zip" ? "pkunzip " + std::string(archive) + limit + " " + name + " c:\\ >nul"
-                           : ToolOf(type) + " e " + std::string(archive) + " c:\\ " + name + " >nul");
-    const std::optional<fs::path> host = FileExists(dos, work_file) ? dos.Resolve(work_file) : std::nullopt;
+  const std::string names[] = {"c:\\FILE_ID.DIZ", "c:\\DESC.SDI"};
+  for (const std::string& name : names)
+    if (!EraseEveryCase(dos, name)) return std::nullopt;
+  const std::string members = " file_id.diz desc.sdi";
+  work.Run(type == "zip" ? "pkunzip " + std::string(archive) + " -o -limit=" +
+                               std::to_string(kDescriptionLimit) + members + " c:\\ >nul"
+                         : ToolOf(type) + " e " + std::string(archive) + " c:\\" + members + " >nul");
+  for (const std::string& name : names) {
+    const std::optional<fs::path> host = FileExists(dos, name) ? dos.Resolve(name) : std::nullopt;
     std::error_code ec;
     if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec) return ReadFile(*host);
   }
