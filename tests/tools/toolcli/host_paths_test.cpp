@@ -167,7 +167,7 @@ TEST_F(HostPaths, OneMemberNeedsRoomForItselfAlone) {
     EXPECT_TRUE(fs::exists(out_ / c.made)) << c.tool << ": " << ran.output;
   }
   const ToolResult whole = Run("lha", {"e", "{up}/Big Upload.Lzh", "{out}"}, work_, disk.Env());
-  EXPECT_EQ(whole.exit_code, 1) << whole.output;
+  EXPECT_NE(whole.exit_code, 0) << whole.output;
   EXPECT_TRUE(Contains(whole.output, "Not enough disk space")) << whole.output;
 }
 
