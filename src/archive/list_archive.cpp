@@ -135,8 +135,10 @@ void ShowExtracted(Context& context, const std::string& saved_dir) {
   Ui& ui = context.ui;
   dos::Machine& dos = context.platform.dos;
   ShowCenteredMessage(ui, 9, "Searching", "  Please Wait....", 2);
+  int exit_code = 0;
   RunCommand(ui, ExtractTextFilesLine(context.paths.pkunzip, context.panel->CurrentPath()),
-             kSwapTextFiles);
+             kSwapTextFiles, TerminalUse::kKeepScreen, &exit_code);
+  const bool too_large = exit_code == kPkunzipTooLarge;
 
   std::unique_ptr<DirList> list = CreateNfoList(context);
   list->SetMasks({"c:\\zipnav.tmp\\*.*", std::string(kNoMatch), std::string(kNoMatch),
@@ -154,6 +156,13 @@ void ShowExtracted(Context& context, const std::string& saved_dir) {
   ClosePopup(ui);
 
   if (count >= 2) {
+    if (too_large) {
+      ShowCenteredMessage(ui, 15, "TextView", " Some Too Large To View (>" +
+                                                  std::to_string(kTextViewLimitMiB) + "MB)", 2);
+      AttentionTone(context.platform.speaker);
+      context.platform.keyboard.ReadKey();
+      ClosePopup(ui);
+    }
     BrowseTextFiles(context, *list);
     list->Close();
     list.reset();
@@ -163,7 +172,13 @@ void ShowExtracted(Context& context, const std::string& saved_dir) {
     ClosePopup(ui);
   } else {
     list.reset();
-    ShowCenteredMessage(ui, 12, "TextView", " No Visual Files Found!!", 2);
+    // Why nothing came out, when it was not for want of text files.
+    ShowCenteredMessage(ui, 12, "TextView",
+                        too_large                            ? " Too Large To View (>" +
+                                                                   std::to_string(kTextViewLimitMiB) + "MB)"
+                        : exit_code == kPkunzipDiskFull      ? " Not Enough Space On C!"
+                                                             : " No Visual Files Found!!",
+                        2);
     AttentionPause(context.platform.speaker);
     dos.ChangeDir(saved_dir);
     RemoveTempDir(context);

@@ -97,8 +97,8 @@ std::string ListLine(std::string_view pkunzip, std::string_view current_path) {
 }
 
 std::string ExtractTextFilesLine(std::string_view pkunzip, std::string_view current_path) {
-  return Concat(
-      {pkunzip, " -o ", current_path, " *.diz *.nfo *.txt *.doc read*.* c:\\zipnav.tmp > nul"});
+  return Concat({pkunzip, " -o -limit=", std::to_string(kTextViewLimitMiB), "M ", current_path,
+                 " *.diz *.nfo *.txt *.doc read*.* c:\\zipnav.tmp > nul"});
 }
 
 std::string RemoveTextTempDirLine(std::string_view deltree) {

@@ -57,6 +57,9 @@ std::string ReplaceLine(std::string_view move, std::string_view current_path);
 std::string TestRepairedLine(std::string_view pkunzip);
 // Contents and text-file views.
 std::string ListLine(std::string_view pkunzip, std::string_view current_path);
+// Alt+V unpacks no text file larger than this (in MiB), whatever the archive claims: enough
+// for any read-me, never what fills drive C.
+inline constexpr int kTextViewLimitMiB = 4;
 std::string ExtractTextFilesLine(std::string_view pkunzip, std::string_view current_path);
 std::string RemoveTextTempDirLine(std::string_view deltree);
 // Maximum-compression repack.

@@ -294,6 +294,52 @@ TEST(ViewTextFiles, ListsOnlyTheExtractedTextFiles) {
   EXPECT_EQ(s.h.screen.At(48, 15).ch, 0xBE);
 }
 
+// 5 MiB of text in a few KiB, beside a small read-me when asked; lying, it declares 100
+// bytes in both its headers.
+void MakeHugeText(const CommandSession& s, bool small_beside, bool lying) {
+  const ShellRun made = RunShell("cd " + ShellQuote(s.Files().string()) + R"( && python3 -c "
+import struct, zipfile
+with zipfile.ZipFile('A.ZIP', 'w', zipfile.ZIP_DEFLATED) as z:
+    z.writestr('HUGE.TXT', 'all work and no play\n' * 250000)
+    if )" + (small_beside ? "True" : "False") + R"(: z.writestr('README.TXT', 'read me')
+if )" + (lying ? "True" : "False") + R"(:
+    data = bytearray(open('A.ZIP', 'rb').read())
+    struct.pack_into('<I', data, 22, 100)
+    struct.pack_into('<I', data, data.find(b'PK\x01\x02') + 24, 100)
+    open('A.ZIP', 'wb').write(data)
+")");
+  ASSERT_EQ(made.status, 0) << made.out;
+}
+
+// A text file that unpacks past the viewing bound is never written out whole, whether its
+// size is told truly or falsely (then it is a damaged member); the user is told when it is
+// too large, and what fits is still listed.
+TEST(ViewTextFiles, AFileTooLargeToViewIsNeverUnpacked) {
+  for (bool lying : {false, true}) {
+    SCOPED_TRACE(lying ? "its size told falsely" : "its size told truly");
+    CommandSession s;
+    MakeHugeText(s, true, lying);
+    s.Press({key::kAltV});
+    s.RunUntilWaiting();
+    EXPECT_EQ(Contains(s.Shown(), " Some Too Large To View (>4MB)"), !lying) << s.Shown();
+    EXPECT_FALSE(fs::exists(s.C() / "ZIPNAV.TMP" / "HUGE.TXT"));
+    CommandSession listed;
+    MakeHugeText(listed, true, lying);
+    listed.Press(lying ? std::vector<uint16_t>{key::kAltV} : std::vector<uint16_t>{key::kAltV, key::kEnter});
+    listed.RunUntilWaiting();
+    EXPECT_EQ(NfoRows(listed), (std::vector<std::string>{"readme.txt"})) << listed.Shown();
+  }
+  // Alone, it ends as "No Visual Files Found!!" would, with the reason instead.
+  CommandSession alone;
+  MakeHugeText(alone, false, false);
+  alone.Press({key::kAltV});
+  SilentWatch watch(alone.h, " Too Large To View (>4MB)");
+  Platform platform{*alone.h.dos, alone.h.screen, alone.h.keyboard, watch, watch};
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+  EXPECT_GE(watch.shown_ms, 200u);
+  EXPECT_FALSE(fs::exists(alone.C() / "ZIPNAV.TMP"));
+}
+
 TEST(ViewTextFiles, EnterShowsAFileAndEscRemovesTheTemporaryDirectory) {
   CommandSession s;
   s.MakeZip("A.ZIP", kMixed);

@@ -74,8 +74,9 @@ TEST(CommandLines, AreBuiltExactlyAsTheTableShows) {
       {ListLine(pkunzip, current),
        "C:\\DOS\\PKUNZIP.EXE -c -v C:\\FILES\\ARC.ZIP > c:\\file_id.diz "},
       {ExtractTextFilesLine(pkunzip, current),
-       "C:\\DOS\\PKUNZIP.EXE -o C:\\FILES\\ARC.ZIP *.diz *.nfo *.txt *.doc read*.* "
+       "C:\\DOS\\PKUNZIP.EXE -o -limit=4M C:\\FILES\\ARC.ZIP *.diz *.nfo *.txt *.doc read*.* "
        "c:\\zipnav.tmp > nul"},
+      {TestRepairedLine(pkunzip), "C:\\DOS\\PKUNZIP.EXE -t c:\\dos\\pkfixed.zip >> c:\\file_id.diz"},
       {RemoveTextTempDirLine(deltree), "C:\\DOS\\DELTREE.EXE /y c:\\zipnav.tmp >nul"},
       {UnpackLine(pkunzip, current), "C:\\DOS\\PKUNZIP.EXE -o C:\\FILES\\ARC.ZIP \\zipnav.tmp > nul"},
       {UnpackFromFolderLine(pkunzip, "ARC.ZIP"),

@@ -41,7 +41,7 @@ constexpr const char* kUsage =
     "  -v  list the archive (with or without -c; --json: one JSON object a line)\n"
     "  -c  extract to the screen\n"
     "  -d  restore the stored directories (always done)\n"
-    "  -limit=N  extract no member larger than N bytes\n"
+    "  -limit=N  extract no member larger than N bytes (NK: KiB, NM: MiB)\n"
     "  -h  this help (also --help)";
 
 // The exit code when a member was refused for being larger than -limit allows.
@@ -320,9 +320,15 @@ int Run(int argc, char** argv) {
   uint64_t limit = UINT64_MAX;
   for (const auto& option : o) {
     if (option.starts_with("limit=")) {
+      // Bytes, or KiB and MiB with K or M after the number: a DOS command line is short.
       char* end = nullptr;
       limit = std::strtoull(option.c_str() + 6, &end, 10);
-      if (end != option.c_str() + option.size() || option.size() == 6) {
+      const char* const last = option.c_str() + option.size();
+      if (end + 1 == last && (*end == 'k' || *end == 'K' || *end == 'm' || *end == 'M')) {
+        limit <<= (*end == 'k' || *end == 'K') ? 10 : 20;
+        ++end;
+      }
+      if (end != last || option.size() == 6 || !std::isdigit(static_cast<unsigned char>(option[6]))) {
         PrintLine("PKUNZIP: -limit needs a number of bytes");
         return 2;
       }

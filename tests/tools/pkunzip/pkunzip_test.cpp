@@ -318,8 +318,18 @@ open('LIAR.ZIP', 'wb').write(data)
   EXPECT_FALSE(fs::exists(c / "OUT/FILE_ID.DIZ")) << liar.out;
   EXPECT_EQ(fs::directory_iterator(c / "OUT")->path().filename(), "SMALL.TXT");
 
-  EXPECT_EQ(c.Run("pkunzip", {"-limit=", "BIG.ZIP"}).status, 2);
   EXPECT_EQ(c.Run("pkunzip", {"-limit=8192", "BIG.ZIP", "SMALL.TXT", "OUT\\", "-o"}).status, 0);
+  // The limit in KiB or MiB, as a short command line needs it; nothing else is a limit.
+  const std::pair<const char*, int> limits[] = {{"-limit=8K", 3}, {"-limit=8k", 3}, {"-limit=98K", 0},
+                                                {"-limit=1M", 0},  {"-limit=", 2},   {"-limit=K", 2},
+                                                {"-limit=8KB", 2}, {"-limit=-1", 2}};
+  for (const auto& [option, status] : limits) {
+    fs::remove_all(c / "OUT");
+    c.Host("mkdir OUT");
+    Ran ran = c.Run("pkunzip", {option, "BIG.ZIP", "FILE_ID.DIZ", "OUT\\"});
+    EXPECT_EQ(ran.status, status) << option << "\n" << ran.out;
+    EXPECT_EQ(fs::exists(c / "OUT/FILE_ID.DIZ"), status == 0) << option;
+  }
 }
 
 TEST(Pkunzip, ListColumnsHoldForTheLargestSizes) {
