@@ -79,6 +79,7 @@ struct RepairOutcome {
   bool ran = false;
   bool replaced = false;
   bool in_place = true;
+  bool stopped = false;  // by the user
   std::string why;
 };
 
@@ -128,15 +129,20 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
   outcome.ran = true;
   // Stopped, whatever PKZIPFIX left is never put in the archive's place.
   int exit_code = -1;
+  // "  Please Wait.." then the percentage, as the test's popup shows it.
   if (RunCommand(ui, repair, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code,
-                 Step{.stoppable = true}) == kCommandStopped)
+                 Step{46, 14, 0x4F, true}) == kCommandStopped) {
     outcome.why = "Stopped - not repaired";
+    outcome.stopped = true;
+  }
   else if (exit_code == dos::kExitNoSpace)
     outcome.why = "Not enough disk space for C:\\DOS\\PKFIXED.ZIP - left as it was";
   else if (!FileExists(dos, kRepairedArchive))
     outcome.why = "Nothing could be recovered - left as it was";
-  else if (const dos::Result<void> tested = TestRepaired(context); !tested)
+  else if (const dos::Result<void> tested = TestRepaired(context); !tested) {
     outcome.why = tested.message();
+    outcome.stopped = outcome.why == "Stopped - not repaired";
+  }
   ClosePopup(ui);
   if (outcome.why.empty()) {
     if (dos.Rename(archive, backup) != dos::Status::kOk) {
@@ -199,7 +205,8 @@ void HandleDamaged(Context& context, const std::string& archive) {
 
   if (Ask(context, 16, "ZIP Test Failure", " Attempt to fix the ZIP (y/n) ?", 55)) {
     const RepairOutcome repaired = Repair(context, archive);
-    if (!repaired.replaced) ShowRefusal(ui, archive, repaired.why);
+    if (repaired.stopped) ShowStopped(ui, archive, repaired.why);
+    else if (!repaired.replaced) ShowRefusal(ui, archive, repaired.why);
     KeyClick(platform.speaker);
     // A repair refused before it ran has no report to show.
     if (repaired.ran && Ask(context, 15, repaired.replaced ? "Fix Complete" : "Fix Failed",

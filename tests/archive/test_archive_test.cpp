@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <functional>
+#include <set>
 
+#include "app/program.h"
 #include "tests/support/commands.h"
 #include "tests/support/shell.h"
 
@@ -37,6 +39,32 @@ TEST(TestArchive, AKeyTypedWhileTheTestRunsAnswersNoLaterQuestion) {
 }
 
 // Each prefix of the dialogue, and what the screen shows when it waits after it.
+// The figures the Fixing popup's line shows, as each frame goes out.
+class FixingWatch : public FrameWatch {
+ public:
+  using FrameWatch::FrameWatch;
+  std::set<std::string> shown;
+
+ private:
+  void Look() override {
+    if (RowText(h_.screen, 13).find("Fixing") == std::string::npos) return;
+    const std::string figure = RowText(h_.screen, 14, 46, 4);
+    if (figure.ends_with("%")) shown.insert(figure);
+  }
+};
+
+TEST(TestArchive, TheFixingLineShowsTheRepairsPercentage) {
+  CommandSession s;
+  s.MakeZip("BAD.ZIP", kThree);
+  s.Damage("BAD.ZIP", "B.TXT");
+  FixingWatch watch(s.h);
+  Platform platform{*s.h.dos, s.h.screen, s.h.keyboard, watch, watch};
+  s.Press({key::kF2, kKeyN, kKeyY});
+  EXPECT_THROW(RunProgram(platform, {"-n"}), ScriptExhausted);
+  // A small archive's repair ends within one look, so only its last figure is sure.
+  EXPECT_TRUE(watch.shown.contains("100%")) << ::testing::PrintToString(watch.shown);
+}
+
 TEST(TestArchive, ADamagedZipLeadsThroughReportRepairAndRepairReport) {
   struct Step {
     std::vector<uint16_t> keys;
@@ -106,6 +134,11 @@ TEST(TestArchive, ARepairStoppedWithEscThenYLeavesTheArchiveAsItWas) {
   s.Press({kKeyY});
   s.RunUntilWaiting();
   EXPECT_EQ(ReadHostFile(s.Files() / "BAD.ZIP"), before);
+  // A stop the user asked for is no error, and the work is no longer going on.
+  EXPECT_TRUE(Contains(s.Shown(), "Stopped - not repaired")) << s.Shown();
+  EXPECT_TRUE(Contains(s.Row(12), "Stopped")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "ERROR!")) << s.Shown();
+  EXPECT_FALSE(Contains(s.Shown(), "Please Wait")) << s.Shown();
 }
 
 TEST(TestArchive, DecliningTheRepairLeavesTheArchiveAsItWas) {

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "oldzip/oldzip.h"
+#include "tools/toolcli/progress.h"
 #include "tools/toolcli/toolcli.h"
 #include "ziplib/decode.h"
 #include "ziplib/mapped_file.h"
@@ -122,7 +123,13 @@ int Run(int argc, char** argv) {
     return 1;
   }
   PrintLine("Fixing ZIP: " + shown);
-  ziplib::Salvage salvage = ziplib::ScanLocalHeaders(mapping.bytes());
+  // The scan reads the file once and the repaired copy writes about as much again.
+  tools::Progress progress;
+  const uint64_t size = mapping.bytes().size();
+  progress.SetTotal(2 * size + 1);
+  ziplib::Salvage salvage =
+      ziplib::ScanLocalHeaders(mapping.bytes(), [&](uint64_t reached) { progress.Set(reached); });
+  progress.Set(size);
   if (!mapping.intact()) {
     PrintLine(std::string("error: cannot read ") + shown + " (" + ziplib::kCutShort + ")");
     return 1;
@@ -150,7 +157,8 @@ int Run(int argc, char** argv) {
   const bool replacing = fs::exists(fs::symlink_status(fixed_host));
   if (!kept.empty()) {
     const dos::Result<void> written =
-        ziplib::WriteSalvaged(fixed_host, mapping, kept, salvage.comment.value_or(""));
+        ziplib::WriteSalvaged(fixed_host, mapping, kept, salvage.comment.value_or(""),
+                              [&](uint64_t written) { progress.Set(size + std::min(written, size)); });
     // Members copied from a file cut short meanwhile would hold zeros: no such repair is kept.
     if (!mapping.intact()) {
       PrintLine(std::string("error: cannot read ") + shown + " (" + ziplib::kCutShort +
@@ -167,6 +175,8 @@ int Run(int argc, char** argv) {
     }
   }
 
+  progress.Set(2 * size + 1);
+  progress.Clear();
   // Names in capitals, so that the lower-case word marking a loss comes only from a loss.
   size_t unchecked = 0;
   for (const auto& m : salvage.members) {

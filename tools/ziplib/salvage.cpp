@@ -323,7 +323,7 @@ size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to) {
   return end - base;
 }
 
-Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
+Salvage ScanLocalHeaders(std::span<const uint8_t> file, const std::function<void(uint64_t)>& reached) {
   Salvage salvage;
   size_t at = 0;
   while ((at = FindSignature(file, at, kLocalMagic)) != std::string::npos) {
@@ -340,6 +340,7 @@ Salvage ScanLocalHeaders(std::span<const uint8_t> file) {
     if (std::optional<Found> found = ReadCandidate(file, at, next))
       salvage.members.push_back(std::move(*found));
     at = next;
+    if (reached) reached(at);
   }
   salvage.comment = FindComment(file);
   return salvage;
@@ -451,7 +452,8 @@ std::string CentralEntry(const Found& m, const Written& w, uint64_t offset) {
 }  // namespace
 
 dos::Result<void> WriteSalvaged(const std::filesystem::path& target, const MappedFile& mapped,
-                                const std::vector<const Found*>& kept, const std::string& comment) {
+                                const std::vector<const Found*>& kept, const std::string& comment,
+                                const std::function<void(uint64_t)>& written) {
   const std::span<const uint8_t> file = mapped.bytes();
   return dos::ReplaceFile(target, [&](int fd) {
     std::string directory;
@@ -468,6 +470,7 @@ dos::Result<void> WriteSalvaged(const std::filesystem::path& target, const Mappe
         if (!dos::WriteAll(fd, record.data() + done, piece)) return false;
         done += piece;
         handed_back = HandBackPages(record, handed_back, done);
+        if (written) written(at + done);
       }
       at += record.size();
     }

@@ -7,6 +7,7 @@
 // kept are then written as they are, byte for byte, into a new archive.
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -58,7 +59,9 @@ struct Salvage {
 // file is a read-only mapping of the whole file: what the scan has read through is handed
 // back to the system as it goes (the pages are read again if touched), so a member of any
 // size costs memory only for the piece being read.
-Salvage ScanLocalHeaders(std::span<const uint8_t> file);
+// reached, when given, hears how far into the file the scan has come.
+Salvage ScanLocalHeaders(std::span<const uint8_t> file,
+                         const std::function<void(uint64_t)>& reached = {});
 
 // Hands back the whole pages of data[from, to), data lying in a read-only file mapping, and
 // returns where the next call is to start (the first byte not handed back), so that pieces
@@ -68,7 +71,9 @@ size_t HandBackPages(std::span<const uint8_t> data, size_t from, size_t to);
 // Writes the members of file (the scanned one) that kept names, in that order, as they are
 // there (or rewritten), with a new central directory and this comment, in place of target:
 // whole or not at all, and not at all when file was cut short while it was read.
+// written, when given, hears how many of the members' bytes are written.
 dos::Result<void> WriteSalvaged(const std::filesystem::path& target, const MappedFile& file,
-                                const std::vector<const Found*>& kept, const std::string& comment);
+                                const std::vector<const Found*>& kept, const std::string& comment,
+                                const std::function<void(uint64_t)>& written = {});
 
 }  // namespace zipnav::ziplib
