@@ -373,6 +373,8 @@ int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
     unsigned int timestamp;
   };
   std::vector<DatedDir> dirs;
+  members::NameClashes placed_names;
+  std::vector<std::string> shown;  // the files taken so far, by their number there
   while (LHAFileHeader* header = archive.Next()) {
     if (!tools::Selected(ListedName(*header), request.names)) continue;
     ++chosen;
@@ -398,6 +400,14 @@ int Extract(Archive& archive, SafeTree& tree, const ExtractRequest& request) {
       continue;
     }
     if (!with_paths) parts = {parts.back()};
+    // A member that lands where one extracted before it went would replace it or be lost:
+    // on DOS the two names are one file.
+    shown.push_back(Shown(parts));
+    if (const std::optional<size_t> earlier = placed_names.Add(shown.back(), false)) {
+      std::printf(" Skipped  %-24s name clash on DOS with %s\n", shown.back().c_str(), shown[*earlier].c_str());
+      failed = true;
+      continue;
+    }
     if (!KnownMethod(*header)) {
       std::printf(" Skipped  %-24s error: unknown method %s\n", Shown(parts).c_str(),
                   Visible(header->compress_method).c_str());

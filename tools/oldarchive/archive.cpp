@@ -151,6 +151,8 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, const ExtractRequest&
     int64_t when;
   };
   std::vector<DatedDir> dirs;
+  members::NameClashes placed_names;
+  std::vector<std::string> shown;  // the files taken so far, by their number there
   while (const Member* member = archive.Next()) {
     if (!tools::Selected(ShownName(*member), request.names)) continue;
     ++chosen;
@@ -175,6 +177,14 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, const ExtractRequest&
     }
     ++outcome.members;
     if (!with_paths) parts = {parts.back()};
+    // A member that lands where one extracted before it went would replace it or be lost:
+    // on DOS the two names are one file.
+    shown.push_back(Joined(parts));
+    if (const std::optional<size_t> earlier = placed_names.Add(shown.back(), false)) {
+      std::printf(" Skipped  %-24s name clash on DOS with %s\n", shown.back().c_str(), shown[*earlier].c_str());
+      ++outcome.not_unpacked;
+      continue;
+    }
     if (!member->refusal.empty()) {
       std::printf(" Skipped  %-24s not extracted: %s\n", Joined(parts).c_str(),
                   member->refusal.c_str());

@@ -108,6 +108,30 @@ TEST_F(NameClash, ZipnavProcessCallsEveryFormatAWarning) {
     EXPECT_TRUE(Contains(run.out, (area() / c.archive).string() + ": warning\n")) << c.archive << "\n" << run.out;
 }
 
+// Extracted, the later twin would replace the earlier file or be lost: each tool skips it
+// and fails, so no conversion makes a ZIP that lacks it.
+TEST_F(NameClash, ExtractionSkipsTheLaterTwinAndNoConversionLosesIt) {
+  const fs::path convert = dir_.path() / "convert";
+  fs::create_directories(convert);
+  for (const auto& [archive, tool, copy] : {std::tuple{"CASE.LZH", "lha", "L.LZH"}, {"CASE.ARJ", "arj", "J.ARJ"},
+                                            {"CASE.ARC", "arc", "C.ARC"}}) {
+    SCOPED_TRACE(archive);
+    fs::copy_file(area() / archive, convert / copy);
+    const fs::path out = dir_.path() / "out" / tool;
+    fs::create_directories(out);
+    const test::ShellRun extracted = RunShell("cd " + ShellQuote(out.string()) + " && " + Env() + ZIPNAV_BIN_DIR +
+                                              "/" + tool + " x C:\\" + archive);
+    EXPECT_NE(extracted.status, 0) << extracted.out;
+    EXPECT_TRUE(Contains(extracted.out, "a.txt                    name clash on DOS with A.TXT")) << extracted.out;
+    EXPECT_EQ(test::ReadHostFile(out / "A.TXT"), "upper");
+  }
+  const test::ShellRun run = RunShell(Env() + ShellQuote(std::string(ZIPNAV_BIN_DIR) + "/zipnav-process") +
+                                      " --convert --delete-source " + ShellQuote(convert.string()) + " 2>/dev/null");
+  EXPECT_EQ(run.status, 1) << run.out;
+  for (const char* name : {"L.LZH", "J.ARJ", "C.ARC"}) EXPECT_TRUE(fs::exists(convert / name)) << run.out;
+  for (const char* name : {"L.ZIP", "J.ZIP", "C.ZIP"}) EXPECT_FALSE(fs::exists(convert / name)) << run.out;
+}
+
 TEST_F(NameClash, WhatNoToolDecodesCannotBeVerifiedAndIsNotDamaged) {
   const fs::path unknown = dir_.path() / "unknown";
   for (const auto& [archive, tool] : {std::pair{"LH2.LZH", "lha"}, {"LH3.LZH", "lha"}, {"GARBLED.ARJ", "arj"}}) {
