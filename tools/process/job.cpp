@@ -50,8 +50,7 @@ std::string ReadFile(const fs::path& path) {
   return text.str();
 }
 
-// A drive C of our own: the tools linked in \DOS, the archive's folder as drive D. Removed
-// with everything in it when it goes.
+// A drive C of our own: the tools linked in \DOS, the archive's folder as drive D.
 class Workspace {
  public:
   // On a drive C that is the job's own (removed with it) or the worker's.

@@ -777,3 +777,29 @@ TEST_F(Process, ShardsThroughGnuParallelGiveTheOneRunsResult) {
 
 }  // namespace
 }  // namespace zipnav
+
+namespace zipnav {
+namespace {
+
+// A file area the user may only read: the verdicts all the same (root reads everything, so
+// it runs as nobody there).
+TEST_F(Process, AReadOnlyAreaIsTested) {
+  const fs::path tmp = dir_.path() / "tmp";
+  fs::create_directories(tmp);
+  fs::permissions(tmp, fs::perms::all);
+  fs::permissions(dir_.path(), fs::perms(0755));
+  for (const auto& entry : fs::directory_iterator(area())) fs::permissions(entry.path(), fs::perms(0444));
+  fs::permissions(area(), fs::perms(0555));
+  const std::string as_user =
+      geteuid() == 0 ? "setpriv --reuid 65534 --regid 65534 --clear-groups " : "";
+  const test::ShellRun run = RunShell("TMPDIR=" + ShellQuote(tmp.string()) + " " + as_user + ShellQuote(kProcess) +
+                                      " --test " + ShellQuote(area().string()) + " 2>&1");
+  EXPECT_EQ(run.status, 1) << run.out;  // the damaged one
+  for (const char* verdict : {"CLEAN.ZIP: clean\n", "CRYPT.ZIP: cannot verify\n", "DAMAGED.ZIP: damaged\n",
+                              "NODIZ.ZIP: clean\n", "UPLOAD.LZH: clean\n"})
+    EXPECT_NE(run.out.find(verdict), std::string::npos) << verdict << run.out;
+  fs::permissions(area(), fs::perms(0755));
+}
+
+}  // namespace
+}  // namespace zipnav
