@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
   }
   Screen screen;
   Terminal terminal(screen, STDIN_FILENO, STDOUT_FILENO,
-                    {settings.colour_mode, settings.mouse, settings.default_cursor_style});
+                    {settings.colour_mode, settings.mouse, settings.default_cursor_style,
+                     settings.linux_console});
   TerminalKeyboard keyboard(terminal, settings.escape_delay_ms);
   const std::unique_ptr<Speaker> speaker = MakeSpeaker(terminal, settings.sound);
   Platform platform{*machine, screen, keyboard, *speaker, terminal};

@@ -35,6 +35,8 @@ HostSettings ReadHostSettings(const std::function<const char*(const char*)>& loo
   settings.mouse = !(mouse && std::strcmp(mouse, "off") == 0);
   const char* term = lookup("TERM");
   settings.default_cursor_style = term && std::strncmp(term, "rxvt", 4) == 0 ? 2 : 0;
+  settings.linux_console =
+      term && (std::strcmp(term, "linux") == 0 || std::strncmp(term, "linux-", 6) == 0);
   settings.members_check = WholeNumber<uint16_t>(lookup("ZIPNAV_MEMBERS_CHECK"), 0, 65535);
   if (const char* echo = lookup("ZIPNAV_KEYECHO")) {
     if (std::strcmp(echo, "1") == 0) settings.key_echo = KeyMode::kCommand;

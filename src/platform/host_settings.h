@@ -25,6 +25,8 @@ struct HostSettings {
   // The cursor shape a terminal that does not say its own started with: rxvt-unicode (TERM
   // rxvt*) a steady block (2), the others their configured default (0).
   int default_cursor_style = 0;
+  // TERM linux (or linux-*): the Linux console, sent only what it speaks.
+  bool linux_console = false;
   // ZIPNAV_MEMBERS_CHECK (decimal, 0-65535); unset or not a number: none.
   std::optional<uint16_t> members_check;
   // ZIPNAV_KEYECHO=1 or text: the key-code diagnostic in that read mode instead of the program.

@@ -187,6 +187,7 @@ CellView PtyTerminal::Cell(int col, int row) const {
   if (!vterm_screen_get_cell(screen_, pos, &cell)) return view;
   view.ch = cell.chars[0] ? cell.chars[0] : U' ';
   view.fg = BiosColour(cell.fg, true);
+  view.rgb = VTERM_COLOR_IS_RGB(&cell.fg);
   view.bg = BiosColour(cell.bg, false);
   view.blink = cell.attrs.blink;
   view.bold = cell.attrs.bold;

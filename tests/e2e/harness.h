@@ -34,6 +34,7 @@ struct CellView {
   int bg = -1;
   bool blink = false;
   bool bold = false;
+  bool rgb = false;  // the foreground came as 24-bit colour
   // The BIOS attribute byte the cell stands for (default colours read as 7 on 0).
   uint8_t Attr() const;
 };

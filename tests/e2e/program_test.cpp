@@ -48,6 +48,26 @@ TEST_F(RealProgram, ShowsTheMainScreenAndLeavesOnEscThenY) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
+// A default xterm (TERM=xterm, no COLORTERM) is asked whether it takes 24-bit colour, and
+// libvterm, like xterm, keeps the probe colour: the exact VGA colours go out. The Linux
+// console is asked nothing and keeps its palette, which is VGA's.
+TEST_F(RealProgram, ColoursAreExactVgaWhereTheTerminalSaysItTakesThem) {
+  for (const auto& [term_name, rgb] : {std::pair{"xterm", true}, std::pair{"linux", false}}) {
+    SCOPED_TRACE(term_name);
+    Options options = Start();
+    options.env.push_back({"TERM", term_name});
+    PtyTerminal term(options);
+    ASSERT_TRUE(term.WaitFor([&] { return term.Contains("first.zip") && term.Cell(41, 3).rgb == rgb; }))
+        << term.ScreenText();
+    EXPECT_EQ(term.Cell(41, 3).Attr(), 0x1E);  // yellow on blue, either way
+    EXPECT_EQ(term.Cell(7, 5).Attr(), 0x7A) << term.ScreenText();
+    term.Send(Encode(rgb ? Terminal::kXterm : Terminal::kLinuxConsole, Key::kEsc));
+    ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+    term.Send("y");
+    EXPECT_EQ(term.WaitExit(), 0);
+  }
+}
+
 // -v clears the terminal first and lists from its top row; into a pipe it writes the lines
 // alone, no control sequence among them.
 TEST_F(RealProgram, DashVClearsTheTerminalBeforeItsListButNotAPipe) {

@@ -312,31 +312,78 @@ std::optional<KeyEvent> ParseSs3(ByteInput& input) {
   return KeyEvent{entry->key, static_cast<uint8_t>(entry->mods | XtermMods(mods ? mods : 1))};
 }
 
-// ESC P starts either Alt+P or a device control string. The one we ask for is the DECRQSS
-// answer about the cursor shape, DCS 1 $ r n SP q ST; anything else after ESC P is Alt+P
-// with the bytes after it read again as keys.
+// Whether an SGR answer holds the probe colour in 24-bit form: 38;2;1;2;3 or 38:2::1:2:3
+// (an empty or given colour space between), not a palette colour it was turned into.
+bool HoldsDirectColour(std::string_view sgr) {
+  std::vector<int> numbers;
+  size_t start = 0;
+  while (start <= sgr.size()) {
+    const size_t end = std::min(sgr.find_first_of(";:", start), sgr.size());
+    const std::string_view field = sgr.substr(start, end - start);
+    if (!field.empty()) {
+      int n = 0;
+      for (char c : field) {
+        if (c < '0' || c > '9') return false;
+        n = std::min(n * 10 + (c - '0'), 999);
+      }
+      numbers.push_back(n);
+    }
+    start = end + 1;
+  }
+  const std::vector<int> rgb = {1, 2, 3};
+  for (size_t i = 0; i + 1 < numbers.size(); ++i) {
+    if (numbers[i] != 38 || numbers[i + 1] != 2) continue;
+    for (size_t skip : {size_t{0}, size_t{1}})
+      if (i + 2 + skip + 3 <= numbers.size() &&
+          std::equal(rgb.begin(), rgb.end(), numbers.begin() + static_cast<long>(i + 2 + skip)))
+        return true;
+  }
+  return false;
+}
+
+// ESC P starts either Alt+P or a device control string. Those we ask for are the DECRQSS
+// answers, DCS 0|1 $ r ... ST (the cursor shape "n SP q", the pen "... m"), and XTVERSION's
+// DCS > | name ST; anything else after ESC P is Alt+P with the bytes after it read again as
+// keys.
 std::optional<KeyEvent> ParseDcs(ByteInput& input) {
+  constexpr std::string_view kStarts[] = {"0$r", "1$r", ">|"};
+  auto starts_one = [&](std::string_view read) {
+    return std::any_of(std::begin(kStarts), std::end(kStarts),
+                       [&](std::string_view start) { return start.starts_with(read); });
+  };
+  auto is_one = [&](std::string_view read) {
+    return std::find(std::begin(kStarts), std::end(kStarts), read) != std::end(kStarts);
+  };
   std::string read;
-  while (read.size() < 3) {
+  while (!is_one(read)) {
     const int c = input.Get();
     if (c < 0) break;
     read += static_cast<char>(c);
-    const bool fits = read.size() == 1 ? (c == '0' || c == '1') : c == "?$r"[read.size() - 1];
-    if (!fits) break;
+    if (!starts_one(read)) break;
   }
-  if (read != "0$r" && read != "1$r") {
+  if (!is_one(read)) {
     for (auto it = read.rbegin(); it != read.rend(); ++it) input.Unget(static_cast<uint8_t>(*it));
     return CharKey('P', kModAlt);
   }
-  const bool valid = read[0] == '1';
   // The answer, bounded: up to ST (ESC \) or a cut-off.
   std::string body;
-  for (int c = input.Get(); c >= 0 && c != 0x9C && body.size() < 32; c = input.Get()) {
+  for (int c = input.Get(); c >= 0 && c != 0x9C && body.size() < 64; c = input.Get()) {
     if (c == 0x1B) {
       if (input.Get() < 0) return std::nullopt;
       break;
     }
     body += static_cast<char>(c);
+  }
+  if (read == ">|") {
+    KeyEvent event{Key::TerminalName};
+    event.text = body;
+    return event;
+  }
+  const bool valid = read[0] == '1';
+  if (body.ends_with("m")) {
+    KeyEvent event{Key::PenAnswer};
+    event.number = valid && HoldsDirectColour(std::string_view(body).substr(0, body.size() - 1));
+    return event;
   }
   if (!valid || body.size() < 3 || !body.ends_with(" q")) return std::nullopt;
   int number = 0;
@@ -366,7 +413,7 @@ std::optional<KeyEvent> ParseEscape(ByteInput& input) {
     key = ParseSs3(input);
   } else if (c == 'P' && !alt) {
     key = ParseDcs(input);
-    if (key && key->key == Key::CursorStyle) return key;
+    if (key && key->key != Key::Char) return key;  // an answer, not Alt+P
   } else {
     key = ParseFrom(input, c);
     alt = true;

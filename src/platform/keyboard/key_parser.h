@@ -27,6 +27,10 @@ enum class Key : uint8_t {
   KittyFlags,        // CSI ? flags u: the kitty keyboard protocol is answered
   DeviceAttributes,  // CSI ? ... c: the answer that ends the start-up queries
   CursorStyle,       // DECRQSS answer DCS 1 $ r n SP q ST: the cursor shape, n in KeyEvent::number
+  // DECRQSS answer about the pen, DCS 0|1 $ r ... m ST, to the probe colour 1,2,3 set in
+  // 24-bit form: KeyEvent::number 1 when the terminal kept it as such (takes direct colour).
+  PenAnswer,
+  TerminalName,      // XTVERSION's answer DCS > | name ST: the name in KeyEvent::text
 };
 
 inline constexpr uint8_t kModShift = 1, kModAlt = 2, kModCtrl = 4;
@@ -45,7 +49,8 @@ struct KeyEvent {
   uint8_t mods = 0;
   char32_t ch = 0;      // Key::Char only
   MouseReport mouse{};  // Key::Mouse only
-  int number = 0;       // Key::CursorStyle only
+  int number = 0;       // Key::CursorStyle and Key::PenAnswer only
+  std::string text = {};  // Key::TerminalName only
   bool operator==(const KeyEvent&) const = default;
 };
 

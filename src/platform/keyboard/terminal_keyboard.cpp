@@ -76,6 +76,8 @@ void TerminalKeyboard::ParseOne() {
     case Key::KittyFlags: terminal_.KittyProtocolAnswered(); return;
     case Key::DeviceAttributes: terminal_.QueriesAnswered(); return;
     case Key::CursorStyle: terminal_.CursorStyleAnswered(key->number); return;
+    case Key::PenAnswer: terminal_.PenAnswered(key->number == 1); return;
+    case Key::TerminalName: terminal_.TerminalNamed(key->text); return;
     default: break;
   }
   // Behind the too-small notice the program is not seen: a key or a click there is not

@@ -32,8 +32,15 @@ int RowInUse(const Screen& screen) {
   return screen.LastEdgeRowWritten();
 }
 
-AnsiWriter::AnsiWriter(ColourMode mode) : mode_(mode) {
+AnsiWriter::AnsiWriter(ColourMode mode, CursorCodes cursor_codes)
+    : mode_(mode), cursor_codes_(cursor_codes) {
   for (int ch = 0; ch < 256; ++ch) AppendUtf8(glyphs_[ch], Cp437ToUnicode(static_cast<uint8_t>(ch)));
+}
+
+void AnsiWriter::SetColourMode(ColourMode mode) {
+  if (mode == mode_) return;
+  mode_ = mode;
+  Invalidate();
 }
 
 void AnsiWriter::Invalidate() {
@@ -144,9 +151,12 @@ void AnsiWriter::UpdateCursor(const Screen& screen) {
     return;
   }
   MoveTo(screen.CursorCol(), screen.CursorRow());
-  // DECSCUSR: blinking underline for the normal cursor, blinking block for insert mode.
+  // DECSCUSR: blinking underline for the normal cursor, blinking block for insert mode. The
+  // Linux console's sizes: 2 underline, 6 full block.
   if (cursor_style_ != shape) {
-    out_ += shape == CursorShape::Block ? "\x1b[1 q" : "\x1b[3 q";
+    const bool block = shape == CursorShape::Block;
+    if (cursor_codes_ == CursorCodes::kLinuxConsole) out_ += block ? "\x1b[?6c" : "\x1b[?2c";
+    else out_ += block ? "\x1b[1 q" : "\x1b[3 q";
     shape_sent_ = true;
   }
   cursor_style_ = shape;

@@ -11,6 +11,8 @@
 namespace zipnav {
 
 enum class ColourMode : uint8_t { Indexed, TrueColor };
+// How the cursor's shape is set: DECSCUSR, or the Linux console's own CSI ? n c.
+enum class CursorCodes : uint8_t { kDecscusr, kLinuxConsole };
 
 // The fewest terminal rows the screen is shown in: tmux's status line takes one of an 80x24
 // window's.
@@ -37,7 +39,11 @@ int RowInUse(const Screen& screen);
 
 class AnsiWriter {
  public:
-  explicit AnsiWriter(ColourMode mode = ColourMode::Indexed);
+  explicit AnsiWriter(ColourMode mode = ColourMode::Indexed,
+                      CursorCodes cursor_codes = CursorCodes::kDecscusr);
+  ColourMode colour_mode() const { return mode_; }
+  // The terminal has shown it takes other colours: the next update repaints in them.
+  void SetColourMode(ColourMode mode);
 
   // Only the changed cells of the view, the cursor moves they need, the colour fields that
   // differ, and the cursor's place and shape. Empty when nothing changed. A view other than
@@ -58,6 +64,7 @@ class AnsiWriter {
   void UpdateCursor(const Screen& screen);
 
   ColourMode mode_;
+  CursorCodes cursor_codes_;
   View view_;
   std::array<std::string, 256> glyphs_;  // CP437 -> UTF-8
   std::optional<std::array<Cell, kScreenCells>> sent_;

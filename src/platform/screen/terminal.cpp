@@ -41,6 +41,15 @@ constexpr std::string_view kModifyOtherKeysOff = "\x1b[>4;0m";
 constexpr std::string_view kMouseOff = "\x1b[?1006l\x1b[?1000l";
 constexpr std::string_view kResetPenAndCursor = "\x1b[?7h\x1b[0m\x1b[?25h";
 constexpr std::string_view kNormalScreen = "\x1b[?1049l";
+// Whether the terminal takes 24-bit colour: the probe colour 1,2,3 set that way and the pen
+// asked back (DECRQSS; the keyboard reads the answer as Key::PenAnswer), then the colours
+// reset; and its name (XTVERSION).
+constexpr std::string_view kColourQuery = "\x1b[0;38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[>0q";
+// What the Linux console speaks of the above: autowrap, the X10 mouse, its cursor sizes.
+constexpr std::string_view kConsoleTake = "\x1b[?7l";
+constexpr std::string_view kConsoleMouseOn = "\x1b[?1000h";
+constexpr std::string_view kConsoleMouseOff = "\x1b[?1000l";
+constexpr std::string_view kConsoleDefaultCursor = "\x1b[?0c";
 
 // A sequence a signal handler may write: filled by the program in the slot not in use, then
 // switched to, so a handler never sees half of one.
@@ -246,15 +255,25 @@ ColourMode ColourModeFor(const std::function<const char*(const char*)>& lookup) 
   return ColourMode::Indexed;
 }
 
+bool NamesDirectColourTerminal(std::string_view name) {
+  if (name.starts_with("XTerm(")) return std::atoi(std::string(name.substr(6)).c_str()) >= 331;
+  for (std::string_view known : {"kitty(", "WezTerm ", "foot(", "ghostty ", "iTerm2 ", "contour "})
+    if (name.starts_with(known)) return true;
+  return false;
+}
+
 Terminal::Terminal(Screen& screen, int in_fd, int out_fd, const TerminalOptions& options)
     : screen_(screen),
       in_(in_fd),
       out_(out_fd),
-      writer_(options.colour_mode),
+      writer_(options.colour_mode,
+              options.linux_console ? CursorCodes::kLinuxConsole : CursorCodes::kDecscusr),
       mouse_(options.mouse),
-      cursor_style_(options.default_cursor_style) {}
+      cursor_style_(options.default_cursor_style),
+      linux_console_(options.linux_console) {}
 
 std::string Terminal::TakeSequence() const {
+  if (linux_console_) return std::string(kConsoleTake) + std::string(mouse_ ? kConsoleMouseOn : "");
   std::string bytes(kAlternateScreen);
   if (mouse_) bytes += kMouseOn;
   if (kitty_ == Answer::kNo) bytes += kModifyOtherKeysOn;
@@ -262,6 +281,12 @@ std::string Terminal::TakeSequence() const {
 }
 
 std::string Terminal::ReleaseSequence() const {
+  if (linux_console_) {
+    std::string bytes(mouse_ ? kConsoleMouseOff : "");
+    bytes += kResetPenAndCursor;
+    if (writer_.ShapeSent()) bytes += kConsoleDefaultCursor;
+    return bytes;
+  }
   std::string bytes(kKittyOff);
   if (kitty_ == Answer::kNo) bytes += kModifyOtherKeysOff;
   if (mouse_) bytes += kMouseOff;
@@ -285,10 +310,26 @@ void Terminal::KittyProtocolAnswered() {
 }
 
 void Terminal::QueriesAnswered() {
-  if (kitty_ != Answer::kUnknown) return;
+  if (linux_console_ || kitty_ != Answer::kUnknown) return;
   kitty_ = Answer::kNo;
   UpdateHandlerSequences();
   if (full_screen_ && !suspended_) WriteAll(kModifyOtherKeysOn);
+}
+
+void Terminal::PenAnswered(bool direct_colour) {
+  if (direct_colour) UseDirectColour();
+}
+
+void Terminal::TerminalNamed(std::string_view name) {
+  if (NamesDirectColourTerminal(name)) UseDirectColour();
+}
+
+// The answers come while a key is awaited: the frame goes out again in the new colours now,
+// not after the next key.
+void Terminal::UseDirectColour() {
+  if (writer_.colour_mode() == ColourMode::TrueColor) return;
+  writer_.SetColourMode(ColourMode::TrueColor);
+  Present();
 }
 
 void Terminal::CursorStyleAnswered(int style) {
@@ -366,11 +407,13 @@ void Terminal::TakeTerminal() {
   writer_.ForgetShapeSent();
   UpdateHandlerSequences();
   std::string bytes = TakeSequence();
-  if (kitty_ == Answer::kUnknown) {
+  // The console answers none of these: it would draw or act on them instead.
+  if (!linux_console_ && kitty_ == Answer::kUnknown) {
     bytes += kKittyQuery;
     if (!cursor_style_asked_) bytes += kCursorStyleQuery;
+    if (!colours_asked_ && writer_.colour_mode() == ColourMode::Indexed) bytes += kColourQuery;
     bytes += kDeviceAttributesQuery;
-    cursor_style_asked_ = true;
+    cursor_style_asked_ = colours_asked_ = true;
   }
   WriteAll(bytes);
   signal_state.taken = 1;

@@ -29,12 +29,20 @@ namespace zipnav {
 ColourMode ColourModeFor(const std::function<const char*(const char*)>& lookup);
 
 // The colours to send; mouse false leaves the mouse to the terminal; default_cursor_style is
-// the shape given back to a terminal that does not say its own.
+// the shape given back to a terminal that does not say its own. linux_console (TERM=linux):
+// only what the console speaks (console_codes(4)): no alternate screen, no queries, no
+// keyboard protocols, the X10 mouse, its own cursor shapes.
 struct TerminalOptions {
   ColourMode colour_mode = ColourMode::Indexed;
   bool mouse = true;
   int default_cursor_style = 0;
+  bool linux_console = false;
 };
+
+// Whether a terminal XTVERSION names takes 24-bit colour: xterm from patch 331 on, kitty,
+// WezTerm, foot and the like. Not tmux: what it passes on depends on the terminal outside,
+// and without that one's RGB it would turn the colours into its 256-colour palette.
+bool NamesDirectColourTerminal(std::string_view name);
 
 class Terminal : public Console {
  public:
@@ -80,6 +88,10 @@ class Terminal : public Console {
   void KittyProtocolAnswered();
   void QueriesAnswered();
   void CursorStyleAnswered(int style);
+  // Whether it kept the probe colour in 24-bit form, and the name it gives itself: either
+  // that says it takes direct colour, and the exact VGA colours go out from the next frame.
+  void PenAnswered(bool direct_colour);
+  void TerminalNamed(std::string_view name);
 
  private:
   void TakeTerminal();    // raw mode, alternate screen, key modes on
@@ -89,6 +101,7 @@ class Terminal : public Console {
   void CheckSignals();
   void QuerySize();
   void ShowTooSmallNotice();
+  void UseDirectColour();
   void WriteAll(std::string_view bytes);
   std::string TakeSequence() const;
   std::string ReleaseSequence() const;
@@ -111,6 +124,8 @@ class Terminal : public Console {
   bool mouse_;  // false leaves the mouse to the terminal
   int cursor_style_;  // the DECSCUSR shape to give back
   bool cursor_style_asked_ = false;
+  bool colours_asked_ = false;
+  bool linux_console_;
 };
 
 }  // namespace zipnav

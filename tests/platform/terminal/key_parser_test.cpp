@@ -192,6 +192,16 @@ TEST(KeyParser, MouseReportsAndTheTerminalsAnswers) {
   };
   KeyEvent shape{Key::CursorStyle};
   shape.number = 2;
+  auto pen = [](int direct) {
+    KeyEvent event{Key::PenAnswer};
+    event.number = direct;
+    return event;
+  };
+  auto named = [](const char* name) {
+    KeyEvent event{Key::TerminalName};
+    event.text = name;
+    return event;
+  };
   struct Case {
     const char* quirk;
     std::string bytes;
@@ -206,6 +216,13 @@ TEST(KeyParser, MouseReportsAndTheTerminalsAnswers) {
       {"kitty flags answer", "\x1b[?1u", {KeyEvent{Key::KittyFlags}}},
       {"device attributes", "\x1b[?62;22c", {KeyEvent{Key::DeviceAttributes}}},
       {"DECRQSS cursor shape answer", "\x1bP1$r2 q\x1b\\", {shape}},
+      {"DECRQSS pen answer, libvterm's form of the probe", "\x1bP1$r38:2:1:2:3m\x1b\\", {pen(1)}},
+      {"DECRQSS pen answer, an empty colour space", "\x1bP1$r0;38:2::1:2:3m\x1b\\", {pen(1)}},
+      {"DECRQSS pen answer, semicolons", "\x1bP1$r0;38;2;1;2;3m\x1b\\", {pen(1)}},
+      {"DECRQSS pen answer, the probe made a palette colour", "\x1bP1$r0;38;5;16m\x1b\\", {pen(0)}},
+      {"DECRQSS pen answer, another colour", "\x1bP1$r38:2:1:2:4m\x1b\\", {pen(0)}},
+      {"DECRQSS pen request not understood", "\x1bP0$rm\x1b\\", {pen(0)}},
+      {"XTVERSION answer", "\x1bP>|XTerm(390)\x1b\\", {named("XTerm(390)")}},
       {"ESC P not followed by an answer is Alt+P", "\x1bPx",
        {KeyEvent{Key::Char, kModAlt, U'P'}, KeyEvent{Key::Char, 0, U'x'}}},
   };

@@ -23,8 +23,10 @@ namespace {
 
 // Before the terminal has answered: alternate screen, no autowrap, kitty's flag, the mouse.
 constexpr std::string_view kTake = "\x1b[?1049h\x1b[?7l\x1b[>1u\x1b[?1000h\x1b[?1006h";
-// The questions of the first take: kitty flags, the cursor shape, device attributes.
-constexpr std::string_view kQueries = "\x1b[?u\x1bP$q q\x1b\\\x1b[c";
+// The questions of the first take: kitty flags, the cursor shape, whether 24-bit colour is
+// taken (a probe colour and the pen asked back, then the terminal's name), device attributes.
+constexpr std::string_view kQueries =
+    "\x1b[?u\x1bP$q q\x1b\\\x1b[0;38;2;1;2;3m\x1bP$qm\x1b\\\x1b[0m\x1b[>0q\x1b[c";
 constexpr std::string_view kGiveBack = "\x1b[<u\x1b[?1006l\x1b[?1000l\x1b[?7h\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // The same after the program has shown its cursor: the terminal's default shape back.
@@ -139,6 +141,62 @@ TEST(Terminal, ModesFollowTheTerminalsAnswers) {
     s.terminal.LeaveFullScreen();
     EXPECT_EQ(s.pty.Output(), c.give_back);
   }
+}
+
+// The pen asked back with the probe colour, or the name the terminal gives: exact VGA
+// colours once either says 24-bit colour is taken; the terminal's palette otherwise.
+TEST(Terminal, TheTerminalsAnswersDecideOnDirectColour) {
+  const struct {
+    const char* terminal;
+    std::string answers;
+    bool direct;
+  } cases[] = {
+      {"libvterm keeps the probe", "\x1bP1$r38:2:1:2:3m\x1b\\\x1b[?1;2c", true},
+      {"xterm with direct colour", "\x1bP1$r0;38:2::1:2:3m\x1b\\\x1bP>|XTerm(390)\x1b\\\x1b[?64;1;2c", true},
+      {"xterm named, the pen not told", "\x1bP0$rm\x1b\\\x1bP>|XTerm(379)\x1b\\\x1b[?64;1;2c", true},
+      {"an xterm before direct colour", "\x1bP1$r0;38;5;16m\x1b\\\x1bP>|XTerm(330)\x1b\\\x1b[?64c", false},
+      {"the probe turned into a palette colour", "\x1bP1$r0;38;5;16m\x1b\\\x1b[?62c", false},
+      {"tmux: the terminal outside unknown", "\x1bP>|tmux 3.3a\x1b\\\x1b[?1;2c", false},
+      {"no answer but the device attributes", "\x1b[?1;2c", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.terminal);
+    Session s;
+    TerminalKeyboard keyboard(s.terminal);
+    s.terminal.EnterFullScreen();
+    s.terminal.Present();
+    EXPECT_EQ(s.pty.Output().find("38;2;170"), std::string::npos);
+    s.pty.Type(c.answers + "x");
+    EXPECT_EQ(keyboard.ReadKey(), 0x2D78);  // the answers are no keys
+    const std::string frame = s.pty.Output();
+    // The screen's 0x78 cells: dark grey on light grey, as VGA RGB or as palette numbers.
+    EXPECT_EQ(frame.find("38;2;85;85;85;48;2;170;170;170") != std::string::npos, c.direct) << frame.substr(0, 60);
+    s.terminal.LeaveFullScreen();
+  }
+}
+
+// The Linux console gets only what console_codes(4) lists: no alternate screen, no DCS
+// query, no kitty or modifyOtherKeys request, the X10 mouse, its own cursor sizes.
+TEST(Terminal, TheLinuxConsoleIsSentOnlyWhatItSpeaks) {
+  Session s(80, 25, {.linux_console = true});
+  TerminalKeyboard keyboard(s.terminal);
+  s.terminal.EnterFullScreen();
+  EXPECT_EQ(s.pty.Output(), "\x1b[?7l\x1b[?1000h");
+  s.screen.SetCursor(5, 5);
+  s.screen.SetCursorShape(CursorShape::Normal);
+  s.terminal.Present();
+  const std::string frame = s.pty.Output();
+  EXPECT_NE(frame.find("\x1b[?2c"), std::string::npos);
+  EXPECT_EQ(frame.find(" q"), std::string::npos);
+  EXPECT_EQ(frame.find("38;2"), std::string::npos);
+  s.screen.SetCursorShape(CursorShape::Block);
+  s.terminal.Present();
+  EXPECT_EQ(s.pty.Output(), "\x1b[?6c");
+  s.pty.Type("\x1b[?6cx");  // the console's device attributes, had anyone asked
+  EXPECT_EQ(keyboard.ReadKey(), 0x2D78);
+  EXPECT_EQ(s.pty.Output(), "");
+  s.terminal.LeaveFullScreen();
+  EXPECT_EQ(s.pty.Output(), "\x1b[?1000l\x1b[?7h\x1b[0m\x1b[?25h\x1b[?0c");
 }
 
 TEST(Terminal, MouseOffLeavesTheMouseToTheTerminal) {
