@@ -143,10 +143,10 @@ bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool app
   if (dos.IsDevice(path)) {
     std::string_view device = std::string_view(path).substr(NameStart(path));
     if (SameWord(device.substr(0, device.find('.')), "CON")) return true;
-    host_fd = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+    host_fd = open("/dev/null", (fd == 0 ? O_RDONLY : O_WRONLY) | O_CLOEXEC);
   } else if (fd == 0) {
     auto host = dos.Resolve(path);
-    if (!host || (host_fd = open(host->c_str(), O_RDONLY)) < 0) {
+    if (!host || (host_fd = open(host->c_str(), O_RDONLY | O_CLOEXEC)) < 0) {
       Say("File not found - " + path);
       return false;
     }
@@ -157,14 +157,15 @@ bool Redirect(const dos::Machine& dos, const std::string& path, int fd, bool app
     }
   } else {
     auto host = dos.ResolveForCreate(path);
-    int flags = O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC);
+    int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
     if (!host || (host_fd = open(host->c_str(), flags, 0666)) < 0) {
       Say("File creation error - " + path);
       return false;
     }
   }
   if (host_fd < 0) return false;
-  // The target moves onto fd, which the program is run with; its first descriptor goes.
+  // The target moves onto fd, which the program is run with (dup2 clears close-on-exec
+  // there); its first descriptor goes, and would not have passed an exec either.
   const dos::HostFile target(host_fd);
   if (dup2(target.get(), fd) < 0) {
     Say("Cannot redirect - " + path);
