@@ -48,6 +48,19 @@ TEST_F(RealProgram, ShowsTheMainScreenAndLeavesOnEscThenY) {
   EXPECT_EQ(term.WaitExit(), 0);
 }
 
+// Ctrl+Z is a key of the panel (a line down, as Ctrl+X), not a stop: the terminal is raw.
+TEST_F(RealProgram, CtrlZMovesThePanelDownAndStopsNothing) {
+  drive_.Write("FILES/SECOND.ZIP", "nor this");
+  PtyTerminal term(Start());
+  ASSERT_TRUE(term.WaitForText("first.zip")) << term.ScreenText();
+  term.Send(CtrlChar('z'));
+  EXPECT_TRUE(term.WaitFor([&] { return term.Cell(7, 6).Attr() == 0x7A; })) << term.ScreenText();
+  term.Send(Encode(Terminal::kXterm, Key::kEsc));
+  ASSERT_TRUE(term.WaitForText("Are You Sure (Y/N) ?")) << term.ScreenText();
+  term.Send("y");
+  EXPECT_EQ(term.WaitExit(), 0);
+}
+
 // A default xterm (TERM=xterm, no COLORTERM) is asked whether it takes 24-bit colour, and
 // libvterm, like xterm, keeps the probe colour: the exact VGA colours go out. The Linux
 // console is asked nothing and keeps its palette, which is VGA's.

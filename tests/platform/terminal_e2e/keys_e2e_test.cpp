@@ -30,6 +30,23 @@ const Key kFunctionKeys[] = {Key::kF1, Key::kF2, Key::kF3, Key::kF4, Key::kF5,
                              Key::kF6, Key::kF7, Key::kF8, Key::kF9, Key::kF10};
 constexpr const char* kFunctionCodes = "3B00 3C00 3D00 3E00 3F00 4000 4100 4200 4300 4400 ";
 
+// Esc typed by hand and then a letter is Alt+letter only within the Esc delay; with a long
+// one (ZIPNAV_ESCDELAY) the two writes here, however far apart, make Alt+H.
+TEST(KeysEndToEnd, ALongEscDelayTurnsEscThenALetterIntoAlt) {
+  test::TempDir drive_c;
+  PtyTerminal term{Options{{BinPath("zipnav")},
+                           {{"ZIPNAV_KEYECHO", "1"},
+                            {"ZIPNAV_ESCDELAY", "10000"},
+                            {"ZIPNAV_SOUND", "off"},
+                            {"ZIPNAV_DRIVES", "C=" + drive_c.path().string()}},
+                           drive_c.path().string()}};
+  ASSERT_TRUE(term.WaitForText("Key codes"));
+  term.Send("\x1b");
+  term.Drain();
+  term.Send("h");
+  EXPECT_TRUE(term.WaitForText("2300")) << term.ScreenText();
+}
+
 TEST(KeysEndToEnd, XtermWithModifyOtherKeys) {
   EchoRun run;
   std::string keys;

@@ -243,6 +243,33 @@ TEST_F(Multiplexed, TmuxWithItsDefaults) {
   std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
 }
 
+// What the README says of tmux: Ctrl+Enter reaches the program (as CSI 13;5u) only with
+// `extended-keys on`, which also has tmux ask the terminal outside for modifyOtherKeys, so
+// that xterm sends its form of Ctrl+Enter; with tmux's defaults xterm sends it as Enter.
+TEST(TmuxKeys, CtrlEnterArrivesOnlyWithExtendedKeysOn) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  for (const bool extended : {false, true}) {
+    SCOPED_TRACE(extended ? "extended-keys on" : "tmux's defaults");
+    test::TempDir dir;
+    const std::string conf = (dir.path() / "tmux.conf").string();
+    dir.Write("tmux.conf", extended ? "set -s extended-keys on\n" : "");
+    const std::string socket = "zipnav-ext-" + std::to_string(getpid()) + (extended ? "-on" : "-off");
+    const std::string program = "ZIPNAV_KEYECHO=1 ZIPNAV_SOUND=off ZIPNAV_DRIVES='C=" + dir.path().string() +
+                                "' " + BinPath("zipnav");
+    PtyTerminal term(Options{{"/bin/sh", "-c", "exec tmux -L " + socket + " -f " + conf + " new-session \"" + program + "\""},
+                             {},
+                             dir.path().string(),
+                             80,
+                             26});
+    ASSERT_TRUE(term.WaitForText("Key codes", std::chrono::seconds(15))) << term.ScreenText();
+    term.Send(extended ? "\x1b[27;5;13~q" : "\rq");
+    EXPECT_TRUE(term.WaitForText("1071")) << term.ScreenText();
+    EXPECT_EQ(term.Contains("1C0A"), extended) << term.ScreenText();
+    EXPECT_EQ(term.Contains("1C0D"), !extended) << term.ScreenText();
+    std::system(("tmux -L " + socket + " kill-server 2>/dev/null").c_str());
+  }
+}
+
 TEST_F(Multiplexed, GnuScreenWithItsDefaults) {
   if (std::system("command -v screen >/dev/null 2>&1") != 0) GTEST_SKIP() << "GNU screen is not installed";
   const fs::path screen_dir = drive_.path() / "screens";
