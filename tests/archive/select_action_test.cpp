@@ -153,13 +153,14 @@ TEST(LhaConversion, AnExistingZipIsNamedAndNothingIsConverted) {
   EXPECT_EQ(ReadHostFile(full->bbs() / "LONGNAME.ZIP"), "the user's own");
 }
 
-// Damaged data, a cut header, an absolute name, a link: LHA extracts some members or none,
-// and PKZIP would pack those into an archive that tests whole. No ZIP reaches the file area
-// (the one made on drive C is removed), and the source is never offered for deletion.
+// Damaged data, a cut header, an absolute name, a link, names DOS makes one file: LHA
+// extracts some members or none, and PKZIP would pack those into an archive that tests
+// whole. No ZIP reaches the file area (the one made on drive C is removed), and the source
+// is never offered for deletion.
 TEST(LhaConversion, AFailedConversionLeavesNoZipAndNeverOffersToDeleteTheSource) {
   for (const std::string fixture :
        {"lzh_made/damaged_data.lzh", "lzh_made/cut_in_header.lzh",
-        "lzh_made/hostile_absolute.lzh", "lzh_made/hostile_link.lzh"}) {
+        "lzh_made/hostile_absolute.lzh", "lzh_made/hostile_link.lzh", "lzh_made/case_twins.lzh"}) {
     SCOPED_TRACE(fixture);
     const auto s = Over(fixture, "OLD.LZH", {kEnter, kYes});
     EXPECT_NE(RowText(s->screen(), 13).find("Conversion Failed"), std::string::npos)

@@ -47,6 +47,11 @@ write("hostile_dotdot.lzh", [
     level0(b"SUB\\..\\..\\EVIL2.TXT", b"outside\r\n"),
     level0(b"GOOD.TXT", good),
 ])
+# Two members DOS makes one file: extracted, the later one would be lost.
+write("case_twins.lzh", [
+    level1(b"A.TXT", b"upper\r\n", os_id=b"U"),
+    level1(b"a.txt", b"lower\r\n", os_id=b"U"),
+])
 write("hostile_absolute.lzh", [
     level1(b"\\ZNEVIL1.TXT", b"outside\r\n"),
     level1(b"/ZNEVIL2.TXT", b"outside\r\n"),
