@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -421,11 +422,40 @@ bool IsThisProgramsFile(const fs::path& host) {
          file.st_dev == self.st_dev && file.st_ino == self.st_ino;
 }
 
+// What an exec does before the new program runs: each descriptor marked close-on-exec is
+// closed and each caught signal goes back to its default; ignored ones, the signal mask and
+// every other descriptor stay.
+void AsAfterExec() {
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction action {};
+    if (sigaction(sig, nullptr, &action) != 0) continue;
+    const bool caught = (action.sa_flags & SA_SIGINFO) ||
+                        (action.sa_handler != SIG_DFL && action.sa_handler != SIG_IGN);
+    if (caught) signal(sig, SIG_DFL);
+  }
+  DIR* open_fds = opendir("/proc/self/fd");
+  if (!open_fds) return;
+  std::vector<int> to_close;
+  while (const dirent* entry = readdir(open_fds)) {
+    int fd = -1;
+    const std::string_view name = entry->d_name;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc() ||
+        fd == dirfd(open_fds))
+      continue;
+    const int flags = fcntl(fd, F_GETFD);
+    if (flags >= 0 && (flags & FD_CLOEXEC)) to_close.push_back(fd);
+  }
+  closedir(open_fds);
+  for (int fd : to_close) close(fd);
+}
+
 // The program as the exec would have started it, but in this process: its variables, its
-// directory, its name (as ps and /proc show it) and its argv.
+// directory, its name (as ps and /proc show it), its argv, and the descriptors and signals
+// an exec leaves.
 [[noreturn]] void RunHere(ProgramsEntry entry, std::vector<std::string> args,
                           const std::vector<std::pair<std::string, std::string>>& variables) {
   for (const auto& [name, value] : variables) setenv(name.c_str(), value.c_str(), 1);
+  AsAfterExec();
   static std::string name, short_name;
   name = args.front();
   short_name = fs::path(name).filename().string();

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,6 +236,44 @@ TEST_F(WatchedExecTest, AChildEndsWhenItsParentIsKilled) {
   // The script dies with its parent, and its sleep has nobody left to report to.
   EXPECT_TRUE(StopsWithin(script, std::chrono::seconds(30)));
   kill(grandchild, SIGKILL);  // the sleep itself is no child of Exec's: not ours to wait for
+}
+
+// A program of the caller's own file, run in the caller's process, starts as after an exec:
+// a descriptor marked close-on-exec is gone, the others stay, and a caught signal is back to
+// its default while an ignored one stays ignored.
+int kept_fd = -1, closed_fd = -1;
+volatile sig_atomic_t caught = 0;
+
+int AfterExecEntry(int, char**) {
+  struct sigaction usr1 {}, usr2 {};
+  sigaction(SIGUSR1, nullptr, &usr1);
+  sigaction(SIGUSR2, nullptr, &usr2);
+  int wrong = 0;
+  if (fcntl(kept_fd, F_GETFD) < 0) wrong |= 1;
+  if (fcntl(closed_fd, F_GETFD) >= 0) wrong |= 2;
+  if (usr1.sa_handler != SIG_DFL) wrong |= 4;
+  if (usr2.sa_handler != SIG_IGN) wrong |= 8;
+  return wrong;
+}
+
+TEST_F(DosExecTest, AProgramRunInTheCallersProcessStartsAsAfterAnExec) {
+  fs::create_symlink(fs::read_symlink("/proc/self/exe"), c_.path() / "DOS/SELF.EXE");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    kept_fd = open("/dev/null", O_RDONLY);
+    closed_fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    signal(SIGUSR1, [](int) { caught = 1; });
+    signal(SIGUSR2, SIG_IGN);
+    RunProgramsInProcess(AfterExecEntry);
+    machine_.Replace("C:\\DOS\\SELF.EXE", "");
+    _exit(99);  // not run at all
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a plain descriptor closed, 2: a close-on-exec one "
+                                       "kept, 4: a handler kept, 8: an ignored signal caught";
 }
 
 // Started beside the caller: the same machine and exit code as Exec, while the caller goes on.
