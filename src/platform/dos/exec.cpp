@@ -196,6 +196,45 @@ struct ChildSetup {
   struct sigaction int_before {}, quit_before {};
 };
 
+// The child between vfork and its exec, on its parent's memory: only async-signal-safe calls,
+// nothing allocated, and it never returns. A failed exec's errno goes to report_fd.
+[[noreturn]] void RunChild(const ChildSetup& setup, char* const* argv, char* const* envp,
+                           int report_fd, pid_t parent) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  // Never outlive the program that waits for us, even after its kill -9.
+  prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (getppid() != parent) _exit(127);
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  for (int sig = 1; sig < NSIG; ++sig) {
+    struct sigaction current {};
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
+        current.sa_handler != SIG_DFL)
+      sigaction(sig, &standard, nullptr);
+  }
+  if (setup.own_group) {
+    // Out of the terminal's foreground group, a write to it must still never stop us.
+    sigaction(SIGTTOU, &ignore, nullptr);
+    sigaction(SIGTTIN, &ignore, nullptr);
+    setpgid(0, 0);
+  }
+  if (setup.pass_fd >= 0) fcntl(setup.pass_fd, F_SETFD, 0);  // for the tool it starts
+  sigaction(SIGINT, setup.int_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
+  sigaction(SIGQUIT, setup.quit_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
+  sigaction(SIGPIPE, &standard, nullptr);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (chdir(setup.cwd.c_str()) == 0) execve(argv[0], argv, envp);
+  const int error = errno;
+  ssize_t ignored = write(report_fd, &error, sizeof error);
+  (void)ignored;
+  _exit(127);
+}
+
 // Starts the child; its pid, or -1 with status saying why it could not be started (a child
 // whose exec failed has been reaped).
 pid_t Spawn(ChildSetup& setup, Status& status) {
@@ -208,9 +247,6 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
   }
   std::vector<char*> argv = Pointers(setup.args);
   std::vector<char*> envp = Pointers(setup.env);
-  struct sigaction ignore {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
   const pid_t parent = getpid();
   // The child runs on this process's memory until its exec (vfork: nothing is copied, which
   // for the program takes longer than the exec itself), so none of our handlers may run in
@@ -226,38 +262,7 @@ pid_t Spawn(ChildSetup& setup, Status& status) {
     status = Status::kAccessDenied;
     return -1;
   }
-  if (pid == 0) {
-    // Never outlive the program that waits for us, even after its kill -9.
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
-    struct sigaction standard {};
-    standard.sa_handler = SIG_DFL;
-    sigemptyset(&standard.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) {
-      struct sigaction current {};
-      if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
-          current.sa_handler != SIG_DFL)
-        sigaction(sig, &standard, nullptr);
-    }
-    if (setup.own_group) {
-      // Out of the terminal's foreground group, a write to it must still never stop us.
-      sigaction(SIGTTOU, &ignore, nullptr);
-      sigaction(SIGTTIN, &ignore, nullptr);
-      setpgid(0, 0);
-    }
-    if (setup.pass_fd >= 0) fcntl(setup.pass_fd, F_SETFD, 0);  // for the tool it starts
-    sigaction(SIGINT, setup.int_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
-    sigaction(SIGQUIT, setup.quit_before.sa_handler == SIG_IGN ? &ignore : &standard, nullptr);
-    sigaction(SIGPIPE, &standard, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (chdir(setup.cwd.c_str()) == 0) execve(argv[0], argv.data(), envp.data());
-    const int error = errno;
-    ssize_t ignored = write(report[1], &error, sizeof error);
-    (void)ignored;
-    _exit(127);
-  }
+  if (pid == 0) RunChild(setup, argv.data(), envp.data(), report[1], parent);
   pthread_sigmask(SIG_SETMASK, &before, nullptr);
   if (setup.own_group) setpgid(pid, pid);  // also here, so that it holds before anyone signals it
   close(report[1]);
