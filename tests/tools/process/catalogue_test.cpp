@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <set>
 
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
@@ -115,6 +116,29 @@ TEST_F(CatalogueSite, ARerunRewritesOnlyWhatChangedAndRemovesWhatIsGone) {
   EXPECT_NE(test::ReadHostFile(out() / two).find("Second, new"), std::string::npos);
   EXPECT_EQ(third.at("catalogue.css"), first.at("catalogue.css"));
   EXPECT_EQ(third.at("catalogue.js"), first.at("catalogue.js"));
+}
+
+TEST_F(CatalogueSite, ShardsIntoOneFolderWriteTheCatalogueOneRunWrites) {
+  // Six directories, so that the shards' split (by a hash of each folder) leaves none empty
+  // but by a rare chance.
+  for (const char* sub : {"A", "B", "C", "D", "E"}) {
+    fs::create_directories(area() / sub);
+    fs::copy_file(area() / "ONE.ZIP", area() / sub / "THREE.ZIP");
+  }
+  const std::string process = ShellQuote(std::string(ZIPNAV_BIN_DIR) + "/zipnav-process");
+  const fs::path whole = dir_.path() / "whole", sharded = dir_.path() / "sharded";
+  ASSERT_EQ(RunShell(process + " -r --html " + ShellQuote(whole.string()) + " " + ShellQuote(area().string())).status, 0);
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(RunShell(process + " -r --shard " + std::to_string(k) + "/3 --html " + ShellQuote(sharded.string()) + " " +
+                       ShellQuote(area().string())).status, 0);
+  std::set<std::string> names;
+  for (const fs::directory_entry& e : fs::directory_iterator(whole)) names.insert(e.path().filename().string());
+  for (const fs::directory_entry& e : fs::directory_iterator(sharded)) names.insert(e.path().filename().string());
+  for (const std::string& name : names) {
+    if (name.starts_with(".zipnav-catalogue.lock")) continue;
+    ASSERT_TRUE(fs::exists(whole / name) && fs::exists(sharded / name)) << name;
+    EXPECT_EQ(test::ReadHostFile(whole / name), test::ReadHostFile(sharded / name)) << name;
+  }
 }
 
 }  // namespace
