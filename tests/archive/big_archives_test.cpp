@@ -1,5 +1,6 @@
 // Archives past the tools' column widths through every archive command: a member whose
-// stored size the listing prints in K, and an archive of 70,000 members. Each archive the
+// stored size the listing prints in K, a 5 GB member in an archive over 4 GB, and an archive
+// of 70,000 members. Each archive the
 // program wrote is checked by Info-ZIP afterwards.
 #include <gtest/gtest.h>
 
@@ -33,6 +34,45 @@ void MakeBigZip(const fs::path& files) {
   ASSERT_EQ(ran.status, 0) << ran.out;
 }
 
+// HUGE.ZIP in files, 5,000,000,352 bytes that take a few kilobytes of disk: ZERO.BIN, 5 GB of
+// zeros stored (a hole in a sparse file), then FILE_ID.DIZ past the first 4 GB, with the ZIP64
+// records sizes and offsets that large need. Made by hand: zipfile would write the zeros.
+void MakeHugeZip(const fs::path& files) {
+  const ShellRun ran = RunShell("python3 -c " + ShellQuote(R"(import struct, zlib, sys
+SIZE = 5_000_000_000
+TIME, DATE = (7 << 11) | (8 << 5) | 5, ((2001 - 1980) << 9) | (5 << 5) | 6
+crc = 0
+block = bytes(64 << 20)
+left = SIZE
+while left:
+    n = min(left, len(block))
+    crc = zlib.crc32(block[:n], crc)
+    left -= n
+diz = b"A big demo\r\n"
+diz_crc = zlib.crc32(diz)
+with open("HUGE.ZIP", "wb") as f:
+    name = b"ZERO.BIN"
+    f.write(struct.pack("<IHHHHHIIIHH", 0x04034b50, 45, 0, 0, TIME, DATE, crc, 0xFFFFFFFF, 0xFFFFFFFF, len(name), 20))
+    f.write(name + struct.pack("<HHQQ", 1, 16, SIZE, SIZE))
+    f.seek(SIZE, 1)
+    diz_at = f.tell()
+    dname = b"FILE_ID.DIZ"
+    f.write(struct.pack("<IHHHHHIIIHH", 0x04034b50, 20, 0, 0, TIME, DATE, diz_crc, len(diz), len(diz), len(dname), 0))
+    f.write(dname + diz)
+    cd_at = f.tell()
+    cd = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 0, TIME, DATE, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                     len(name), 20, 0, 0, 0, 0, 0) + name + struct.pack("<HHQQ", 1, 16, SIZE, SIZE)
+    cd += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014b50, 45, 45, 0, 0, TIME, DATE, diz_crc, len(diz), len(diz),
+                      len(dname), 12, 0, 0, 0, 0, 0xFFFFFFFF) + dname + struct.pack("<HHQ", 1, 8, diz_at)
+    f.write(cd)
+    end64_at = f.tell()
+    f.write(struct.pack("<IQHHIIQQQQ", 0x06064b50, 44, 45, 45, 0, 0, 2, 2, len(cd), cd_at))
+    f.write(struct.pack("<IIQI", 0x07064b50, 0, end64_at, 1))
+    f.write(struct.pack("<IHHHHIIH", 0x06054b50, 0, 0, 2, 2, len(cd), 0xFFFFFFFF, 0))
+)"), files);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
 // MANY.ZIP in files: FILE_ID.DIZ and 70,000 small members in 70 folders, more than a
 // 16-bit count holds. Not text files, so Alt+V has only the description to extract.
 void MakeManyZip(const fs::path& files) {
@@ -61,14 +101,17 @@ struct Command {
   Writes writes;
 };
 
+// fresh: the archive is made again for each command rather than copied (a sparse file's copy
+// may be written whole).
 void RunEach(const std::function<void(const fs::path&)>& make, const std::string& name,
-             const std::vector<Command>& commands) {
+             const std::vector<Command>& commands, bool fresh = false) {
   TempDir made;
-  make(made.path());
+  if (!fresh) make(made.path());
   for (const Command& c : commands) {
     SCOPED_TRACE(c.what);
     CommandSession s;
-    fs::copy_file(made.path() / name, s.Files() / name);
+    if (fresh) make(s.Files());
+    else fs::copy_file(made.path() / name, s.Files() / name);
     WriteFile(s.C() / "VEXOR.NFO", "group info\r\n");
     WriteFile(s.C() / "VEXOR.COM", "group comment\r\n");
     WriteFile(s.Files() / "NOTE.TXT", "a note");
@@ -107,6 +150,18 @@ TEST(BigArchives, AMemberPastTheListingsSizeColumnGoesThroughEveryCommand) {
       {"Alt+A", MarkingNote({key::kAltA, kKeyY}), 13, "Adding Files", Writes::kAdds},
   };
   RunEach(MakeBigZip, "BIG.ZIP", commands);
+}
+
+// The largest case, about two minutes: F4 unpacks and repacks the 5 GB, and Info-ZIP reads
+// them after each command.
+TEST(BigArchives, AFiveGigabyteMemberInAnArchiveOverFourGigabytes) {
+  const std::vector<Command> commands = {
+      {"F2", {key::kF2}, 14, "No Errors in ZIP !", Writes::kNothing},
+      {"F3", {key::kF3}, 0, "5000000000  Stored", Writes::kNothing},
+      {"Enter", {key::kEnter}, 0, "A big demo", Writes::kNothing},
+      {"F4", {key::kF4}, 13, " Maximizing Compression...Done", Writes::kRepack},
+  };
+  RunEach(MakeHugeZip, "HUGE.ZIP", commands, true);
 }
 
 TEST(BigArchives, SeventyThousandMembersGoThroughEveryCommand) {
