@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/dos/host_file.h"
+#include "tools/toolcli/stale_files.h"
 #include "tools/toolcli/toolcli.h"
-#include "ziplib/atomic_update.h"
 
 namespace zipnav::move {
 namespace {
@@ -87,7 +87,7 @@ bool MoveEntry(const fs::path& from, const fs::path& to, std::error_code& ec) {
   fs::rename(from, to, ec);
   if (ec != std::errc::cross_device_link) return !ec;
   const std::string prefix = "." + to.filename().string() + ".~mv";
-  ziplib::RemoveStaleFiles(to.parent_path(), prefix);
+  tools::RemoveStaleFiles(to.parent_path(), prefix);
   char pid[16];
   std::snprintf(pid, sizeof pid, "%08x", static_cast<unsigned>(getpid()));
   const fs::path staging = to.parent_path() / (prefix + pid);

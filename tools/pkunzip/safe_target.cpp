@@ -13,7 +13,7 @@
 
 #include "platform/dos/host_file.h"
 #include "tools/members/member_name.h"
-#include "ziplib/atomic_update.h"
+#include "tools/toolcli/stale_files.h"
 #include "ziplib/names.h"
 
 namespace zipnav::pkunzip {
@@ -46,7 +46,7 @@ dos::Result<dos::HostFile> OpenDirectoryBelow(int parent_fd, const std::string& 
 
 SafeTarget::SafeTarget(const fs::path& root)
     : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-  if (root_) ziplib::RemoveStaleFiles(root, kTempPrefix);
+  if (root_) tools::RemoveStaleFiles(root, kTempPrefix);
 }
 
 dos::Result<dos::HostFile> SafeTarget::OpenParent(const fs::path& relative) {

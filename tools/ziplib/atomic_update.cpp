@@ -1,19 +1,17 @@
 #include "ziplib/atomic_update.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "tools/toolcli/stale_files.h"
 #include "ziplib/zip_format.h"
 #include "platform/dos/host_file.h"
 
@@ -43,37 +41,10 @@ bool SameFile(const fs::path& a, const fs::path& b) {
 
 }  // namespace
 
-bool WriterGone(std::string_view pid_hex) {
-  // Anything but 8 hex digits, then the end or a dot, is no work file of ours.
-  if (pid_hex.size() < 8 || (pid_hex.size() > 8 && pid_hex[8] != '.') ||
-      !std::all_of(pid_hex.begin(), pid_hex.begin() + 8,
-                   [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
-    return false;
-  const unsigned long pid = std::strtoul(std::string(pid_hex.substr(0, 8)).c_str(), nullptr, 16);
-  if (pid == 0 || pid > 0x7FFFFFFF) return true;
-  if (static_cast<pid_t>(pid) == getpid()) return true;
-  return kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
-}
-
-void RemoveStaleFiles(const fs::path& dir, std::string_view prefix) {
-  DIR* listing = opendir(dir.empty() ? "." : dir.c_str());
-  if (!listing) return;
-  while (dirent* entry = readdir(listing)) {
-    const std::string_view name = entry->d_name;
-    if (!name.starts_with(prefix) || !WriterGone(name.substr(prefix.size()))) continue;
-    struct stat st {};
-    // Only files (or links, removed themselves): never a directory of that name.
-    if (fstatat(dirfd(listing), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)))
-      unlinkat(dirfd(listing), entry->d_name, 0);
-  }
-  closedir(listing);
-}
-
 std::string WorkPrefixFor(const fs::path& target) { return "." + target.filename().string() + ".pk"; }
 
 void RemoveStaleWorkFiles(const fs::path& target) {
-  RemoveStaleFiles(target.parent_path(), WorkPrefixFor(target));
+  tools::RemoveStaleFiles(target.parent_path(), WorkPrefixFor(target));
 }
 
 bool SyncPath(const fs::path& path) {

@@ -60,13 +60,6 @@ class AtomicUpdate {
   std::function<void()> watch_steps_ = [] {};
 };
 
-// Work files are named with a prefix and their writer's process id in 8 hex digits, so that
-// the next run knows whose they are. True when that writer no longer runs (or was an
-// earlier process with this one's id); false for a name of any other form.
-bool WriterGone(std::string_view pid_hex);
-// Removes the files of dir named prefix + the id of a writer that no longer runs (killed
-// mid-write); those of a run still going are kept.
-void RemoveStaleFiles(const std::filesystem::path& dir, std::string_view prefix);
 // How the names of the work files of an update of target begin (".NAME.pk").
 std::string WorkPrefixFor(const std::filesystem::path& target);
 // The same for the work files an update of target leaves beside it.
