@@ -24,8 +24,9 @@ TEST(Harness, ReadsCharactersColoursAndCursor) {
 
 TEST(Harness, KeysArriveAsTheTerminalEncodesThem) {
   // od shows what the program read from the terminal, byte by byte.
-  auto term = Shell("stty raw -echo; head -c 11 | od -An -tx1; sleep 1");
-  term.Drain(std::chrono::milliseconds(300));
+  // Keys go once the terminal is raw: typed before, they would wait for a line's end.
+  auto term = Shell("stty raw -echo; echo ready; head -c 11 | od -An -tx1; sleep 1");
+  ASSERT_TRUE(term.WaitForText("ready"));
   term.Send(Encode(Terminal::kXterm, Key::kF1));                              // ESC O P
   term.Send(Encode(Terminal::kXtermModifyOtherKeys, Key::kEnter, kCtrl));    // CSI 27;5;13~
   ASSERT_TRUE(term.WaitForText("1b 4f 50 1b 5b 32 37 3b 35 3b 31"));
