@@ -73,31 +73,81 @@ dos::Result<std::vector<std::string>> HostParts(std::string_view raw,
   return MemberParts(HostText(raw, utf8_names));
 }
 
-std::string EntryAnswering(int dir_fd, const std::string& name) {
+namespace {
+
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+  return folded;
+}
+
+// Calls visit with the name of every entry of dir_fd, from the top.
+template <class Visit>
+void ForEachEntry(int dir_fd, Visit visit) {
   dos::HostFile copy(dup(dir_fd));
-  if (!copy) return name;
+  if (!copy) return;
   DIR* dir = fdopendir(copy.get());
-  if (!dir) return name;
+  if (!dir) return;
   copy.release();  // the stream owns it now: closedir closes it
   // The copy shares its reading position with dir_fd: start from the top every time.
   rewinddir(dir);
-  auto fold = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
-  auto same_ignoring_case = [&](std::string_view a) {
-    if (a.size() != name.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-      if (fold(a[i]) != fold(name[i])) return false;
-    return true;
-  };
-  std::string found = name;
-  while (dirent* entry = readdir(dir)) {
-    if (entry->d_name == name) {
-      found = name;
-      break;
-    }
-    if (same_ignoring_case(entry->d_name)) found = entry->d_name;
-  }
+  while (dirent* entry = readdir(dir))
+    if (!visit(std::string_view(entry->d_name))) break;
   closedir(dir);
+}
+
+}  // namespace
+
+std::string EntryAnswering(int dir_fd, const std::string& name) {
+  const std::string folded = Folded(name);
+  std::string found = name;
+  ForEachEntry(dir_fd, [&](std::string_view entry) {
+    if (entry == name) {
+      found = name;
+      return false;
+    }
+    if (entry.size() == name.size() && Folded(entry) == folded) found = entry;
+    return true;
+  });
   return found;
+}
+
+FolderNames::Folder& FolderNames::Read(int dir_fd, const std::string& folder) {
+  auto [at, added] = folders_.try_emplace(folder);
+  if (added)
+    ForEachEntry(dir_fd, [&](std::string_view entry) {
+      at->second.names.emplace(entry);
+      at->second.by_folded[Folded(entry)].emplace_back(entry);
+      return true;
+    });
+  return at->second;
+}
+
+std::string FolderNames::Answering(int dir_fd, const std::string& folder, const std::string& name) {
+  const Folder& known = Read(dir_fd, folder);
+  if (known.names.count(name)) return name;
+  const auto twin = known.by_folded.find(Folded(name));
+  return twin == known.by_folded.end() || twin->second.empty() ? name : twin->second.front();
+}
+
+bool FolderNames::Holds(const std::string& folder, const std::string& name) const {
+  const auto known = folders_.find(folder);
+  return known != folders_.end() && known->second.names.count(name);
+}
+
+void FolderNames::Added(const std::string& folder, const std::string& name) {
+  const auto known = folders_.find(folder);
+  if (known == folders_.end()) return;  // read when first asked
+  if (known->second.names.insert(name).second) known->second.by_folded[Folded(name)].push_back(name);
+}
+
+void FolderNames::Removed(const std::string& folder, const std::string& name) {
+  const auto known = folders_.find(folder);
+  if (known == folders_.end()) return;
+  if (known->second.names.erase(name) == 0) return;
+  std::vector<std::string>& spellings = known->second.by_folded[Folded(name)];
+  std::erase(spellings, name);
 }
 
 }  // namespace zipnav::members

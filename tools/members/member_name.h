@@ -6,6 +6,8 @@
 // position, "?", "*") are kept, and the DOS layer shows such names by their aliases.
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/dos/result.h"
@@ -33,5 +35,27 @@ dos::Result<std::vector<std::string>> HostParts(std::string_view raw, bool utf8_
 // present, else one equal ignoring ASCII case, else name. Extracting writes into that entry,
 // never beside it as a case twin.
 std::string EntryAnswering(int dir_fd, const std::string& name);
+
+// The same rule over the directories one extraction writes into, each read once: a
+// directory is known by its path below the target (the entries its parts answered to) and
+// what the extraction itself makes or removes there is noted, so that a file costs no new
+// reading of its directory however many the directory holds.
+class FolderNames {
+ public:
+  std::string Answering(int dir_fd, const std::string& folder, const std::string& name);
+  // True when the folder, once read, holds an entry of exactly this name.
+  bool Holds(const std::string& folder, const std::string& name) const;
+  void Added(const std::string& folder, const std::string& name);
+  void Removed(const std::string& folder, const std::string& name);
+
+ private:
+  struct Folder {
+    std::unordered_set<std::string> names;
+    // In ASCII capitals: the spellings there (more than one only where twins stood before).
+    std::unordered_map<std::string, std::vector<std::string>> by_folded;
+  };
+  Folder& Read(int dir_fd, const std::string& folder);
+  std::unordered_map<std::string, Folder> folders_;
+};
 
 }  // namespace zipnav::members

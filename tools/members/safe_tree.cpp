@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
-#include "tools/members/member_name.h"
 
 namespace zipnav::members {
 
@@ -27,32 +27,55 @@ Opened SafeTree::OpenRoot(const std::filesystem::path& root) {
   return fd;
 }
 
-Opened SafeTree::Directory(std::span<const std::string> parts) {
+Opened SafeTree::Folder(std::span<const std::string> parts, std::string& key) {
+  if (last_dir_ && std::equal(parts.begin(), parts.end(), last_parts_.begin(), last_parts_.end())) {
+    key = last_key_;
+    dos::HostFile again(dup(last_dir_.get()));
+    if (again) return again;
+  }
   dos::HostFile dir(dup(root_.get()));
+  if (!dir) return Why("the target", errno);
+  key.clear();
   for (const std::string& wanted : parts) {
-    const std::string part = EntryAnswering(dir.get(), wanted);
-    if (mkdirat(dir.get(), part.c_str(), 0777) != 0 && errno != EEXIST)
-      return Why(part, errno);
+    const std::string part = names_.Answering(dir.get(), key, wanted);
+    if (!names_.Holds(key, part)) {
+      if (mkdirat(dir.get(), part.c_str(), 0777) == 0) names_.Added(key, part);
+      else if (errno != EEXIST) return Why(part, errno);
+    }
     dos::HostFile next(openat(dir.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!next) return Why(part, errno);
     dir = std::move(next);
+    key += "/" + part;
   }
+  last_parts_.assign(parts.begin(), parts.end());
+  last_key_ = key;
+  last_dir_ = dos::HostFile(dup(dir.get()));
   return dir;
 }
 
+Opened SafeTree::Directory(std::span<const std::string> parts) {
+  std::string key;
+  return Folder(parts, key);
+}
+
 Opened SafeTree::NewFile(const std::vector<std::string>& parts, mode_t mode) {
-  Opened dir = Directory(std::span(parts).first(parts.size() - 1));
+  std::string key;
+  Opened dir = Folder(std::span(parts).first(parts.size() - 1), key);
   if (!dir) return dir;
-  const std::string leaf = EntryAnswering(dir->get(), parts.back());
+  const std::string leaf = names_.Answering(dir->get(), key, parts.back());
   dos::HostFile fd(openat(dir->get(), leaf.c_str(),
                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode & 0777));
   if (!fd) return Why(leaf, errno);
+  names_.Added(key, leaf);
   return fd;
 }
 
 void SafeTree::Remove(const std::vector<std::string>& parts) {
-  Opened dir = Directory(std::span(parts).first(parts.size() - 1));
-  if (dir) unlinkat(dir->get(), EntryAnswering(dir->get(), parts.back()).c_str(), 0);
+  std::string key;
+  Opened dir = Folder(std::span(parts).first(parts.size() - 1), key);
+  if (!dir) return;
+  const std::string leaf = names_.Answering(dir->get(), key, parts.back());
+  if (unlinkat(dir->get(), leaf.c_str(), 0) == 0) names_.Removed(key, leaf);
 }
 
 }  // namespace zipnav::members

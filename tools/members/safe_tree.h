@@ -2,7 +2,7 @@
 // Creating files and directories below one root only: every part is opened without
 // following links, and a file is always new (O_EXCL), so nothing an archive names can
 // reach outside the root or overwrite what is there. Each part goes to the entry it
-// answers to as DOS sees it (EntryAnswering), so no case twin is made.
+// answers to as DOS sees it (FolderNames: each directory read once), so no case twin is made.
 #include <sys/types.h>
 
 #include <filesystem>
@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/dos/host_file.h"
+#include "tools/members/member_name.h"
 
 namespace zipnav::members {
 
@@ -31,7 +32,15 @@ class SafeTree {
   void Remove(const std::vector<std::string>& parts);
 
  private:
+  // The directory of the parts, and its key among names_ (the entries its parts answer to).
+  Opened Folder(std::span<const std::string> parts, std::string& key);
+
   dos::HostFile root_;
+  FolderNames names_;
+  // The directory last opened, by the parts asked for: files come mostly folder by folder.
+  std::vector<std::string> last_parts_;
+  std::string last_key_;
+  dos::HostFile last_dir_;
 };
 
 }  // namespace zipnav::members

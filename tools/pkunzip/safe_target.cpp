@@ -20,20 +20,21 @@ namespace zipnav::pkunzip {
 
 namespace fs = std::filesystem;
 
-using members::EntryAnswering;
-
 namespace {
 
 // A file being extracted, until it is complete: the prefix, the writer's process id and a
 // random part, so that the next extraction into the target removes what a killed one left.
 constexpr const char* kTempPrefix = ".pkunzip.";
 
-dos::Result<dos::HostFile> OpenDirectoryBelow(int parent_fd, const std::string& part, bool create) {
-  std::string name = EntryAnswering(parent_fd, part);
+}  // namespace
+
+dos::Result<dos::HostFile> SafeTarget::OpenBelow(int parent_fd, const std::string& key,
+                                                 const std::string& part) {
+  std::string name = names_.Answering(parent_fd, key, part);
   dos::HostFile fd(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!fd && errno == ENOENT && create) {
-    if (mkdirat(parent_fd, name.c_str(), 0777) != 0 && errno != EEXIST)
-      return dos::HostFailure("cannot make directory " + name);
+  if (!fd && errno == ENOENT) {
+    if (mkdirat(parent_fd, name.c_str(), 0777) == 0) names_.Added(key, name);
+    else if (errno != EEXIST) return dos::HostFailure("cannot make directory " + name);
     fd = dos::HostFile(openat(parent_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
   }
   if (fd) return fd;
@@ -42,25 +43,27 @@ dos::Result<dos::HostFile> OpenDirectoryBelow(int parent_fd, const std::string& 
   return dos::HostFailure("cannot open directory " + name);
 }
 
-}  // namespace
-
 SafeTarget::SafeTarget(const fs::path& root)
-    : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+    : root_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)), random_(std::random_device{}()) {
   if (root_) tools::RemoveStaleFiles(root, kTempPrefix);
 }
 
-dos::Result<dos::HostFile> SafeTarget::OpenParent(const fs::path& relative) {
+dos::Result<dos::HostFile> SafeTarget::OpenParent(const fs::path& relative, std::string& key) {
   dos::Result<dos::HostFile> dir = dos::HostFile(dup(root_.get()));
   if (!*dir) return dos::HostFailure("cannot open the target");
+  key.clear();
   for (const fs::path& part : relative.parent_path()) {
-    dir = OpenDirectoryBelow(dir->get(), part.string(), true);
+    const std::string name = names_.Answering(dir->get(), key, part.string());
+    dir = OpenBelow(dir->get(), key, part.string());
     if (!dir) break;
+    key += "/" + name;
   }
   return dir;
 }
 
 dos::Result<void> SafeTarget::MakeDirectories(const fs::path& relative) {
-  const dos::Result<dos::HostFile> dir = OpenParent(relative / "x");
+  std::string key;
+  const dos::Result<dos::HostFile> dir = OpenParent(relative / "x", key);
   if (!dir) return dir.failure();
   return {};
 }
@@ -68,20 +71,21 @@ dos::Result<void> SafeTarget::MakeDirectories(const fs::path& relative) {
 dos::Result<SafeTarget::Placed> SafeTarget::WriteFile(const fs::path& relative, bool overwrite,
                                                       mode_t mode, time_t mtime,
                                                       const std::function<bool(int fd)>& write) {
-  const dos::Result<dos::HostFile> parent = OpenParent(relative);
+  std::string key;
+  const dos::Result<dos::HostFile> parent = OpenParent(relative, key);
   if (!parent) return parent.failure();
   const int dir = parent->get();
 
-  std::string leaf = EntryAnswering(dir, relative.filename().string());
+  std::string leaf = names_.Answering(dir, key, relative.filename().string());
   struct stat existing {};
   if (fstatat(dir, leaf.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
     if (S_ISDIR(existing.st_mode)) return dos::Failure{"a directory of that name exists"};
     if (!overwrite) return Placed::kExists;
   }
 
-  std::random_device random;
   char suffix[24];
-  std::snprintf(suffix, sizeof suffix, "%08x.%08x", static_cast<unsigned>(getpid()), random());
+  std::snprintf(suffix, sizeof suffix, "%08x.%08x", static_cast<unsigned>(getpid()),
+                static_cast<unsigned>(random_()));
   std::string temp = std::string(kTempPrefix) + suffix;
   dos::HostFile file(openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                            mode & 0777));
@@ -101,6 +105,7 @@ dos::Result<SafeTarget::Placed> SafeTarget::WriteFile(const fs::path& relative, 
     unlinkat(dir, temp.c_str(), 0);
     return *failure;
   }
+  names_.Added(key, leaf);
   return Placed::kWritten;
 }
 

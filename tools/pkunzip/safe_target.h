@@ -9,9 +9,11 @@
 #include <ctime>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "platform/dos/host_file.h"
+#include "tools/members/member_name.h"
 
 namespace zipnav::pkunzip {
 
@@ -29,10 +31,14 @@ class SafeTarget {
   dos::Result<void> MakeDirectories(const std::filesystem::path& relative);
 
  private:
-  // The directory holding the last part of relative, opened (created when missing).
-  dos::Result<dos::HostFile> OpenParent(const std::filesystem::path& relative);
+  // The directory holding the last part of relative, opened (created when missing), and its
+  // key among names_.
+  dos::Result<dos::HostFile> OpenParent(const std::filesystem::path& relative, std::string& key);
+  dos::Result<dos::HostFile> OpenBelow(int parent_fd, const std::string& key, const std::string& part);
 
   dos::HostFile root_;
+  members::FolderNames names_;  // each directory read once, however many files go there
+  std::minstd_rand random_;      // the work files' names, seeded once: seeding costs a system call
 };
 
 }  // namespace zipnav::pkunzip
