@@ -303,6 +303,28 @@ TEST(FullDisk, LhaFailsClearlyAndLeavesNoHalfFile) {
   }
 }
 
+// Many small members: their bytes fit the free space, the pages they need do not.
+TEST(FullDisk, ArjAndArcSayWhyAWriteFailed) {
+  for (const char* tool : {"arj", "arc"}) {
+    SCOPED_TRACE(tool);
+    if (std::system((std::string("command -v ") + tool + " > /dev/null").c_str()) != 0) continue;
+    FullDisk disk;
+    Elsewhere d;
+    TempDir src;
+    for (int i = 0; i < 40; ++i) src.Write("M" + std::to_string(i) + ".TXT", "member " + std::to_string(i));
+    const std::string archive = (d.d.path() / (std::string("MANY.") + tool)).string();
+    ASSERT_EQ(std::system(("cd '" + src.path().string() + "' && " + tool + (std::string(tool) == "arj" ? " a -y '" : " a '") +
+                           archive + "' '*.TXT' > /dev/null 2>&1").c_str()), 0);
+    fs::create_directory(disk.root() / "OUT");
+    disk.Fill(8);
+    Guarded run = RunTool(tool, {"x", std::string("D:\\MANY.") + tool, "C:\\OUT\\"}, disk.root(), disk.root(),
+                          d.Env(disk));
+    ASSERT_TRUE(run.Clean()) << run.out;
+    EXPECT_NE(run.status, 0) << run.out;
+    EXPECT_TRUE(run.Says("write error: Not enough disk space")) << run.out;
+  }
+}
+
 TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
   FullDisk disk;
   Elsewhere d;
@@ -312,7 +334,7 @@ TEST(FullDisk, MoveAcrossDisksFailsClearlyAndKeepsTheSource) {
   Guarded run = RunTool("move", {"D:\\BIG.BIN", "C:\\"}, disk.root(), disk.root(), d.Env(disk));
   ASSERT_TRUE(run.Clean()) << run.out;
   EXPECT_NE(run.status, 0) << run.out;
-  EXPECT_FALSE(run.out.empty());
+  EXPECT_TRUE(run.Says("[Not enough disk space]")) << run.out;
   ExpectUnchanged(before, disk.root());
   EXPECT_EQ(ReadHostFile(d.d.path() / "BIG.BIN"), big) << "the source was lost";
 }

@@ -154,7 +154,7 @@ bool MoveOne(const Request& request, const std::string& source, const fs::path& 
     }
   }
   if (!MoveEntry(*host, dest, ec)) {
-    std::printf("%s => %s [%s]\n", full->c_str(), shown_dest.c_str(), ec.message().c_str());
+    std::printf("%s => %s [%s]\n", full->c_str(), shown_dest.c_str(), dos::HostErrorText(ec.value()).c_str());
     return false;
   }
   std::printf("%s => %s [ok]\n", full->c_str(), shown_dest.c_str());

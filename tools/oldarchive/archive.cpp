@@ -40,11 +40,15 @@ class FileSink : public Sink {
  public:
   explicit FileSink(int fd) : fd_(fd) {}
   bool Write(std::span<const uint8_t> bytes) override {
-    return dos::WriteAll(fd_, bytes.data(), bytes.size());
+    if (dos::WriteAll(fd_, bytes.data(), bytes.size())) return true;
+    error_ = errno;
+    return false;
   }
+  int error() const { return error_; }  // errno of the write that failed, or 0
 
  private:
   int fd_;
+  int error_ = 0;
 };
 
 class NullSink : public Sink {
@@ -209,11 +213,18 @@ Outcome Extract(Archive& archive, members::SafeTree& tree, const ExtractRequest&
     std::string problem = unpacked ? std::string() : unpacked.message();
     SetTime(file->get(), member->mtime);
     // The close can be the first to hear of a full disk or a lost network file system.
-    if (!file->Close() && problem.empty()) problem = kWriteError;
+    int write_error = sink.error();
+    if (!file->Close() && problem.empty()) {
+      problem = kWriteError;
+      write_error = errno;
+    }
     if (!problem.empty()) {
       tree.Remove(parts);
+      const bool written = problem == kWriteError;
+      // A write that failed says why: a full disk as "Not enough disk space".
+      if (written && write_error) problem = "write error: " + dos::HostErrorText(write_error);
       std::printf(" Failed   %-24s error: %s\n", Joined(parts).c_str(), problem.c_str());
-      if (problem == kWriteError) outcome.write_failed = true;
+      if (written) outcome.write_failed = true;
       else ++outcome.damaged;
       continue;
     }

@@ -197,7 +197,7 @@ class Writer {
     dos::HostFile file(fd);
     fchmod(fd, 0644);
     if (!dos::WriteAll(fd, text.data(), text.size()) || !file.Close() || rename(temp.c_str(), target.c_str()) != 0) {
-      const std::string why = errno == ENOSPC ? "Not enough disk space" : std::strerror(errno);
+      const std::string why = dos::HostErrorText(errno);
       unlink(temp.c_str());
       return dos::Failure{"cannot write " + target.string() + ": " + why};
     }

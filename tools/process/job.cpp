@@ -459,7 +459,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   std::string type = outcome.type;
   std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(type);
   fs::copy_file(archive, work.Host(copy), ec);
-  if (ec) return fail("The archive cannot be copied to the work folder: " + ec.message());
+  if (ec) return fail("The archive cannot be copied to the work folder: " + dos::HostErrorText(ec.value()));
   bool changed = false, repaired = false, converted = false;
   on_copy = true;
 

@@ -28,7 +28,7 @@ dos::Result<WorkFolder> WorkFolder::Make(const fs::path& parent) {
   // Another run's clean-up may take a folder made but not yet locked: then make another.
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string name = (parent / (std::string(kWorkFolderPrefix) + "XXXXXX")).string();
-    if (!mkdtemp(name.data())) return dos::Failure{std::strerror(errno)};
+    if (!mkdtemp(name.data())) return dos::Failure{dos::HostErrorText(errno), errno};
     dos::HostFile lock = Lock(name);
     struct stat held {}, there {};
     if (lock && fstat(lock.get(), &held) == 0 && lstat(name.c_str(), &there) == 0 &&

@@ -178,7 +178,7 @@ void AtomicUpdate::Open(bool start_empty) {
     // A hard link costs nothing; libzip's own rename then replaces the link, not the original.
     if (link(target.c_str(), work_.c_str()) != 0 &&
         !fs::copy_file(target, work_, fs::copy_options::none, ec)) {
-      failure_ = Failure{"cannot make a work copy of " + target.string() + ": " + ec.message(),
+      failure_ = Failure{"cannot make a work copy of " + target.string() + ": " + dos::HostErrorText(ec.value()),
                          ec.value()};
       return;
     }
@@ -229,7 +229,7 @@ dos::Result<void> AtomicUpdate::Commit(const std::string& comment) {
     if (SameFile(work_, target_)) {
       fs::remove(work_, ec);
       if (!fs::copy_file(target_, work_, ec))
-        written = Failure{"cannot copy: " + ec.message(), ec.value()};
+        written = Failure{"cannot copy: " + dos::HostErrorText(ec.value()), ec.value()};
     }
     if (written) written = PatchMaximumFlags(work_, maximum_names_);
     if (written) written = PatchComment(work_, comment);
