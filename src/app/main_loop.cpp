@@ -75,7 +75,7 @@ void ExitCleanup(Context& context) {
   context.panel.reset();
   screen.ClearWindow();
   if (FileExists(platform.dos, kWorkFile))
-    RunCommand(context.ui, EraseWorkFileLine(), kSwapGeneral);
+    RunCommand(context.ui, EraseWorkFileLine());
   EndRun(platform.dos);
   platform.dos.ChangeDir(context.start.dir);
   screen.SetTextAttr(0x0E);

@@ -123,7 +123,7 @@ void CleanUpAfterConsoleEnd(Context& context) {
   dos.ChangeDir(context.start.dir);
   uint8_t attr = 0;
   if (dos.GetAttr(kTempDir, attr) == dos::Status::kOk && (attr & dos::kDirectory))
-    RunCommand(context.ui, ClearTempDirLine(context.paths.deltree), kSwapConversion,
+    RunCommand(context.ui, ClearTempDirLine(context.paths.deltree),
                TerminalUse::kHeldByCaller);
   RemoveLeftovers(dos);
 }

@@ -39,7 +39,7 @@ void ShowAndWait(Context& context, int half_width, std::string_view title,
 // leaves the archive as it was).
 bool PkzipTook(Ui& ui, std::string_view line, std::string_view item, std::string_view why) {
   int exit_code = 0;
-  if (RunCommand(ui, line, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) == 0 &&
+  if (RunCommand(ui, line, TerminalUse::kKeepScreen, &exit_code) == 0 &&
       exit_code == 0)
     return true;
   ShowRefusal(ui, item, why);

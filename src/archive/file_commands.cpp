@@ -66,7 +66,7 @@ bool RunForItem(Ui& ui, const std::string& line, std::string_view item,
     ShowSkipped(ui, "Line Too Long: ", item);
     return false;
   }
-  RunCommand(ui, line, kSwapGeneral, TerminalUse::kKeepScreen, exit_code);
+  RunCommand(ui, line, TerminalUse::kKeepScreen, exit_code);
   return true;
 }
 

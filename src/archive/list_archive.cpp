@@ -111,7 +111,7 @@ void ViewListing(Context& context, dos::Child& lister, bool leave_at_once) {
 }
 
 void RemoveTempDir(Context& context) {
-  RunCommand(context.ui, RemoveTextTempDirLine(context.paths.deltree), kSwapTextTempDir);
+  RunCommand(context.ui, RemoveTextTempDirLine(context.paths.deltree));
 }
 
 // The list until Esc: Enter on a file shows it; every other command is ignored.
@@ -137,7 +137,7 @@ void ShowExtracted(Context& context, const std::string& saved_dir) {
   ShowCenteredMessage(ui, 9, "Searching", "  Please Wait....", 2);
   int exit_code = 0;
   RunCommand(ui, ExtractTextFilesLine(context.paths.pkunzip, context.panel->CurrentPath()),
-             kSwapTextFiles, TerminalUse::kKeepScreen, &exit_code);
+             TerminalUse::kKeepScreen, &exit_code);
   const bool too_large = exit_code == kPkunzipTooLarge;
 
   std::unique_ptr<DirList> list = CreateNfoList(context);
@@ -215,7 +215,7 @@ void ListArchive(Context& context) {
     const std::unique_ptr<dos::Child> lister = StartListing(context, list);
     if (!lister) {
       ShowCenteredMessage(ui, 9, "Loading", "  Please Wait....", 2);
-      RunCommand(ui, list, kSwapDescription);
+      RunCommand(ui, list);
       ClosePopup(ui);
       OpenTextViewer(ui, kWorkFile);
     } else {

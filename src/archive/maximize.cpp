@@ -108,7 +108,7 @@ Ran RunStep(Context& context, const RepackStep& step, const std::string& folder,
   const std::string back = dos.CurrentDir();
   if (step.from_folder && dos.ChangeDir(folder) != dos::Status::kOk) return Ran::kFailed;
   int exit_code = -1;
-  const int16_t status = RunCommand(context.ui, step.line, kSwapGeneral, TerminalUse::kKeepScreen,
+  const int16_t status = RunCommand(context.ui, step.line, TerminalUse::kKeepScreen,
                                     &exit_code, shown);
   if (step.from_folder) dos.ChangeDir(back);
   if (status == kCommandStopped) return Ran::kStopped;

@@ -40,7 +40,7 @@ void RunSelectedProgram(Context& context, const std::string& path) {
   // The program gets the terminal in normal mode, and its output stays in view under our
   // line until a key is pressed; the runner need not hand it over again.
   platform.console.Suspend();
-  RunCommand(context.ui, RunProgramLine(path), kSwapRunProgram, TerminalUse::kHeldByCaller);
+  RunCommand(context.ui, RunProgramLine(path), TerminalUse::kHeldByCaller);
   AttentionTone(platform.speaker);
   screen.SetCursorShape(CursorShape::Hidden);
   platform.console.WriteLine("Press a key to return to ZIPNAV");
@@ -54,7 +54,7 @@ void RunSelectedProgram(Context& context, const std::string& path) {
 bool ZipTestsWhole(Context& context, std::string_view zip_path) {
   dos::Machine& dos = context.platform.dos;
   if (!FileExists(dos, zip_path)) return false;
-  RunCommand(context.ui, TestLine(context.paths.pkunzip, zip_path), kSwapDescription);
+  RunCommand(context.ui, TestLine(context.paths.pkunzip, zip_path));
   const std::vector<std::string> report = ReportLines(dos);
   EraseEveryCase(dos, kWorkFile);
   return !report.empty() && !ReportHasErrors(report) && !ReportHasWarnings(report);
@@ -104,19 +104,17 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   // The ZIP is packed on drive C and reaches the file area only when it tests whole, so a
   // failed conversion leaves no partial ZIP there.
   int extracted = -1, packed = -1, placed = -1;
-  RunCommand(context.ui, unpacker.extract_line, kSwapLhaExtract, TerminalUse::kKeepScreen,
-             &extracted);
+  RunCommand(context.ui, unpacker.extract_line, TerminalUse::kKeepScreen, &extracted);
   const bool copy_cleared = EraseEveryCase(dos, kPackingCopy);
   if (extracted == 0 && copy_cleared)
-    RunCommand(context.ui, PackConversionLine(tools.pkzip), kSwapConversion,
-               TerminalUse::kKeepScreen, &packed);
+    RunCommand(context.ui, PackConversionLine(tools.pkzip), TerminalUse::kKeepScreen, &packed);
   dos.ChangeDir(saved_dir);
-  RunCommand(context.ui, ClearTempDirLine(tools.deltree), kSwapConversion);
+  RunCommand(context.ui, ClearTempDirLine(tools.deltree));
   // A member the unpacker could not extract would be missing from a ZIP that tests whole.
   const bool whole = extracted == 0 && packed == 0 && ZipTestsWhole(context, kPackingCopy);
   const std::string place = PlaceConversionLine(tools.move, zip_path);
   if (whole && CommandFits(context.ui, place, zip_path))
-    RunCommand(context.ui, place, kSwapConversion, TerminalUse::kKeepScreen, &placed);
+    RunCommand(context.ui, place, TerminalUse::kKeepScreen, &placed);
   EraseEveryCase(dos, kPackingCopy);
   // The highlight goes to the new ZIP, or stays on the source when none was made.
   context.panel->RereadKeeping(whole && placed == 0 ? StripExt(name) + ".ZIP" : name);
@@ -132,7 +130,7 @@ void ConvertToZip(Context& context, const std::string& name, const std::string& 
   }
   const bool remove = Confirm(context, 14, "Conversion Complete", " Delete Source File (y/n) ?", 54);
   screen.Restore(saved);
-  if (remove) RunCommand(context.ui, DeleteSourceLine(tools.deltree, path), kSwapConversion);
+  if (remove) RunCommand(context.ui, DeleteSourceLine(tools.deltree, path));
 }
 
 // Why a fetch that did not end with a description failed, for its popup; empty when the
@@ -153,7 +151,7 @@ void OpenDescription(Context& context, const std::string& path,
   ShowCenteredMessage(context.ui, 9, "Loading", "  Please Wait....", 2);
   int exit_code = -1;
   const int16_t status = RunCommand(context.ui, FetchDescriptionLine(context.paths.pkunzip, path),
-                                    kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
+                                    TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
   // Too large to be a description: no editing, so that saving can never replace it.
   if (status == 0 && exit_code == kPkunzipTooLarge) {

@@ -94,7 +94,7 @@ RepairOutcome NotRepaired(std::string why) {
 dos::Result<void> TestRepaired(Context& context) {
   dos::Machine& dos = context.platform.dos;
   const size_t repair_lines = ReportLines(dos).size();
-  if (RunStep(context.ui, TestRepairedLine(context.paths.pkunzip), kSwapGeneral,
+  if (RunStep(context.ui, TestRepairedLine(context.paths.pkunzip),
               Step{.stoppable = true}) == kCommandStopped)
     return dos::Failure{"Stopped - not repaired"};
   std::vector<std::string> test = ReportLines(dos);
@@ -130,7 +130,7 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
   // Stopped, whatever PKZIPFIX left is never put in the archive's place.
   int exit_code = -1;
   // "  Please Wait.." then the percentage, as the test's popup shows it.
-  if (RunCommand(ui, repair, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code,
+  if (RunCommand(ui, repair, TerminalUse::kKeepScreen, &exit_code,
                  Step{46, 14, 0x4F, true}) == kCommandStopped) {
     outcome.why = "Stopped - not repaired";
     outcome.stopped = true;
@@ -148,7 +148,7 @@ RepairOutcome Repair(Context& context, const std::string& archive) {
     if (dos.Rename(archive, backup) != dos::Status::kOk) {
       outcome.why = "The damaged original cannot be kept - not replaced";
     } else {
-      if (RunCommand(ui, replace, kSwapGeneral, TerminalUse::kKeepScreen, &exit_code) != 0 ||
+      if (RunCommand(ui, replace, TerminalUse::kKeepScreen, &exit_code) != 0 ||
           exit_code != 0 || !FileExists(dos, archive)) {
         outcome.in_place = dos.Rename(backup, archive) == dos::Status::kOk;
         outcome.why = outcome.in_place ? "The repaired archive could not be moved - left as it was"
@@ -244,7 +244,7 @@ void TestArchive(Context& context) {
     screen.SetCursorShape(CursorShape::Hidden);
     ShowCenteredMessage(ui, 9, "Testing", "  Please Wait....", 2);
     // "  Please Wait.." then the percentage, filling the interior.
-    const int16_t status = RunStep(ui, test, kSwapDescription, Step{46, 14, 0x4F, true});
+    const int16_t status = RunStep(ui, test, Step{46, 14, 0x4F, true});
     // An empty capture (drive C full) is no report, as for the repack: never a clean test.
     const std::vector<std::string> report = ReportLines(platform.dos);
     const bool reported = status == 0 && !report.empty();

@@ -377,7 +377,7 @@ bool RunDescriptionStep(Context& context, const std::string& line, std::string_v
   ShowCenteredMessage(context.ui, 9, busy, "  Please Wait....", 2);
   int exit_code = -1;
   const int16_t status =
-      RunCommand(context.ui, line, kSwapDescription, TerminalUse::kKeepScreen, &exit_code);
+      RunCommand(context.ui, line, TerminalUse::kKeepScreen, &exit_code);
   ClosePopup(context.ui);
   // PKZIP's own word decides: a step that did not reach the archive is not called done (the
   // text is still on the screen).

@@ -10,15 +10,6 @@
 
 namespace zipnav {
 
-// Swap file names, one per group of call sites.
-inline constexpr std::string_view kSwapDescription = "c:\\temp0001.$$$";  // save, fetch, test, list
-inline constexpr std::string_view kSwapGeneral = "c:\\temp0003.$$$";
-inline constexpr std::string_view kSwapTextTempDir = "c:\\temp0011.$$$";
-inline constexpr std::string_view kSwapLhaExtract = "c:\\temp0014.$$$";
-inline constexpr std::string_view kSwapConversion = "c:\\temp0015.$$$";  // and ClearTempDir
-inline constexpr std::string_view kSwapRunProgram = "c:\\temp0020.$$$";
-inline constexpr std::string_view kSwapTextFiles = "c:\\temp1.$$$";
-
 // The characters before the first "." (a dot in a directory name cuts the path there).
 std::string StripExt(std::string_view text);
 // A typed name or path in DOS form: doubled backslashes collapsed (except at the start and

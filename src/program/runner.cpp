@@ -77,7 +77,7 @@ class ToolWatch : public dos::ChildWatch {
 
 }  // namespace
 
-int16_t RunCommand(Ui& ui, std::string_view line, std::string_view /*swap_file*/,
+int16_t RunCommand(Ui& ui, std::string_view line,
                    TerminalUse use, int* exit_code, const Step& step) {
   Platform& platform = ui.platform;
   if (line.size() > kMaxCommandLine) {
@@ -119,7 +119,7 @@ void ClearTempDir(Ui& ui, std::string_view start_dir, std::string_view deltree) 
   std::string remembered = dos.CurrentDir();
   if (dos.ChangeDir(kTempDir) != dos::Status::kOk) return;
   dos.ChangeDir(start_dir);
-  RunCommand(ui, ClearTempDirLine(deltree), kSwapConversion);
+  RunCommand(ui, ClearTempDirLine(deltree));
   dos.ChangeDir(remembered);
 }
 

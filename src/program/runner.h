@@ -37,18 +37,16 @@ struct Step {
 
 // Runs "COMSPEC /C line" and waits for it; the screen is fully repainted afterwards, since
 // the child may have written to it. A line over kMaxCommandLine characters is never run (a
-// cut line can name another file): the user is told in an "ERROR!" popup. swap_file names
-// the swap storage a DOS machine would need; nothing is swapped here. exit_code, when given,
-// receives the interpreter's exit code (that of the tool it ran) when the status is 0.
+// cut line can name another file): the user is told in an "ERROR!" popup. exit_code, when
+// given, receives the interpreter's exit code (that of the tool it ran) when the status is 0.
 // While a tool keeps the screen, keys typed are dropped (they were meant for no question
 // yet to come), except Esc in a stoppable step.
-int16_t RunCommand(Ui& ui, std::string_view line, std::string_view swap_file,
+int16_t RunCommand(Ui& ui, std::string_view line,
                    TerminalUse use = TerminalUse::kKeepScreen, int* exit_code = nullptr,
                    const Step& step = {});
 // A tool that keeps the screen, shown and stoppable as step says.
-inline int16_t RunStep(Ui& ui, std::string_view line, std::string_view swap_file,
-                       const Step& step) {
-  return RunCommand(ui, line, swap_file, TerminalUse::kKeepScreen, nullptr, step);
+inline int16_t RunStep(Ui& ui, std::string_view line, const Step& step) {
+  return RunCommand(ui, line, TerminalUse::kKeepScreen, nullptr, step);
 }
 
 // Starts "COMSPEC /C line" beside the program, the screen kept, for a caller that reads the

@@ -38,15 +38,15 @@ class RunnerTest : public ::testing::Test {
 
 TEST_F(RunnerTest, RunsTheLineThroughTheInterpreterAndRepaintsAfterIt) {
   Write("FILE_ID.DIZ", "work file");
-  EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine(), kSwapGeneral), 0);
+  EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine()), 0);
   EXPECT_FALSE(fs::exists(C() / "FILE_ID.DIZ"));
   // A tool keeps the screen; only a program the user runs is handed the terminal.
   EXPECT_EQ(headless_.console.repaints, 1);
   EXPECT_EQ(headless_.console.suspends, 0);
-  EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul", kSwapGeneral, TerminalUse::kHandOver), 0);
+  EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul", TerminalUse::kHandOver), 0);
   EXPECT_EQ(headless_.console.suspends, 1);
   // The interpreter's own failure is not the runner's: it was started and ended.
-  EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul", kSwapGeneral), 0);
+  EXPECT_EQ(RunCommand(ui_, "C:\\NOSUCH.EXE > nul"), 0);
 }
 
 TEST_F(RunnerTest, ALineOver124CharactersIsNeverRunNorCut) {
@@ -55,20 +55,20 @@ TEST_F(RunnerTest, ALineOver124CharactersIsNeverRunNorCut) {
   const std::string too_long = line + std::string(kMaxCommandLine + 1 - line.size(), ' ');
   const Screen::Saved before = headless_.screen.SaveAll();
 
-  EXPECT_THROW(RunCommand(ui_, too_long, kSwapGeneral), test::ScriptExhausted);
+  EXPECT_THROW(RunCommand(ui_, too_long), test::ScriptExhausted);
   const std::string shown = test::ScreenText(headless_.screen);
   EXPECT_NE(shown.find("ERROR!"), std::string::npos) << shown;
   EXPECT_NE(shown.find("Command Too Long!"), std::string::npos) << shown;
 
   headless_.screen.Restore(before);
   headless_.keyboard.Press(0x1C0D);
-  EXPECT_EQ(RunCommand(ui_, too_long, kSwapGeneral), kCommandTooLong);
+  EXPECT_EQ(RunCommand(ui_, too_long), kCommandTooLong);
   EXPECT_EQ(headless_.screen.SaveAll().cells, before.cells);  // the popup gave it all back
   EXPECT_TRUE(fs::exists(C() / "FILE_ID.DIZ"));
   EXPECT_EQ(ChildRuns(), 0);
 
   // Exactly 124 characters still runs.
-  EXPECT_EQ(RunCommand(ui_, too_long.substr(0, kMaxCommandLine), kSwapGeneral), 0);
+  EXPECT_EQ(RunCommand(ui_, too_long.substr(0, kMaxCommandLine)), 0);
   EXPECT_FALSE(fs::exists(C() / "FILE_ID.DIZ"));
 }
 
@@ -84,7 +84,7 @@ class NoComspecTest : public RunnerTest {
 
 TEST_F(NoComspecTest, WithoutComspecNothingRuns) {
   Write("FILE_ID.DIZ", "work file");
-  EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine(), kSwapGeneral),
+  EXPECT_EQ(RunCommand(ui_, EraseWorkFileLine()),
             static_cast<int16_t>(dos::Status::kFileNotFound));
   EXPECT_TRUE(fs::exists(C() / "FILE_ID.DIZ"));
   EXPECT_EQ(ChildRuns(), 0);
