@@ -40,7 +40,11 @@ constexpr const char* kUsage =
     "  -r   recurse into subdirectories, storing their paths\n"
     "  -d   delete the members named (wildcards allowed)\n"
     "  -z   set the archive comment from standard input\n"
-    "  -h   this help (also --help)";
+    "  -h   this help (also --help)\n"
+    "Stored paths are relative. A file named with a folder below the current one\n"
+    "(D000\\F.TXT or D000/F.TXT) is stored as D000/F.TXT, replacing that member.\n"
+    "A wildcard or a directory stores its files by their names in it (-r: and below).\n"
+    "A drive, a leading \\ or /, or .. stores no folder.";
 
 constexpr int kNormalLevel = 6;
 constexpr int kMaximumLevel = 12;
@@ -81,11 +85,15 @@ class Collector {
   }
 
   // dir is the filespec's DOS directory ("", "c:", "C:\FILES\"); false when it does not exist.
+  // A file named with a folder below the current one ("D000\F.TXT") is stored under that path.
   bool Collect(const std::string& dir, const std::string& mask, bool recurse) {
     std::string here = dir.empty() || dir.back() == '\\' || dir.back() == ':' ? dir + "." : dir;
     auto host_dir = dos_.Resolve(here);
     if (!host_dir || !fs::is_directory(*host_dir)) return false;
-    CollectHost(*host_dir, mask, "", recurse);
+    std::string prefix;
+    if (!HasWildcard(mask) && dir.find(':') == std::string::npos && !dir.starts_with('\\'))
+      if (auto current = dos_.Resolve(".")) prefix = FolderBelow(host_dir->lexically_relative(*current));
+    CollectHost(*host_dir, mask, prefix, recurse);
     return true;
   }
 
@@ -101,8 +109,8 @@ class Collector {
     struct stat st {};
     if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
       if (!IsArchive(path, st))
-        files.push_back({path.filename().string(), path, st.st_mtime, st.st_mode & 0777,
-                         static_cast<uint64_t>(st.st_size)});
+        files.push_back({FolderBelow(path.parent_path()) + path.filename().string(), path, st.st_mtime,
+                         st.st_mode & 0777, static_cast<uint64_t>(st.st_size)});
       return true;
     }
     // A DOS spec ("C:\\FILES\\*.TXT") is left to the DOS lookup.
@@ -139,6 +147,15 @@ class Collector {
           empty_folders.push_back({prefix + e.host + "/", host, st.st_mtime, st.st_mode & 0777, 0});
       }
     }
+  }
+
+  // The stored form of a relative folder ("D000/"), or "" for one that is not below the
+  // current folder (absolute, "..", the current folder itself).
+  static std::string FolderBelow(const fs::path& folder) {
+    const fs::path normal = folder.lexically_normal();
+    if (normal.empty() || normal == "." || normal.is_absolute() || *normal.begin() == "..") return "";
+    std::string stored = normal.generic_string();
+    return stored.ends_with('/') ? stored : stored + "/";
   }
 
   bool IsArchive(const fs::path& host, const struct stat& st) const {

@@ -110,11 +110,58 @@ with zipfile.ZipFile('ARC.ZIP', 'w') as z:
     z.writestr('FILE_ID.DIZ', 'two')
 )").status, 0);
     d.Write(std::string("NEW/") + c.added, "three");
-    ASSERT_EQ(d.Run("pkzip", {"-a", "ARC.ZIP", std::string("NEW\\") + c.added}).status, 0);
+    ASSERT_EQ(d.Run("pkzip", {"-a", "ARC.ZIP", std::string("C:\\NEW\\") + c.added}).status, 0);
     EXPECT_EQ(d.Host("unzip -t ARC.ZIP").status, 0);
     EXPECT_EQ(UnzipNames(d, "ARC.ZIP"), c.names);
     EXPECT_EQ(d.Host(std::string("unzip -p ARC.ZIP ") + c.added).out, "three");
     EXPECT_EQ(d.Host(std::string("unzip -p ARC.ZIP ") + c.kept).out, c.kept_text);
+  }
+}
+
+// A file named with a folder below the current one is stored under that path and replaces
+// the member there; a drive, a leading backslash or ".." stores the name alone, and a
+// wildcard the names in its folder.
+TEST(Pkzip, AFileNamedWithAFolderReplacesTheMemberOfThatPath) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* cwd;
+    const char* names;     // unzip -Z1, sorted
+    const char* replaced;  // the member that now holds "new"
+  };
+  const Case cases[] = {
+      {{"D000\\F00003.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "D000/F00003.TXT"},
+      {{"D000/F00003.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "D000/F00003.TXT"},
+      {{"./D000/F00003.TXT", "-r"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "D000/F00003.TXT"},
+      {{"-r", "d000\\sub\\f00003.txt"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n",
+       "D000/SUB/F00003.TXT"},
+      {{"D000\\SUB\\F00003.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n",
+       "D000/SUB/F00003.TXT"},
+      {{"SUB\\F00003.TXT"}, "D000", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\nSUB/F00003.TXT\n",
+       "SUB/F00003.TXT"},
+      {{"C:\\D000\\F00003.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "F00003.TXT"},
+      {{"\\D000\\F00003.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "F00003.TXT"},
+      {{"..\\D000\\F00003.TXT"}, "D000", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "F00003.TXT"},
+      {{"D000\\F*.TXT"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\n", "F00003.TXT"},
+      {{"D000\\F*.TXT", "-r"}, "", "D000/F00003.TXT\nD000/SUB/F00003.TXT\nF00003.TXT\nSUB/F00003.TXT\n",
+       "F00003.TXT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : "") + " in /" + c.cwd);
+    Drive d;
+    d.Write("D000/F00003.TXT", "old");
+    d.Write("D000/SUB/F00003.TXT", "old");
+    d.Write("F00003.TXT", "old");
+    ASSERT_EQ(d.Host("zip -q -r -X ARC.ZIP F00003.TXT D000/F00003.TXT D000/SUB/F00003.TXT").status, 0);
+    d.Write("D000/F00003.TXT", "new");
+    d.Write("D000/SUB/F00003.TXT", "new");
+    std::vector<std::string> args = {"-a", "C:\\ARC.ZIP"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    Ran ran = d.Run("pkzip", args, c.cwd);
+    ASSERT_EQ(ran.status, 0) << ran.out;
+    EXPECT_EQ(d.Host("unzip -tq ARC.ZIP").status, 0);
+    EXPECT_EQ(d.Host("unzip -Z1 ARC.ZIP | sort").out, c.names);
+    EXPECT_EQ(d.Host(std::string("unzip -p ARC.ZIP ") + c.replaced).out, "new");
+    EXPECT_EQ(d.Host("unzip -p ARC.ZIP F00003.TXT").out, std::string(c.replaced) == "F00003.TXT" ? "new" : "old");
   }
 }
 

@@ -34,7 +34,7 @@ const std::string kPeerZip =
 TEST(FromAShell, ToolsBehaveAsAShellUserExpects) {
   const std::vector<ShellCase> cases = {
       {"pkzip takes / between directories", "mkdir src && echo a > src/a.txt", "pkzip",
-       {"-ex", "test.zip", "src/a.txt"}, {}, 0, {"Adding: a.txt"}, {"test.zip"}, {},
+       {"-ex", "test.zip", "src/a.txt"}, {}, 0, {"Adding: src/a.txt"}, {"test.zip"}, {},
        "unzip -t test.zip"},
       {"pkzip keeps the case of a new archive typed in a shell", "echo a > A.TXT", "pkzip",
        {"test.zip", "A.TXT"}, {}, 0, {}, {"test.zip"}, {"TEST.ZIP"}, "unzip -t test.zip"},
