@@ -282,6 +282,28 @@ print('same' if before == after else sorted(set(before) ^ set(after)))
   }
 }
 
+// A member whose header the scan cannot trust (a method no writer uses, its length in a
+// descriptor without a signature) is still counted: the directory says how many there were.
+TEST(Pkzipfix, CountsAMemberItFoundNoHeaderForAsLost) {
+  Drive c;
+  c.Host("mkdir DOS");
+  c.Write("SRC/A.TXT", "kept");
+  c.Write("SRC/B.TXT", "unknown");
+  ASSERT_EQ(c.Host("zip -q -0 ../ARC.ZIP A.TXT B.TXT", "SRC").status, 0);
+  ASSERT_EQ(c.Python(R"(
+import struct, zipfile
+data = bytearray(open('ARC.ZIP', 'rb').read())
+i = zipfile.ZipFile('ARC.ZIP').getinfo('B.TXT')
+data[i.header_offset + 6:i.header_offset + 10] = struct.pack('<HH', 8, 77)  # descriptor, method 77
+open('ARC.ZIP', 'wb').write(bytes(data))
+)").status, 0);
+  Ran fix = c.Run("pkzipfix", {"C:\\ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_EQ(fix.status, 1) << fix.out;
+  EXPECT_TRUE(Contains(fix.out, "error: the directory names 2 member(s), 1 found")) << fix.out;
+  EXPECT_TRUE(Contains(fix.out, "error: 1 member(s) lost")) << fix.out;
+  EXPECT_EQ(c.Host("unzip -Z1 DOS/PKFIXED.ZIP").out, "A.TXT\n");
+}
+
 TEST(Pkunzip, ReportsAnArchiveThatCannotBeOpenedAsAnError) {
   Drive c;
   c.Write("PKZIP.EXE", "MZ not an archive");
