@@ -62,7 +62,7 @@ Result<void> CopyDataFile(const fs::path& from, const fs::path& to, Seeding seed
   const HostFile source(open(from.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat st {};
   if (!source || fstat(source.get(), &st) != 0) return HostFailure("cannot copy " + from.string());
-  auto failed = [&](int code) { return Failure{"cannot copy " + from.string() + ": " + std::strerror(code), code}; };
+  auto failed = [&](int code) { return Failure{"cannot copy " + from.string() + ": " + HostErrorText(code), code}; };
   if (seeding == Seeding::kScratch)
     return CopyToNewFile(source.get(), to, st.st_mode & 0777) ? Result<void>{} : failed(errno);
   const Result<void> copied = ReplaceFile(to, [&](int fd) {

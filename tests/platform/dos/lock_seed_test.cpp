@@ -131,7 +131,7 @@ TEST_F(DosSeedTest, FullDiskLeavesNoPartOfADataFile) {
   const zipnav::test::ShellRun run = zipnav::test::RunShell(command);
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("cannot copy"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("No space left"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Not enough disk space"), std::string::npos) << run.out;
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(c_.path() / "DOS"))
     if (!fs::is_symlink(entry.symlink_status())) files.push_back(entry.path().filename());
