@@ -142,34 +142,56 @@ Verdict Test(Workspace& work, const std::string& type, std::string_view archive)
   return type == "zip" ? TestZip(work, archive) : TestOther(work, ToolOf(type), archive);
 }
 
-// FILE_ID.DIZ fetched as Enter fetches it; nullopt when the archive has none.
-std::optional<std::string> FetchDescription(Workspace& work, std::string_view archive) {
+// Why PKUNZIP's fetch of a description failed, read as Enter reads it; empty when it did not
+// (the member fetched, or none matched).
+std::string FetchFailure(int exit_code) {
+  if (exit_code == 0 || exit_code == kPkunzipNoneFound) return {};
+  if (exit_code < 0) return "PKUNZIP could not be run";
+  if (exit_code == kPkunzipDiskFull) return "Not enough disk space on drive C";
+  if (exit_code == kPkunzipTooLarge) return "FILE_ID.DIZ is larger than 8K";
+  return "FILE_ID.DIZ is damaged, refused or unreadable";
+}
+
+// FILE_ID.DIZ fetched as Enter fetches it; nullopt when the archive has none. One that could
+// not be fetched is still in the archive: a failure, never an empty description.
+dos::Result<std::optional<std::string>> FetchDescription(Workspace& work, std::string_view archive) {
   dos::Machine& dos = work.dos();
-  if (!EraseEveryCase(dos, kWorkFile)) return std::nullopt;
-  work.Run(FetchDescriptionLine("pkunzip", archive));
-  if (!FileExists(dos, kWorkFile)) return std::nullopt;
-  return ReadFile(*dos.Resolve(kWorkFile));
+  if (!EraseEveryCase(dos, kWorkFile)) return dos::Failure{"C:\\FILE_ID.DIZ cannot be removed"};
+  const int code = work.Run(FetchDescriptionLine("pkunzip", archive));
+  const bool fetched = FileExists(dos, kWorkFile);
+  if (const std::string why = FetchFailure(code); !why.empty() || (code == 0) != fetched)
+    return dos::Failure{why.empty() ? "FILE_ID.DIZ is damaged, refused or unreadable" : why};
+  if (!fetched) return std::optional<std::string>();
+  return std::optional<std::string>(ReadFile(*dos.Resolve(kWorkFile)));
 }
 
 // An upload's description from an archive of any kind: FILE_ID.DIZ, else DESC.SDI, from
 // the top of the archive, of at most kDescriptionLimit bytes; nullopt when it has neither.
-// Both are fetched by one run of the tool, as Enter fetches FILE_ID.DIZ alone.
-std::optional<std::string> FetchUploadDescription(Workspace& work, const std::string& type,
-                                                  std::string_view archive) {
+// Both are fetched by one run of the tool, as Enter fetches FILE_ID.DIZ alone. A fetch that
+// failed for want of room, or a damaged member, is a failure, not a missing description; one
+// larger than the limit counts as none.
+dos::Result<std::optional<std::string>> FetchUploadDescription(Workspace& work, const std::string& type,
+                                                               std::string_view archive) {
   dos::Machine& dos = work.dos();
   const std::string names[] = {"c:\\FILE_ID.DIZ", "c:\\DESC.SDI"};
   for (const std::string& name : names)
-    if (!EraseEveryCase(dos, name)) return std::nullopt;
+    if (!EraseEveryCase(dos, name)) return dos::Failure{"C:\\" + name.substr(3) + " cannot be removed"};
   const std::string members = " file_id.diz desc.sdi";
-  work.Run(type == "zip" ? "pkunzip " + std::string(archive) + " -o -limit=" +
-                               std::to_string(kDescriptionLimit) + members + " c:\\ >nul"
-                         : ToolOf(type) + " e " + std::string(archive) + " c:\\" + members + " >nul");
+  const int code =
+      work.Run(type == "zip" ? "pkunzip " + std::string(archive) + " -o -limit=" +
+                                   std::to_string(kDescriptionLimit) + members + " c:\\ >nul"
+                             : ToolOf(type) + " e " + std::string(archive) + " c:\\" + members + " >nul");
+  if (code < 0) return dos::Failure{"The description could not be fetched: " + ToolOf(type) + " could not be run"};
+  if (code == dos::kExitNoSpace)
+    return dos::Failure{"The description could not be fetched: not enough disk space on drive C"};
+  if (type == "zip" && code != kPkunzipTooLarge && !FetchFailure(code).empty())
+    return dos::Failure{"The description could not be fetched: a member is damaged, refused or unreadable"};
   for (const std::string& name : names) {
     const std::optional<fs::path> host = FileExists(dos, name) ? dos.Resolve(name) : std::nullopt;
     std::error_code ec;
-    if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec) return ReadFile(*host);
+    if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec) return std::optional<std::string>(ReadFile(*host));
   }
-  return std::nullopt;
+  return std::optional<std::string>();
 }
 
 std::vector<ListedMember> List(Workspace& work, std::string_view archive) {
@@ -279,7 +301,9 @@ dos::Result<void> Convert(Workspace& work, const std::string& type, const std::s
 dos::Result<void> Stamp(Workspace& work, const std::string& archive, const std::string& id_line,
                         bool& stamped) {
   stamped = false;
-  std::vector<std::string> lines = DescriptionLines(FetchDescription(work, archive).value_or(""), " ");
+  const dos::Result<std::optional<std::string>> fetched = FetchDescription(work, archive);
+  if (!fetched) return dos::Failure{fetched.message() + " - not stamped"};
+  std::vector<std::string> lines = DescriptionLines(fetched->value_or(""), " ");
   if (!lines.empty() && lines.back() == id_line) return {};
   if (lines.size() >= kDescriptionRows)
     return dos::Failure{"No room for the ID line - not stamped"};
@@ -350,11 +374,17 @@ std::vector<std::string> NotIn(const std::vector<ListedMember>& before,
   return missing;
 }
 
-void Describe(Outcome& outcome, Workspace& work, const std::string& type, std::string_view archive) {
-  if (std::optional<std::string> text = FetchUploadDescription(work, type, archive)) {
+dos::Result<void> Describe(Outcome& outcome, Workspace& work, const std::string& type,
+                           std::string_view archive) {
+  outcome.has_description = false;
+  outcome.description.clear();
+  dos::Result<std::optional<std::string>> text = FetchUploadDescription(work, type, archive);
+  if (!text) return text.failure();
+  if (*text) {
     outcome.has_description = true;
-    outcome.description = std::move(*text);
+    outcome.description = std::move(**text);
   }
+  return {};
 }
 
 }  // namespace
@@ -438,11 +468,18 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.test = tool ? Test(work, outcome.type, *original).test : "cannot verify";
     if (outcome.test.empty()) return fail("The test could not be run - no report");
   }
-  if (options.describe && tool) Describe(outcome, work, outcome.type, *original);
+  // A description that could not be fetched is an error of the archive, once its other work
+  // is done.
+  dos::Result<void> described;
+  if (options.describe && tool) described = Describe(outcome, work, outcome.type, *original);
+  auto with_description_error = [&] {
+    if (!described && outcome.error.empty()) outcome.error = described.message();
+    return outcome;
+  };
   if (!may_change) {
     if (options.maximize || options.stamp || options.ad)
       outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
-    return outcome;
+    return with_description_error();
   }
 
   // Every change is made on a copy on drive C; the archive itself is only read until the end.
@@ -537,14 +574,10 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
       outcome.actions.push_back("ad added");
     }
   }
-  if (!changed) return step_failed.empty() ? outcome : fail(step_failed);
+  if (!changed) return step_failed.empty() ? with_description_error() : fail(step_failed);
   outcome.error = step_failed;
   // The description as it is now, the one the archive will hold.
-  if (options.describe) {
-    outcome.has_description = false;
-    outcome.description.clear();
-    Describe(outcome, work, type, copy);
-  }
+  if (options.describe) described = Describe(outcome, work, type, copy);
 
   // The end: one link or rename each, the archive whole before and after.
   if (stop_requested) return fail("Stopped - left as it was");
@@ -586,7 +619,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     else if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
     else fail("The source could not be deleted");
   }
-  return outcome;
+  return with_description_error();
 }
 
 }  // namespace zipnav::process

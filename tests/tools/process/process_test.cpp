@@ -115,7 +115,8 @@ TEST_F(Process, TestDescribeJsonGivesOneCorrectLinePerArchive) {
     bool description, ok;
   };
   const Case cases[] = {{"CLEAN.ZIP", "clean", true, true},
-                        {"CRYPT.ZIP", "cannot verify", false, true},  // encrypted: never clean
+                        // Encrypted: never clean, and its description is refused, not absent.
+                        {"CRYPT.ZIP", "cannot verify", false, false},
                         {"DAMAGED.ZIP", "damaged", true, false},
                         {"NODIZ.ZIP", "clean", false, true},
                         {"UPLOAD.LZH", "clean", false, true}};
@@ -314,6 +315,31 @@ TEST_F(Process, StampPutsNoControlByteIntoTheDescription) {
   EXPECT_EQ(RunShell("unzip -p " + nodiz + " FILE_ID.DIZ").out, " Checked [5m by  Zed\r\n");
 }
 
+// A FILE_ID.DIZ that is there but cannot be fetched is an error of the archive: never "no
+// description", and never replaced by one of the ID line alone.
+TEST_F(Process, ADescriptionThatCannotBeFetchedIsAnError) {
+  Zip("-q -X -0", "BADDIZ.ZIP", "FILE_ID.DIZ data.txt");
+  const fs::path archive = area() / "BADDIZ.ZIP";
+  std::string bytes = test::ReadHostFile(archive);
+  bytes[bytes.find("Cool Demo")] ^= 0x20;  // a CRC error in the description's data
+  std::ofstream(archive, std::ios::binary) << bytes;
+  struct Case {
+    std::string args, error;
+  };
+  const Case cases[] = {
+      {"--describe", "error: The description could not be fetched: a member is damaged, refused or unreadable"},
+      {"--stamp", "error: FILE_ID.DIZ is damaged, refused or unreadable - not stamped"},
+      {"--stamp --describe", "error: FILE_ID.DIZ is damaged, refused or unreadable - not stamped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const test::ShellRun run = Run(c.args + " " + ShellQuote(archive.string()));
+    EXPECT_EQ(run.status, 1) << run.out;
+    EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
+    EXPECT_TRUE(test::ReadHostFile(archive) == bytes) << "the archive changed";
+  }
+}
+
 TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
   const fs::path clean = area() / "CLEAN.ZIP";
   const std::string before = test::ReadHostFile(clean);
@@ -349,7 +375,8 @@ TEST_F(Process, FilesBbsIsWrittenAndUpdatedInPlace) {
              "                               | second line\r\n"
              "CLEAN.ZIP            1 01-01-90  stale\r\n");
   const test::ShellRun run = Run("--files-bbs FILES.BBS --replace-descriptions " + ShellQuote(area().string()));
-  EXPECT_EQ(run.status, 0) << run.out;  // nothing tested: nothing damaged
+  // Nothing tested, but CRYPT.ZIP's encrypted description could not be read.
+  EXPECT_EQ(run.status, 1) << run.out;
   const std::string list = test::ReadHostFile(area() / "FILES.BBS");
   char date[16];
   const std::time_t mtime = [&] {
