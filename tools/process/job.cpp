@@ -445,14 +445,11 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     if (!made)
       return fail(may_change ? "The folder cannot be written to - left as it was"
                              : "No work folder could be made: " + made.message());
+    // Seeding links every tool into \DOS, ARJ.EXE and ARC.EXE too.
     if (const dos::Result<void> seeded =
             dos::SeedDriveC(made->path(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
         !seeded)
       return fail(seeded.message());
-    std::error_code link_ec;
-    const fs::path dos_dir = made->path() / "DOS";
-    if (setup.has_arj) fs::create_symlink(setup.tools_dir / "arj", dos_dir / "ARJ.EXE", link_ec);
-    if (setup.has_arc) fs::create_symlink(setup.tools_dir / "arc", dos_dir / "ARC.EXE", link_ec);
     (may_change ? own : worker_drive_c).emplace(std::move(*made));
   }
   const fs::path drive_c = own ? own->path() : worker_drive_c->path();
@@ -492,7 +489,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
                          access(archive.c_str(), W_OK) != 0;
   // A conversion only reads its source; a ZIP changes in place.
   if (read_only && outcome.type == "zip") return fail("The archive is read-only - left as it was");
-  dos.MakeDir(kWorkDir);
+  if (dos.MakeDir(kWorkDir) != dos::Status::kOk) return fail("C:\\WORK cannot be made in the work folder");
   std::string type = outcome.type;
   std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(type);
   fs::copy_file(archive, work.Host(copy), ec);
@@ -502,7 +499,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
 
   if (options.repair && type == "zip" && outcome.test == "damaged") {
     const std::vector<ListedMember> before = List(work, copy);
-    EraseEveryCase(dos, kRepairedArchive);
+    // One left at that name would pass for the repair's result.
+    if (!EraseEveryCase(dos, kRepairedArchive)) return fail("C:\\DOS\\PKFIXED.ZIP cannot be removed - left as it was");
     if (work.Run(RepairLine("pkzipfix", copy)) == dos::kExitNoSpace)
       return fail("Not enough disk space for the repaired archive - left as it was");
     if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
@@ -531,6 +529,8 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
   // From here on a step that fails leaves the copy as the steps before it made it: what they
   // did stands, and the report names the step that could not be done.
   std::string step_failed;
+  // Set when a failed step's copy could not be put back: nothing of the work may then stand.
+  bool half_done = false;
   // A step that could be left half done (a description written, an ad without its comment)
   // starts from a copy kept aside, put back when it fails.
   auto kept_aside = [&](const std::function<dos::Result<void>()>& step) -> dos::Result<void> {
@@ -540,8 +540,13 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     fs::copy_file(host, aside, fs::copy_options::overwrite_existing, copy_ec);
     if (copy_ec) return dos::Failure{"No room on drive C to keep the archive aside"};
     dos::Result<void> done = step();
-    if (!done) fs::rename(aside, host, copy_ec);
-    else fs::remove(aside, copy_ec);
+    if (!done) {
+      fs::rename(aside, host, copy_ec);
+      half_done = bool(copy_ec);
+    } else {
+      // Left over, it goes with the work folder.
+      fs::remove(aside, copy_ec);
+    }
     return done;
   };
   if (type == "zip" && options.maximize) {
@@ -574,6 +579,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
       outcome.actions.push_back("ad added");
     }
   }
+  if (half_done) return fail(step_failed + "; its copy could not be put back - left as it was");
   if (!changed) return step_failed.empty() ? with_description_error() : fail(step_failed);
   outcome.error = step_failed;
   // The description as it is now, the one the archive will hold.
@@ -590,12 +596,13 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
     outcome.error.clear();
     return fail(tested.message() + " - left as it was");
   }
-  fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
   std::optional<fs::path> backup;
   auto commit_failed = [&](std::string why) {
     outcome.error.clear();
     return fail(std::move(why));
   };
+  fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
+  if (ec) return commit_failed("The new archive cannot be given the old one's permissions - left as it was");
   if (repaired) {
     backup = BackupName(archive);
     if (!backup || link(archive.c_str(), backup->c_str()) != 0)
@@ -606,6 +613,7 @@ Outcome ProcessArchive(const fs::path& archive, const Options& options, const Se
       return commit_failed(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
     outcome.actions.insert(outcome.actions.begin(), "converted to " + fs::path(outcome.result_path).filename().string());
   } else if (rename(result.c_str(), archive.c_str()) != 0) {
+    // The backup is a second name of the archive as it was: one left behind loses nothing.
     if (backup) unlink(backup->c_str());
     return commit_failed("The new archive could not take the old one's place - left as it was");
   }
