@@ -140,9 +140,10 @@ TEST_F(ScreenSizes, EightyByTwentyThreeKeepsTheRowsInUseAndEveryPopupWhole) {
 
   // The description screen: its name on row 1, the whole text area, the ID popup.
   Press(term, Key::kEnter);
-  ASSERT_TRUE(term.WaitFor([&] { return RowHas(term, 1, "[GOOD.ZIP]") && RowHas(term, 6, "A good archive."); }))
-      << term.ScreenText();
-  EXPECT_TRUE(RowHas(term, 23, "╚")) << term.ScreenText();  // the text area's bottom frame
+  // The frame whole, down to the text area's bottom frame on the last row.
+  ASSERT_TRUE(term.WaitFor([&] {
+    return RowHas(term, 1, "[GOOD.ZIP]") && RowHas(term, 6, "A good archive.") && RowHas(term, 23, "╚");
+  })) << term.ScreenText();
   Press(term, Key::kF6);
   ASSERT_TRUE(term.WaitForText("Enter New ID String")) << term.ScreenText();
   EXPECT_TRUE(RowHas(term, 13, "Enter New ID String")) << term.ScreenText();
