@@ -209,48 +209,62 @@ class ProgressBar {
   bool shown_;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  std::string html_dir;
-  size_t html_page_size = 500;
-  const option longs[] = {{"recursive", no_argument, nullptr, 'r'},
-                          {"test", no_argument, nullptr, 't'},
-                          {"describe", no_argument, nullptr, 'd'},
-                          {"jobs", required_argument, nullptr, 'j'},
-                          {"help", no_argument, nullptr, 'h'},
-                          {"raw", no_argument, nullptr, kRaw},
-                          {"files-bbs", required_argument, nullptr, kFilesBbs},
-                          {"json", no_argument, nullptr, kJson},
-                          {"repair", no_argument, nullptr, kRepair},
-                          {"convert", no_argument, nullptr, kConvert},
-                          {"delete-source", no_argument, nullptr, kDeleteSource},
-                          {"maximize", no_argument, nullptr, kMaximize},
-                          {"stamp", no_argument, nullptr, kStamp},
-                          {"ad", no_argument, nullptr, kAd},
-                          {"html", required_argument, nullptr, kHtml},
-                          {"html-page-size", required_argument, nullptr, kHtmlPageSize},
-                          {"replace-descriptions", no_argument, nullptr, kReplaceDescriptions},
-                          {"prune", no_argument, nullptr, kPrune},
-                          {"from", required_argument, nullptr, kFrom},
-                          {"shard", required_argument, nullptr, kShard},
-                          {nullptr, 0, nullptr, 0}};
+// What the command line asks: each archive's work and what is written after it.
+struct Request {
+  Options options;  // as given; the lists add the descriptions they need (WorkOptions)
+  std::vector<std::string> paths;
   ListChoices list_choices;
   bool prune = false;
-  std::vector<std::string> from;
+  std::string html_dir;
+  size_t html_page_size = 500;
   uint64_t shard = 0, shards = 1;
+};
+
+const option kLongOptions[] = {{"recursive", no_argument, nullptr, 'r'},
+                               {"test", no_argument, nullptr, 't'},
+                               {"describe", no_argument, nullptr, 'd'},
+                               {"jobs", required_argument, nullptr, 'j'},
+                               {"help", no_argument, nullptr, 'h'},
+                               {"raw", no_argument, nullptr, kRaw},
+                               {"files-bbs", required_argument, nullptr, kFilesBbs},
+                               {"json", no_argument, nullptr, kJson},
+                               {"repair", no_argument, nullptr, kRepair},
+                               {"convert", no_argument, nullptr, kConvert},
+                               {"delete-source", no_argument, nullptr, kDeleteSource},
+                               {"maximize", no_argument, nullptr, kMaximize},
+                               {"stamp", no_argument, nullptr, kStamp},
+                               {"ad", no_argument, nullptr, kAd},
+                               {"html", required_argument, nullptr, kHtml},
+                               {"html-page-size", required_argument, nullptr, kHtmlPageSize},
+                               {"replace-descriptions", no_argument, nullptr, kReplaceDescriptions},
+                               {"prune", no_argument, nullptr, kPrune},
+                               {"from", required_argument, nullptr, kFrom},
+                               {"shard", required_argument, nullptr, kShard},
+                               {nullptr, 0, nullptr, 0}};
+
+// A whole number from low to high, nothing else in the text.
+std::optional<long> NumberIn(const char* text, long low, long high) {
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (!*text || *end || number < low || number > high) return std::nullopt;
+  return number;
+}
+
+// The options and PATHs (those of --from lists too) into request, checked together; the
+// exit code when the program ends here (help, bad usage).
+std::optional<int> ParseCommandLine(int argc, char** argv, Request& request) {
+  Options& options = request.options;
+  std::vector<std::string> from;
   opterr = 0;
-  for (int c; (c = getopt_long(argc, argv, ":rtdj:h", longs, nullptr)) != -1;) {
+  for (int c; (c = getopt_long(argc, argv, ":rtdj:h", kLongOptions, nullptr)) != -1;) {
     switch (c) {
       case 'r': options.recursive = true; break;
       case 't': options.test = true; break;
       case 'd': options.describe = true; break;
       case 'j': {
-        char* end = nullptr;
-        const long jobs = std::strtol(optarg, &end, 10);
-        if (!*optarg || *end || jobs < 1 || jobs > 1024) return BadUsage("-j wants a number from 1 to 1024");
-        options.jobs = static_cast<int>(jobs);
+        const std::optional<long> jobs = NumberIn(optarg, 1, 1024);
+        if (!jobs) return BadUsage("-j wants a number from 1 to 1024");
+        options.jobs = static_cast<int>(*jobs);
         break;
       }
       case 'h': std::fputs(kUsage, stdout); return 0;
@@ -265,17 +279,16 @@ int main(int argc, char** argv) {
       case kAd: options.ad = true; break;
       case kHtml:
         if (!*optarg) return BadUsage("--html wants a folder");
-        html_dir = optarg;
+        request.html_dir = optarg;
         break;
       case kHtmlPageSize: {
-        char* end = nullptr;
-        const long size = std::strtol(optarg, &end, 10);
-        if (!*optarg || *end || size < 1 || size > 100000) return BadUsage("--html-page-size wants a number from 1 to 100000");
-        html_page_size = static_cast<size_t>(size);
+        const std::optional<long> size = NumberIn(optarg, 1, 100000);
+        if (!size) return BadUsage("--html-page-size wants a number from 1 to 100000");
+        request.html_page_size = static_cast<size_t>(*size);
         break;
       }
-      case kReplaceDescriptions: list_choices.replace_descriptions = true; break;
-      case kPrune: prune = true; break;
+      case kReplaceDescriptions: request.list_choices.replace_descriptions = true; break;
+      case kPrune: request.prune = true; break;
       case kFrom: from.push_back(optarg); break;
       case kShard: {
         unsigned long long k = 0, n = 0;
@@ -283,43 +296,49 @@ int main(int argc, char** argv) {
         if (std::sscanf(optarg, "%llu/%llu%c", &k, &n, &end) != 2 || n < 1 || k >= n ||
             !std::isdigit(static_cast<unsigned char>(optarg[0])))
           return BadUsage("--shard wants K/N with 0 <= K < N");
-        shard = k;
-        shards = n;
+        request.shard = k;
+        request.shards = n;
         break;
       }
       case ':': return BadUsage(std::string("option ") + argv[optind - 1] + " wants a value");
       default: return BadUsage(std::string("unknown option ") + argv[optind - 1]);
     }
   }
-  std::vector<std::string> paths(argv + optind, argv + argc);
+  request.paths.assign(argv + optind, argv + argc);
   for (const std::string& list : from) {
     const std::optional<std::string> text = ReadAll(list);
     if (!text) return BadUsage("cannot read " + list + ": " + std::strerror(errno));
-    for (std::string& path : PathsOf(*text)) paths.push_back(std::move(path));
+    for (std::string& path : PathsOf(*text)) request.paths.push_back(std::move(path));
   }
-  if (paths.empty() && from.empty()) return BadUsage("no PATH given");
-  if ((list_choices.replace_descriptions || prune) && options.files_bbs.empty())
+  if (request.paths.empty() && from.empty()) return BadUsage("no PATH given");
+  if ((request.list_choices.replace_descriptions || request.prune) && options.files_bbs.empty())
     return BadUsage("--replace-descriptions and --prune go with --files-bbs");
   // One list for every directory would be written by every shard.
-  if (shards > 1 && options.files_bbs.find('/') != std::string::npos)
+  if (request.shards > 1 && options.files_bbs.find('/') != std::string::npos)
     return BadUsage("--shard takes a list per directory: --files-bbs without a /");
   if (options.delete_source && !options.convert) return BadUsage("--delete-source goes with --convert");
-  if (!options.test && !options.describe && options.files_bbs.empty() && html_dir.empty() && !options.Modifies())
+  if (!options.test && !options.describe && options.files_bbs.empty() && request.html_dir.empty() &&
+      !options.Modifies())
     return BadUsage("nothing to do: give --test, --describe, --files-bbs, --html or a change to make");
   if (options.raw && !options.describe) return BadUsage("--raw goes with --describe");
   if (options.raw && options.json) return BadUsage("--raw cannot go with --json (JSON text is UTF-8)");
   if (options.jobs == 0) options.jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  return std::nullopt;
+}
 
+// The archives the PATHs name, each once, of this shard only; or the PATH that is none.
+dos::Result<std::vector<fs::path>> ArchivesOf(const Request& request) {
   std::vector<fs::path> archives;
-  for (const fs::path path : paths) {
+  for (const fs::path path : request.paths) {
     std::error_code ec;
     if (fs::is_directory(path, ec)) {
-      Walk(path, options.recursive, archives);
+      Walk(path, request.options.recursive, archives);
     } else if (fs::is_regular_file(path, ec)) {
-      if (ArchiveType(path).empty()) return BadUsage(path.string() + ": not a ZIP, LZH, LHA, ARJ or ARC archive");
+      if (ArchiveType(path).empty())
+        return dos::Failure{path.string() + ": not a ZIP, LZH, LHA, ARJ or ARC archive"};
       archives.push_back(path);
     } else {
-      return BadUsage(path.string() + ": no such file or directory");
+      return dos::Failure{path.string() + ": no such file or directory"};
     }
   }
   // An archive named twice (or by name and by its directory) is one job: two workers on one
@@ -330,101 +349,157 @@ int main(int argc, char** argv) {
     const fs::path key = fs::weakly_canonical(archive, ec);
     return !seen.insert(ec ? archive : key).second;
   });
-  if (shards > 1)
-    std::erase_if(archives, [&](const fs::path& archive) { return ShareOf(DirectoryOf(archive), shards) != shard; });
+  if (request.shards > 1)
+    std::erase_if(archives, [&](const fs::path& archive) {
+      return ShareOf(DirectoryOf(archive), request.shards) != request.shard;
+    });
+  return archives;
+}
 
-  // Work folders a killed run left, here and in the areas, go before new ones are made.
-  {
-    const char* tmp = std::getenv("TMPDIR");
-    std::set<fs::path> dirs{fs::path(tmp && *tmp ? tmp : "/tmp")};
-    for (const fs::path& archive : archives) dirs.insert(DirectoryOf(archive));
-    for (const fs::path& dir : dirs) RemoveAbandonedWorkFolders(dir);
+// Work folders a killed run left, in the temporary folder and the areas, go before new ones
+// are made.
+void RemoveWhatKilledRunsLeft(const std::vector<fs::path>& archives) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::set<fs::path> dirs{fs::path(tmp && *tmp ? tmp : "/tmp")};
+  for (const fs::path& archive : archives) dirs.insert(DirectoryOf(archive));
+  for (const fs::path& dir : dirs) RemoveAbandonedWorkFolders(dir);
+}
+
+// Each archive's work: the lists need its description.
+Options WorkOptions(const Request& request) {
+  Options options = request.options;
+  if (!options.files_bbs.empty() || !request.html_dir.empty()) options.describe = true;
+  return options;
+}
+
+// What the archives' outcomes make, as they come: the reports, the progress bar, and the
+// FILES.BBS lists and the catalogue written once the run is over.
+class Results {
+ public:
+  Results(const Request& request, size_t archives)
+      : request_(request),
+        stdout_terminal_(isatty(STDOUT_FILENO)),
+        form_(request.options.raw ? (stdout_terminal_ ? TextForm::kRawSafe : TextForm::kRaw)
+              : (!stdout_terminal_ || Utf8Locale()) ? TextForm::kUtf8
+                                                    : TextForm::kRawSafe),
+        bar_(archives, isatty(STDERR_FILENO)) {}
+
+  // The outcome of the index-th archive to finish.
+  void Take(size_t index, Outcome&& outcome) {
+    any_failed_ |= outcome.Failed();
+    any_partial_ |= outcome.Partial();
+    Report(outcome);
+    bar_.Draw(index + 1);
+    if (!request_.options.files_bbs.empty()) AddToList(outcome);
+    if (!request_.html_dir.empty()) AddToCatalogue(outcome);
   }
 
-  // The list needs each archive's description.
-  Options work_options = options;
-  if (!options.files_bbs.empty() || !html_dir.empty()) work_options.describe = true;
-  const Setup setup = FindSetup();
-  const bool stdout_terminal = isatty(STDOUT_FILENO);
-  const TextForm form = options.raw ? (stdout_terminal ? TextForm::kRawSafe : TextForm::kRaw)
-                        : (!stdout_terminal || Utf8Locale()) ? TextForm::kUtf8
-                                                             : TextForm::kRawSafe;
-  ProgressBar bar(archives.size(), isatty(STDERR_FILENO));
+  void EndBar() { bar_.Clear(); }
+
+  // Every FILES.BBS the outcomes touched, updated.
+  void WriteLists() {
+    NamesThere names_there;
+    for (const auto& [list, update] : lists_) {
+      ListChoices choices = request_.list_choices;
+      if (request_.prune)
+        choices.still_there = [&, dirs = list_dirs_[list]](const std::string& name) {
+          return std::any_of(dirs.begin(), dirs.end(),
+                             [&](const fs::path& dir) { return names_there.Has(dir, name); });
+        };
+      if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone, choices);
+          !updated) {
+        std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
+        any_failed_ = true;
+      }
+    }
+  }
+
+  void WriteCatalogueSite() {
+    if (request_.html_dir.empty()) return;
+    ReadAllContents(catalogue_, request_.options.jobs);
+    const dos::Result<CatalogueResult> written =
+        WriteCatalogue({request_.html_dir, request_.options.test, request_.html_page_size}, std::move(catalogue_));
+    if (!written) {
+      std::fprintf(stderr, "zipnav-process: %s\n", written.message().c_str());
+      any_failed_ = true;
+    } else if (isatty(STDERR_FILENO)) {
+      std::fprintf(stderr, "zipnav-process: catalogue in %s: %zu pages written, %zu unchanged, %zu removed\n",
+                   request_.html_dir.c_str(), written->written, written->unchanged, written->removed);
+    }
+  }
+
+  int ExitCode() const { return any_failed_ ? 1 : any_partial_ ? 3 : 0; }
+
+ private:
   struct ListUpdate {
     std::vector<ListedFile> files;
     std::vector<std::string> gone;
   };
-  std::map<fs::path, ListUpdate> lists;
-  std::vector<CatalogueArchive> catalogue;
-  std::map<fs::path, std::set<fs::path>> list_dirs;  // the directories each list is for
-  bool any_failed = false, any_partial = false;
-  const int stopped = RunPool(archives, work_options, setup, options.jobs, [&](size_t index, Outcome&& outcome) {
-    any_failed |= outcome.Failed();
-    any_partial |= outcome.Partial();
-    std::string report = options.json ? JsonReport(outcome, options) : TextReport(outcome, options, form);
+
+  void Report(const Outcome& outcome) {
+    const Options& options = request_.options;
+    if (!options.json && !options.describe && !options.test && !options.Modifies()) return;
+    std::string report = options.json ? JsonReport(outcome, options) : TextReport(outcome, options, form_);
     // A file name or a message never sends a control byte to the terminal either.
-    if (stdout_terminal)
+    if (stdout_terminal_)
       for (char& c : report)
         if ((static_cast<unsigned char>(c) < 0x20 && c != '\n') || c == 0x7F) c = '?';
-    if (options.json || options.describe || options.test || options.Modifies()) {
-      bar.Clear();
-      std::fwrite(report.data(), 1, report.size(), stdout);
-      std::fflush(stdout);
-    }
-    bar.Draw(index + 1);
-    if (!options.files_bbs.empty()) {
-      const fs::path result = outcome.result_path, source = outcome.path;
-      const fs::path list = options.files_bbs.find('/') == std::string::npos
-                                ? result.parent_path() / options.files_bbs
-                                : fs::path(options.files_bbs);
-      list_dirs[list].insert(DirectoryOf(source));
-      struct stat st {};
-      // A source deleted after its conversion leaves the list, its entry going to the ZIP.
-      const bool source_gone = stat(source.c_str(), &st) != 0;
-      if (stat(result.c_str(), &st) == 0)
-        lists[list].files.push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
-                                     st.st_mtime, outcome.description,
-                                     source_gone && result != source ? source.filename().string() : ""});
-      if (source_gone) lists[list].gone.push_back(source.filename().string());
-    }
-    if (!html_dir.empty()) {
-      struct stat st {};
-      const fs::path result = outcome.result_path;
-      if (stat(result.c_str(), &st) == 0) {
-        CatalogueArchive entry{result, ArchiveType(result), static_cast<uint64_t>(st.st_size), st.st_mtime,
-                               outcome.test, outcome.has_description, outcome.description, {}};
-        catalogue.push_back(std::move(entry));
-      }
-    }
-  });
-  bar.Clear();
-  // A stopped run still lists what it did.
-  NamesThere names_there;
-  for (const auto& [list, update] : lists) {
-    ListChoices choices = list_choices;
-    if (prune)
-      choices.still_there = [&, dirs = list_dirs[list]](const std::string& name) {
-        return std::any_of(dirs.begin(), dirs.end(), [&](const fs::path& dir) { return names_there.Has(dir, name); });
-      };
-    if (const dos::Result<void> updated = UpdateFilesBbs(list, update.files, update.gone, choices);
-        !updated) {
-      std::fprintf(stderr, "zipnav-process: %s\n", updated.message().c_str());
-      any_failed = true;
-    }
+    bar_.Clear();
+    std::fwrite(report.data(), 1, report.size(), stdout);
+    std::fflush(stdout);
   }
-  // A stopped run's catalogue would lose the pages of the archives not reached.
-  if (!html_dir.empty() && !stopped) {
-    ReadAllContents(catalogue, options.jobs);
-    const dos::Result<CatalogueResult> written =
-        WriteCatalogue({html_dir, options.test, html_page_size}, std::move(catalogue));
-    if (!written) {
-      std::fprintf(stderr, "zipnav-process: %s\n", written.message().c_str());
-      any_failed = true;
-    } else if (isatty(STDERR_FILENO)) {
-      std::fprintf(stderr, "zipnav-process: catalogue in %s: %zu pages written, %zu unchanged, %zu removed\n",
-                   html_dir.c_str(), written->written, written->unchanged, written->removed);
-    }
+
+  void AddToList(const Outcome& outcome) {
+    const std::string& files_bbs = request_.options.files_bbs;
+    const fs::path result = outcome.result_path, source = outcome.path;
+    const fs::path list =
+        files_bbs.find('/') == std::string::npos ? result.parent_path() / files_bbs : fs::path(files_bbs);
+    list_dirs_[list].insert(DirectoryOf(source));
+    struct stat st {};
+    // A source deleted after its conversion leaves the list, its entry going to the ZIP.
+    const bool source_gone = stat(source.c_str(), &st) != 0;
+    if (stat(result.c_str(), &st) == 0)
+      lists_[list].files.push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
+                                    st.st_mtime, outcome.description,
+                                    source_gone && result != source ? source.filename().string() : ""});
+    if (source_gone) lists_[list].gone.push_back(source.filename().string());
   }
+
+  void AddToCatalogue(const Outcome& outcome) {
+    struct stat st {};
+    const fs::path result = outcome.result_path;
+    if (stat(result.c_str(), &st) != 0) return;
+    catalogue_.push_back({result, ArchiveType(result), static_cast<uint64_t>(st.st_size), st.st_mtime,
+                          outcome.test, outcome.has_description, outcome.description, {}});
+  }
+
+  const Request& request_;
+  const bool stdout_terminal_;
+  const TextForm form_;
+  ProgressBar bar_;
+  std::map<fs::path, ListUpdate> lists_;
+  std::map<fs::path, std::set<fs::path>> list_dirs_;  // the directories each list is for
+  std::vector<CatalogueArchive> catalogue_;
+  bool any_failed_ = false, any_partial_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Request request;
+  if (const std::optional<int> ended = ParseCommandLine(argc, argv, request)) return *ended;
+  const dos::Result<std::vector<fs::path>> archives = ArchivesOf(request);
+  if (!archives) return BadUsage(archives.message());
+  RemoveWhatKilledRunsLeft(*archives);
+  const Setup setup = FindSetup();
+  Results results(request, archives->size());
+  const int stopped = RunPool(*archives, WorkOptions(request), setup, request.options.jobs,
+                              [&](size_t index, Outcome&& outcome) { results.Take(index, std::move(outcome)); });
+  results.EndBar();
+  // A stopped run still lists what it did; its catalogue would lose the pages of the archives
+  // not reached.
+  results.WriteLists();
   if (stopped) return stopped;
-  return any_failed ? 1 : any_partial ? 3 : 0;
+  results.WriteCatalogueSite();
+  return results.ExitCode();
 }
