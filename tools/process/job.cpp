@@ -33,6 +33,29 @@ namespace {
 
 volatile std::sig_atomic_t stop_requested = 0;
 
+enum class Kind { kZip, kLzh, kArj, kArc };
+
+// By extension, case-insensitive.
+std::optional<Kind> KindOf(const fs::path& path) {
+  const std::string ext = tools::Lower(path.extension().string());
+  if (ext == ".zip") return Kind::kZip;
+  if (ext == ".lzh" || ext == ".lha") return Kind::kLzh;
+  if (ext == ".arj") return Kind::kArj;
+  if (ext == ".arc") return Kind::kArc;
+  return std::nullopt;
+}
+
+// The kind's word in the reports, which callers parse.
+std::string Word(Kind kind) {
+  switch (kind) {
+    case Kind::kZip: return "zip";
+    case Kind::kLzh: return "lzh";
+    case Kind::kArj: return "arj";
+    case Kind::kArc: return "arc";
+  }
+  return {};
+}
+
 // The drive C of this worker's jobs that change nothing, kept from one to the next.
 std::optional<WorkFolder> worker_drive_c;
 
@@ -131,15 +154,24 @@ Verdict TestOther(Workspace& work, const std::string& tool, std::string_view arc
   return verdict;
 }
 
-std::string ToolOf(const std::string& type) { return type == "zip" ? "pkunzip" : type == "lzh" ? "lha" : type; }
-
-bool ToolExists(const Setup& setup, const std::string& type) {
-  return type == "zip" || type == "lzh" || (type == "arj" && setup.has_arj) ||
-         (type == "arc" && setup.has_arc);
+// The tool that reads an archive of the kind.
+std::string ToolOf(Kind kind) {
+  switch (kind) {
+    case Kind::kZip: return "pkunzip";
+    case Kind::kLzh: return "lha";
+    case Kind::kArj: return "arj";
+    case Kind::kArc: return "arc";
+  }
+  return {};
 }
 
-Verdict Test(Workspace& work, const std::string& type, std::string_view archive) {
-  return type == "zip" ? TestZip(work, archive) : TestOther(work, ToolOf(type), archive);
+bool ToolExists(const Setup& setup, Kind kind) {
+  return kind == Kind::kZip || kind == Kind::kLzh || (kind == Kind::kArj && setup.has_arj) ||
+         (kind == Kind::kArc && setup.has_arc);
+}
+
+Verdict Test(Workspace& work, Kind kind, std::string_view archive) {
+  return kind == Kind::kZip ? TestZip(work, archive) : TestOther(work, ToolOf(kind), archive);
 }
 
 // Why PKUNZIP's fetch of a description failed, read as Enter reads it; empty when it did not
@@ -170,7 +202,7 @@ dos::Result<std::optional<std::string>> FetchDescription(Workspace& work, std::s
 // Both are fetched by one run of the tool, as Enter fetches FILE_ID.DIZ alone. A fetch that
 // failed for want of room, or a damaged member, is a failure, not a missing description; one
 // larger than the limit counts as none.
-dos::Result<std::optional<std::string>> FetchUploadDescription(Workspace& work, const std::string& type,
+dos::Result<std::optional<std::string>> FetchUploadDescription(Workspace& work, Kind kind,
                                                                std::string_view archive) {
   dos::Machine& dos = work.dos();
   const std::string names[] = {"c:\\FILE_ID.DIZ", "c:\\DESC.SDI"};
@@ -178,18 +210,19 @@ dos::Result<std::optional<std::string>> FetchUploadDescription(Workspace& work, 
     if (!EraseEveryCase(dos, name)) return dos::Failure{"C:\\" + name.substr(3) + " cannot be removed"};
   const std::string members = " file_id.diz desc.sdi";
   const int code =
-      work.Run(type == "zip" ? "pkunzip " + std::string(archive) + " -o -limit=" +
+      work.Run(kind == Kind::kZip ? "pkunzip " + std::string(archive) + " -o -limit=" +
                                    std::to_string(kDescriptionLimit) + members + " c:\\ >nul"
-                             : ToolOf(type) + " e " + std::string(archive) + " c:\\" + members + " >nul");
-  if (code < 0) return dos::Failure{"The description could not be fetched: " + ToolOf(type) + " could not be run"};
+                                  : ToolOf(kind) + " e " + std::string(archive) + " c:\\" + members + " >nul");
+  if (code < 0) return dos::Failure{"The description could not be fetched: " + ToolOf(kind) + " could not be run"};
   if (code == dos::kExitNoSpace)
     return dos::Failure{"The description could not be fetched: not enough disk space on drive C"};
-  if (type == "zip" && code != kPkunzipTooLarge && !FetchFailure(code).empty())
+  if (kind == Kind::kZip && code != kPkunzipTooLarge && !FetchFailure(code).empty())
     return dos::Failure{"The description could not be fetched: a member is damaged, refused or unreadable"};
   for (const std::string& name : names) {
     const std::optional<fs::path> host = FileExists(dos, name) ? dos.Resolve(name) : std::nullopt;
     std::error_code ec;
-    if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec) return std::optional<std::string>(ReadFile(*host));
+    if (host && fs::file_size(*host, ec) <= kDescriptionLimit && !ec)
+      return std::optional<std::string>(ReadFile(*host));
   }
   return std::optional<std::string>();
 }
@@ -277,10 +310,10 @@ dos::Result<void> Maximize(Workspace& work, const std::string& archive, bool& sm
 
 // The archive unpacked by its own tool and packed again as a ZIP, as Enter does: the ZIP
 // must test whole, the ZIP then at zip; or why not.
-dos::Result<void> Convert(Workspace& work, const std::string& type, const std::string& archive,
+dos::Result<void> Convert(Workspace& work, Kind kind, const std::string& archive,
                           const std::string& zip) {
   if (!EnterTempDir(work)) return dos::Failure{"C:\\ZIPNAV.TMP cannot be used - not converted"};
-  const int extracted = work.Run(ConversionUnpackLine(type == "lzh" ? "lha" : type, archive));
+  const int extracted = work.Run(ConversionUnpackLine(ToolOf(kind), archive));
   int packed = -1;
   if (extracted == 0 && EraseEveryCase(work.dos(), kPackingCopy))
     packed = work.Run(PackConversionLine("pkzip"));
@@ -374,11 +407,10 @@ std::vector<std::string> NotIn(const std::vector<ListedMember>& before,
   return missing;
 }
 
-dos::Result<void> Describe(Outcome& outcome, Workspace& work, const std::string& type,
-                           std::string_view archive) {
+dos::Result<void> Describe(Outcome& outcome, Workspace& work, Kind kind, std::string_view archive) {
   outcome.has_description = false;
   outcome.description.clear();
-  dos::Result<std::optional<std::string>> text = FetchUploadDescription(work, type, archive);
+  dos::Result<std::optional<std::string>> text = FetchUploadDescription(work, kind, archive);
   if (!text) return text.failure();
   if (*text) {
     outcome.has_description = true;
@@ -387,6 +419,276 @@ dos::Result<void> Describe(Outcome& outcome, Workspace& work, const std::string&
   return {};
 }
 
+
+// One archive's work in its steps: a drive C, the test and the description, then for an
+// archive that may change a copy, its repair or conversion, the changes to a ZIP, and the one
+// rename (or link) that puts the result in place.
+class Job {
+ public:
+  Job(const fs::path& archive, Kind kind, const Options& options, const Setup& setup)
+      : archive_(archive), kind_(kind), copy_kind_(kind), options_(options), setup_(setup) {
+    outcome_.path = archive.string();
+    outcome_.result_path = outcome_.path;
+    outcome_.type = Word(kind);
+  }
+
+  Outcome Run() {
+    if (const dos::Result<void> opened = OpenWorkspace(); !opened) return Fail(opened.message());
+    const std::optional<std::string> original = work_->dos().DosPathOf(fs::absolute(archive_));
+    if (!original) return Fail("The archive has no DOS name");
+    const bool tool = ToolExists(setup_, kind_);
+    if (options_.test || options_.repair) {
+      outcome_.test = tool ? Test(*work_, kind_, *original).test : "cannot verify";
+      if (outcome_.test.empty()) return Fail("The test could not be run - no report");
+    }
+    // A description that could not be fetched is an error of the archive, once its other
+    // work is done.
+    if (options_.describe && tool) described_ = Describe(outcome_, *work_, kind_, *original);
+    if (!MayChange()) {
+      if (options_.maximize || options_.stamp || options_.ad)
+        outcome_.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
+      return Done();
+    }
+    if (const dos::Result<void> copied = CopyIn(*original); !copied) return Fail(copied.message());
+    on_copy_ = true;
+    if (options_.repair && kind_ == Kind::kZip && outcome_.test == "damaged")
+      if (const dos::Result<void> repaired = RepairCopy(); !repaired) return Fail(repaired.message());
+    if (options_.convert && kind_ != Kind::kZip) {
+      if (!tool) return Fail("No " + tools::Upper(Word(kind_)) + " tool installed - not converted");
+      if (const dos::Result<void> converted = ConvertCopy(); !converted) return Fail(converted.message());
+    }
+    // From here on a step that fails leaves the copy as the steps before it made it: what they
+    // did stands, and the report names the step that could not be done.
+    const std::string step_failed = ChangeZip();
+    if (half_done_) return Fail(step_failed + "; its copy could not be put back - left as it was");
+    if (!changed_) return step_failed.empty() ? Done() : Fail(step_failed);
+    outcome_.error = step_failed;
+    // The description as it is now, the one the archive will hold.
+    if (options_.describe) described_ = Describe(outcome_, *work_, copy_kind_, copy_);
+    return PutInPlace();
+  }
+
+ private:
+  // An archive that may change is rebuilt beside itself, so that it takes its place by rename.
+  bool MayChange() const {
+    return kind_ == Kind::kZip ? options_.repair || options_.maximize || options_.stamp || options_.ad
+                               : options_.convert;
+  }
+
+  // A job that changes nothing works on the worker's drive C, made and seeded once.
+  dos::Result<void> OpenWorkspace() {
+    const fs::path folder = fs::absolute(archive_).parent_path();
+    const bool may_change = MayChange();
+    std::optional<WorkFolder> own;
+    if (may_change || !worker_drive_c) {
+      const char* tmp = std::getenv("TMPDIR");
+      dos::Result<WorkFolder> made = WorkFolder::Make(may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp"));
+      if (!made)
+        return dos::Failure{may_change ? "The folder cannot be written to - left as it was"
+                                       : "No work folder could be made: " + made.message()};
+      // Seeding links every tool into \DOS, ARJ.EXE and ARC.EXE too.
+      if (dos::Result<void> seeded =
+              dos::SeedDriveC(made->path(), setup_.tools_dir, setup_.data_dir, dos::Seeding::kScratch);
+          !seeded)
+        return seeded;
+      (may_change ? own : worker_drive_c).emplace(std::move(*made));
+    }
+    const fs::path drive_c = own ? own->path() : worker_drive_c->path();
+    work_.emplace(std::move(own), drive_c, folder);
+    return {};
+  }
+
+  // Every change is made on a copy on drive C; the archive itself is only read until the end.
+  dos::Result<void> CopyIn(const std::string& original) {
+    struct stat st {};
+    if (lstat(archive_.c_str(), &st) != 0) return dos::Failure{"The archive cannot be read"};
+    // A rename would put the new archive in the link's place and leave what it names as it was.
+    if (S_ISLNK(st.st_mode)) return dos::Failure{"The archive is a link - left as it was"};
+    mode_ = st.st_mode;
+    dos::Machine& dos = work_->dos();
+    uint8_t attr = 0;
+    read_only_ = dos.GetAttr(original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
+                 access(archive_.c_str(), W_OK) != 0;
+    // A conversion only reads its source; a ZIP changes in place.
+    if (read_only_ && kind_ == Kind::kZip) return dos::Failure{"The archive is read-only - left as it was"};
+    if (dos.MakeDir(kWorkDir) != dos::Status::kOk)
+      return dos::Failure{"C:\\WORK cannot be made in the work folder"};
+    copy_ = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(Word(kind_));
+    std::error_code ec;
+    fs::copy_file(archive_, work_->Host(copy_), ec);
+    if (ec)
+      return dos::Failure{"The archive cannot be copied to the work folder: " + dos::HostErrorText(ec.value())};
+    return {};
+  }
+
+  dos::Result<void> RepairCopy() {
+    Workspace& work = *work_;
+    dos::Machine& dos = work.dos();
+    const std::vector<ListedMember> before = List(work, copy_);
+    // One left at that name would pass for the repair's result.
+    if (!EraseEveryCase(dos, kRepairedArchive))
+      return dos::Failure{"C:\\DOS\\PKFIXED.ZIP cannot be removed - left as it was"};
+    if (work.Run(RepairLine("pkzipfix", copy_)) == dos::kExitNoSpace)
+      return dos::Failure{"Not enough disk space for the repaired archive - left as it was"};
+    if (!FileExists(dos, kRepairedArchive)) return dos::Failure{"Nothing could be recovered - left as it was"};
+    std::error_code ec;
+    fs::rename(work.Host(kRepairedArchive), work.Host(copy_), ec);
+    if (ec) return dos::Failure{"The repaired archive could not be kept - left as it was"};
+    // Members the repair could not check were copied as they were: unchecked, not damaged.
+    const Verdict repaired_test = TestZip(work, copy_);
+    if (repaired_test.test.empty() || repaired_test.test == "damaged")
+      return dos::Failure{"The repaired archive does not test whole - left as it was"};
+    outcome_.lost = NotIn(before, List(work, copy_));
+    changed_ = repaired_ = true;
+    return {};
+  }
+
+  dos::Result<void> ConvertCopy() {
+    dos::Machine& dos = work_->dos();
+    const fs::path zip = ZipNameOf(archive_);
+    if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
+      return dos::Failure{zip.filename().string() + " already exists - not converted"};
+    const std::string zip_copy = std::string(kWorkDir) + "\\ARCHIVE.ZIP";
+    if (dos::Result<void> done = Convert(*work_, kind_, copy_, zip_copy); !done) return done;
+    copy_ = zip_copy;
+    copy_kind_ = Kind::kZip;
+    outcome_.result_path = zip.string();
+    changed_ = converted_ = true;
+    return {};
+  }
+
+  // Maximize, stamp and ad on a ZIP, in that order while each is done; why the one that
+  // failed could not be done, or empty.
+  std::string ChangeZip() {
+    if (copy_kind_ != Kind::kZip) return {};
+    if (options_.maximize) {
+      bool smaller = false;
+      if (const dos::Result<void> done = Maximize(*work_, copy_, smaller); !done) return done.message();
+      changed_ |= smaller;
+      outcome_.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
+    }
+    if (options_.stamp) {
+      const std::string id_line = IdLineFromText(ReadFile(setup_.data_dir / "ZIPNAV.SYS"));
+      if (id_line.empty()) return "No ID line in ZIPNAV.SYS - not stamped";
+      bool stamped = false;
+      if (const dos::Result<void> done = KeptAside([&] { return Stamp(*work_, copy_, id_line, stamped); });
+          !done)
+        return done.message();
+      changed_ |= stamped;
+      outcome_.actions.push_back(stamped ? "stamped" : "already stamped");
+    }
+    if (options_.ad) {
+      if (const dos::Result<void> done = KeptAside([&] { return AddAd(*work_, setup_, copy_); }); !done)
+        return done.message();
+      changed_ = true;
+      outcome_.actions.push_back("ad added");
+    }
+    return {};
+  }
+
+  // A step that could be left half done (a description written, an ad without its comment)
+  // starts from a copy kept aside, put back when it fails.
+  dos::Result<void> KeptAside(const std::function<dos::Result<void>()>& step) {
+    if (!changed_) return step();
+    const fs::path host = work_->Host(copy_), aside = host.string() + ".before";
+    std::error_code ec;
+    fs::copy_file(host, aside, fs::copy_options::overwrite_existing, ec);
+    if (ec) return dos::Failure{"No room on drive C to keep the archive aside"};
+    dos::Result<void> done = step();
+    if (!done) {
+      fs::rename(aside, host, ec);
+      half_done_ = bool(ec);
+    } else {
+      // Left over, it goes with the work folder.
+      fs::remove(aside, ec);
+    }
+    return done;
+  }
+
+  // The end: one link or rename each, the archive whole before and after.
+  Outcome PutInPlace() {
+    if (stop_requested) return Fail("Stopped - left as it was");
+    const fs::path result = work_->Host(copy_);
+    // Members that could not be checked before (or that the repair copied unchecked) may stay
+    // so; anything else must test whole.
+    const Verdict final_test = TestZip(*work_, copy_);
+    if (const dos::Result<void> tested = Vouches(final_test, "The result");
+        !tested && !(final_test.test == "cannot verify" && (outcome_.test == "cannot verify" || repaired_)))
+      return NotPutInPlace(tested.message() + " - left as it was");
+    std::error_code ec;
+    fs::permissions(result, static_cast<fs::perms>(mode_ & 07777), ec);
+    if (ec) return NotPutInPlace("The new archive cannot be given the old one's permissions - left as it was");
+    std::optional<fs::path> backup;
+    if (repaired_) {
+      backup = BackupName(archive_);
+      if (!backup || link(archive_.c_str(), backup->c_str()) != 0)
+        return NotPutInPlace("The damaged original cannot be kept - left as it was");
+    }
+    const std::string zip_name = fs::path(outcome_.result_path).filename().string();
+    if (converted_) {
+      if (link(result.c_str(), outcome_.result_path.c_str()) != 0)
+        return NotPutInPlace(zip_name + " could not be placed - not converted");
+      outcome_.actions.insert(outcome_.actions.begin(), "converted to " + zip_name);
+    } else if (rename(result.c_str(), archive_.c_str()) != 0) {
+      // The backup is a second name of the archive as it was: one left behind loses nothing.
+      if (backup) unlink(backup->c_str());
+      return NotPutInPlace("The new archive could not take the old one's place - left as it was");
+    }
+    on_copy_ = false;
+    if (backup)
+      outcome_.actions.insert(outcome_.actions.begin(),
+                              "repaired, the damaged original kept as " + backup->filename().string());
+    outcome_.repaired = repaired_;
+    // The source goes only once its contents are safe in a ZIP that tests whole.
+    if (converted_ && options_.delete_source && outcome_.error.empty()) {
+      if (read_only_) SetError("The source is read-only - kept");
+      else if (unlink(archive_.c_str()) == 0) outcome_.actions.push_back("source deleted");
+      else SetError("The source could not be deleted");
+    }
+    return Done();
+  }
+
+  // The first error is the one reported.
+  void SetError(std::string why) {
+    if (outcome_.error.empty()) outcome_.error = std::move(why);
+  }
+
+  // Once the steps work on the copy, a failure undoes what they said they did.
+  Outcome Fail(std::string why) {
+    SetError(std::move(why));
+    if (on_copy_) {
+      outcome_.actions.clear();
+      outcome_.lost.clear();
+      outcome_.result_path = outcome_.path;
+    }
+    return outcome_;
+  }
+
+  // Why the result did not take the archive's place, in place of a step's error.
+  Outcome NotPutInPlace(std::string why) {
+    outcome_.error.clear();
+    return Fail(std::move(why));
+  }
+
+  Outcome Done() {
+    if (!described_) SetError(described_.message());
+    return outcome_;
+  }
+
+  const fs::path& archive_;
+  const Kind kind_;
+  Kind copy_kind_;  // a ZIP once converted
+  const Options& options_;
+  const Setup& setup_;
+  Outcome outcome_;
+  std::optional<Workspace> work_;
+  dos::Result<void> described_;
+  std::string copy_;  // the work copy's DOS path
+  mode_t mode_ = 0;
+  bool read_only_ = false;
+  bool on_copy_ = false, changed_ = false, repaired_ = false, converted_ = false;
+  bool half_done_ = false;  // a failed step's copy could not be put back: nothing may stand
+};
 }  // namespace
 
 std::vector<std::string> DescriptionLines(const std::string& text, std::string_view blank) {
@@ -407,227 +709,16 @@ void RequestStop() { stop_requested = 1; }
 void EndWork() { worker_drive_c.reset(); }
 
 std::string ArchiveType(const fs::path& path) {
-  const std::string ext = tools::Lower(path.extension().string());
-  if (ext == ".zip") return "zip";
-  if (ext == ".lzh" || ext == ".lha") return "lzh";
-  if (ext == ".arj") return "arj";
-  if (ext == ".arc") return "arc";
-  return {};
+  const std::optional<Kind> kind = KindOf(path);
+  return kind ? Word(*kind) : std::string();
 }
 
 Outcome ProcessArchive(const fs::path& archive, const Options& options, const Setup& setup) {
+  if (const std::optional<Kind> kind = KindOf(archive)) return Job(archive, *kind, options, setup).Run();
   Outcome outcome;
-  outcome.path = archive.string();
-  outcome.result_path = outcome.path;
-  outcome.type = ArchiveType(archive);
-  const fs::path folder = fs::absolute(archive).parent_path();
-  // Set while the steps work on the copy: a failure then undoes what they said they did.
-  bool on_copy = false;
-  auto fail = [&](std::string why) {
-    if (outcome.error.empty()) outcome.error = std::move(why);
-    if (on_copy) {
-      outcome.actions.clear();
-      outcome.lost.clear();
-      outcome.result_path = outcome.path;
-    }
-    return outcome;
-  };
-
-  // An archive that may change is rebuilt beside itself, so that it takes its place by rename.
-  const bool may_change = outcome.type == "zip"
-                              ? options.repair || options.maximize || options.stamp || options.ad
-                              : options.convert;
-  // A job that changes nothing works on the worker's drive C, made and seeded once.
-  std::optional<WorkFolder> own;
-  if (may_change || !worker_drive_c) {
-    const char* tmp = std::getenv("TMPDIR");
-    dos::Result<WorkFolder> made = WorkFolder::Make(may_change ? folder : fs::path(tmp && *tmp ? tmp : "/tmp"));
-    if (!made)
-      return fail(may_change ? "The folder cannot be written to - left as it was"
-                             : "No work folder could be made: " + made.message());
-    // Seeding links every tool into \DOS, ARJ.EXE and ARC.EXE too.
-    if (const dos::Result<void> seeded =
-            dos::SeedDriveC(made->path(), setup.tools_dir, setup.data_dir, dos::Seeding::kScratch);
-        !seeded)
-      return fail(seeded.message());
-    (may_change ? own : worker_drive_c).emplace(std::move(*made));
-  }
-  const fs::path drive_c = own ? own->path() : worker_drive_c->path();
-  Workspace work(std::move(own), drive_c, folder);
-  std::error_code ec;
-
-  dos::Machine& dos = work.dos();
-  const std::optional<std::string> original = dos.DosPathOf(fs::absolute(archive));
-  if (!original) return fail("The archive has no DOS name");
-
-  const bool tool = ToolExists(setup, outcome.type);
-  if (options.test || options.repair) {
-    outcome.test = tool ? Test(work, outcome.type, *original).test : "cannot verify";
-    if (outcome.test.empty()) return fail("The test could not be run - no report");
-  }
-  // A description that could not be fetched is an error of the archive, once its other work
-  // is done.
-  dos::Result<void> described;
-  if (options.describe && tool) described = Describe(outcome, work, outcome.type, *original);
-  auto with_description_error = [&] {
-    if (!described && outcome.error.empty()) outcome.error = described.message();
-    return outcome;
-  };
-  if (!may_change) {
-    if (options.maximize || options.stamp || options.ad)
-      outcome.actions.push_back("not a ZIP - not maximized, stamped or given the ad");
-    return with_description_error();
-  }
-
-  // Every change is made on a copy on drive C; the archive itself is only read until the end.
-  struct stat st {};
-  if (lstat(archive.c_str(), &st) != 0) return fail("The archive cannot be read");
-  // A rename would put the new archive in the link's place and leave what it names as it was.
-  if (S_ISLNK(st.st_mode)) return fail("The archive is a link - left as it was");
-  uint8_t attr = 0;
-  const bool read_only = dos.GetAttr(*original, attr) != dos::Status::kOk || (attr & dos::kReadOnly) ||
-                         access(archive.c_str(), W_OK) != 0;
-  // A conversion only reads its source; a ZIP changes in place.
-  if (read_only && outcome.type == "zip") return fail("The archive is read-only - left as it was");
-  if (dos.MakeDir(kWorkDir) != dos::Status::kOk) return fail("C:\\WORK cannot be made in the work folder");
-  std::string type = outcome.type;
-  std::string copy = std::string(kWorkDir) + "\\ARCHIVE." + tools::Upper(type);
-  fs::copy_file(archive, work.Host(copy), ec);
-  if (ec) return fail("The archive cannot be copied to the work folder: " + dos::HostErrorText(ec.value()));
-  bool changed = false, repaired = false, converted = false;
-  on_copy = true;
-
-  if (options.repair && type == "zip" && outcome.test == "damaged") {
-    const std::vector<ListedMember> before = List(work, copy);
-    // One left at that name would pass for the repair's result.
-    if (!EraseEveryCase(dos, kRepairedArchive)) return fail("C:\\DOS\\PKFIXED.ZIP cannot be removed - left as it was");
-    if (work.Run(RepairLine("pkzipfix", copy)) == dos::kExitNoSpace)
-      return fail("Not enough disk space for the repaired archive - left as it was");
-    if (!FileExists(dos, kRepairedArchive)) return fail("Nothing could be recovered - left as it was");
-    fs::rename(work.Host(kRepairedArchive), work.Host(copy), ec);
-    if (ec) return fail("The repaired archive could not be kept - left as it was");
-    // Members the repair could not check were copied as they were: unchecked, not damaged.
-    const Verdict repaired_test = TestZip(work, copy);
-    if (repaired_test.test.empty() || repaired_test.test == "damaged")
-      return fail("The repaired archive does not test whole - left as it was");
-    outcome.lost = NotIn(before, List(work, copy));
-    changed = repaired = true;
-  }
-  if (options.convert && type != "zip") {
-    if (!tool) return fail("No " + tools::Upper(type) + " tool installed - not converted");
-    const fs::path zip = ZipNameOf(archive);
-    if (Exists(zip) || (dos.DosPathOf(zip) && FileExists(dos, *dos.DosPathOf(zip))))
-      return fail(zip.filename().string() + " already exists - not converted");
-    const std::string zip_copy = std::string(kWorkDir) + "\\ARCHIVE.ZIP";
-    if (const dos::Result<void> done = Convert(work, type, copy, zip_copy); !done)
-      return fail(done.message());
-    copy = zip_copy;
-    type = "zip";
-    outcome.result_path = zip.string();
-    changed = converted = true;
-  }
-  // From here on a step that fails leaves the copy as the steps before it made it: what they
-  // did stands, and the report names the step that could not be done.
-  std::string step_failed;
-  // Set when a failed step's copy could not be put back: nothing of the work may then stand.
-  bool half_done = false;
-  // A step that could be left half done (a description written, an ad without its comment)
-  // starts from a copy kept aside, put back when it fails.
-  auto kept_aside = [&](const std::function<dos::Result<void>()>& step) -> dos::Result<void> {
-    if (!changed) return step();
-    const fs::path host = work.Host(copy), aside = host.string() + ".before";
-    std::error_code copy_ec;
-    fs::copy_file(host, aside, fs::copy_options::overwrite_existing, copy_ec);
-    if (copy_ec) return dos::Failure{"No room on drive C to keep the archive aside"};
-    dos::Result<void> done = step();
-    if (!done) {
-      fs::rename(aside, host, copy_ec);
-      half_done = bool(copy_ec);
-    } else {
-      // Left over, it goes with the work folder.
-      fs::remove(aside, copy_ec);
-    }
-    return done;
-  };
-  if (type == "zip" && options.maximize) {
-    bool smaller = false;
-    if (const dos::Result<void> done = Maximize(work, copy, smaller); !done) {
-      step_failed = done.message();
-    } else {
-      changed |= smaller;
-      outcome.actions.push_back(smaller ? "maximized" : "kept: the repacked copy is not smaller");
-    }
-  }
-  if (step_failed.empty() && type == "zip" && options.stamp) {
-    const std::string id_line = IdLineFromText(ReadFile(setup.data_dir / "ZIPNAV.SYS"));
-    bool stamped = false;
-    if (id_line.empty()) {
-      step_failed = "No ID line in ZIPNAV.SYS - not stamped";
-    } else if (const dos::Result<void> done = kept_aside([&] { return Stamp(work, copy, id_line, stamped); });
-               !done) {
-      step_failed = done.message();
-    } else {
-      changed |= stamped;
-      outcome.actions.push_back(stamped ? "stamped" : "already stamped");
-    }
-  }
-  if (step_failed.empty() && type == "zip" && options.ad) {
-    if (const dos::Result<void> done = kept_aside([&] { return AddAd(work, setup, copy); }); !done) {
-      step_failed = done.message();
-    } else {
-      changed = true;
-      outcome.actions.push_back("ad added");
-    }
-  }
-  if (half_done) return fail(step_failed + "; its copy could not be put back - left as it was");
-  if (!changed) return step_failed.empty() ? with_description_error() : fail(step_failed);
-  outcome.error = step_failed;
-  // The description as it is now, the one the archive will hold.
-  if (options.describe) described = Describe(outcome, work, type, copy);
-
-  // The end: one link or rename each, the archive whole before and after.
-  if (stop_requested) return fail("Stopped - left as it was");
-  const fs::path result = work.Host(copy);
-  // Members that could not be checked before (or that the repair copied unchecked) may stay
-  // so; anything else must test whole.
-  const Verdict final_test = TestZip(work, copy);
-  if (const dos::Result<void> tested = Vouches(final_test, "The result");
-      !tested && !(final_test.test == "cannot verify" && (outcome.test == "cannot verify" || repaired))) {
-    outcome.error.clear();
-    return fail(tested.message() + " - left as it was");
-  }
-  std::optional<fs::path> backup;
-  auto commit_failed = [&](std::string why) {
-    outcome.error.clear();
-    return fail(std::move(why));
-  };
-  fs::permissions(result, static_cast<fs::perms>(st.st_mode & 07777), ec);
-  if (ec) return commit_failed("The new archive cannot be given the old one's permissions - left as it was");
-  if (repaired) {
-    backup = BackupName(archive);
-    if (!backup || link(archive.c_str(), backup->c_str()) != 0)
-      return commit_failed("The damaged original cannot be kept - left as it was");
-  }
-  if (converted) {
-    if (link(result.c_str(), outcome.result_path.c_str()) != 0)
-      return commit_failed(fs::path(outcome.result_path).filename().string() + " could not be placed - not converted");
-    outcome.actions.insert(outcome.actions.begin(), "converted to " + fs::path(outcome.result_path).filename().string());
-  } else if (rename(result.c_str(), archive.c_str()) != 0) {
-    // The backup is a second name of the archive as it was: one left behind loses nothing.
-    if (backup) unlink(backup->c_str());
-    return commit_failed("The new archive could not take the old one's place - left as it was");
-  }
-  on_copy = false;
-  if (backup)
-    outcome.actions.insert(outcome.actions.begin(), "repaired, the damaged original kept as " + backup->filename().string());
-  outcome.repaired = repaired;
-  // The source goes only once its contents are safe in a ZIP that tests whole.
-  if (converted && options.delete_source && outcome.error.empty()) {
-    if (read_only) fail("The source is read-only - kept");
-    else if (unlink(archive.c_str()) == 0) outcome.actions.push_back("source deleted");
-    else fail("The source could not be deleted");
-  }
-  return with_description_error();
+  outcome.path = outcome.result_path = archive.string();
+  outcome.error = "Not a ZIP, LZH, LHA, ARJ or ARC archive";
+  return outcome;
 }
 
 }  // namespace zipnav::process
