@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # pkzip -ex against zip -9 and 7-Zip's ZIP at -mx=9, and pkunzip -t against unzip -t and 7z t, side by
-# side on one corpus assembled from /usr/share and /usr/bin (docs, man pages, binaries,
-# already-compressed files). Prints archive bytes, payload bytes and wall times, each as a
-# ratio to its peer of the same run.
+# side on one corpus assembled from /usr/share, /usr/bin and /usr/lib (docs, man pages, binaries,
+# ELF .so and other library files, already-compressed files). Prints archive bytes, payload
+# bytes (also by kind) and wall times, on all cores and on two, each as a ratio to its peer of
+# the same run.
 #   run.sh BUILD_DIR     (BENCH_ADVZIP=1 adds advzip -a -4, which takes minutes)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -23,6 +24,7 @@ pick() {
   pick 10000000 /usr/share/man
   pick 15000000 /usr/bin
   pick 5000000 /usr/share/locale
+  pick 10000000 /usr/lib/x86_64-linux-gnu
 } | xargs -d '\n' cp -L --parents -t "$corpus" 2>/dev/null || true
 files=$(find "$corpus" -type f | wc -l)
 bytes=$(du -sb "$corpus" | cut -f1)
@@ -35,37 +37,66 @@ declare -A cmd=(
   [pkzip]="$bin/pkzip -ex 'C:\\OUT\\PKZIP.ZIP' '*.*' -r > /dev/null"
   [zip9]="zip -q -r -9 $work/OUT/ZIP9.ZIP ."
   [7z]="7z a -tzip -mx=9 $work/OUT/7Z.ZIP . > /dev/null"
+  [pkzip-2]="taskset -c 0,1 $bin/pkzip -ex 'C:\\OUT\\PKZIP2.ZIP' '*.*' -r > /dev/null"
+  [7z-2]="taskset -c 0,1 7z a -tzip -mx=9 $work/OUT/7Z2.ZIP . > /dev/null"
 )
-order=(pkzip zip9 7z)
-if [[ "${BENCH_ADVZIP:-0}" == 1 ]] && command -v advzip > /dev/null; then
-  cmd[advzip]="cp $work/OUT/ZIP9.ZIP $work/OUT/ADVZIP.ZIP && advzip -q -z -4 $work/OUT/ADVZIP.ZIP"
-  order+=(advzip)
-fi
+order=(pkzip zip9 7z pkzip-2 7z-2)
 mkdir -p "$work/OUT"
 args=()
 for name in "${order[@]}"; do args+=(-n "$name" "${cmd[$name]}"); done
 hyperfine --runs 3 --prepare "rm -rf $work/OUT/*.ZIP $work/OUT/.*.pk*" --export-json "$work/pack.json" \
   "${args[@]}" > /dev/null
 # Keep one archive of each for the sizes (the last run's prepare step removed them).
-for name in "${order[@]}"; do [[ $name == advzip ]] && continue; eval "${cmd[$name]}"; done
-[[ " ${order[*]} " == *" advzip "* ]] && eval "${cmd[advzip]}"
+for name in "${order[@]}"; do eval "${cmd[$name]}"; done
+# advzip recompresses zip -9's archive; minutes a run, so one run, its own time only.
+if [[ "${BENCH_ADVZIP:-0}" == 1 ]] && command -v advzip > /dev/null; then
+  cp "$work/OUT/ZIP9.ZIP" "$work/OUT/ADVZIP.ZIP"
+  /usr/bin/time -f %e -o "$work/advzip.time" advzip -q -z -4 "$work/OUT/ADVZIP.ZIP"
+  order+=(advzip)
+fi
 
 python3 - "$work" "${order[@]}" <<'PY'
 import json, os, sys, zipfile
 work, names = sys.argv[1], sys.argv[2:]
-files = {'pkzip': 'PKZIP.ZIP', 'zip9': 'ZIP9.ZIP', '7z': '7Z.ZIP', 'advzip': 'ADVZIP.ZIP'}
+files = {'pkzip': 'PKZIP.ZIP', 'zip9': 'ZIP9.ZIP', '7z': '7Z.ZIP', 'advzip': 'ADVZIP.ZIP',
+         'pkzip-2': 'PKZIP2.ZIP', '7z-2': '7Z2.ZIP'}
 times = {r['command']: r['mean'] for r in json.load(open(f'{work}/pack.json'))['results']}
-rows = {}
+if 'advzip' in names: times['advzip'] = float(open(f'{work}/advzip.time').read())
+
+# Each member's kind by its first bytes and name, from the corpus file it was made of.
+def kind(name):
+    with open(os.path.join(work, 'CORPUS', name), 'rb') as f:
+        head = f.read(4096)
+    if head.startswith(b'\x7fELF'): return 'ELF'
+    if head.startswith(b'\x1f\x8b'): return '.gz'
+    if b'\0' not in head: return 'text'
+    return 'other'
+
+rows, kinds = {}, {}
 for n in names:
     path = f'{work}/OUT/{files[n]}'
-    rows[n] = (os.path.getsize(path), sum(i.compress_size for i in zipfile.ZipFile(path).infolist()), times[n])
-ours = rows['pkzip']
+    members = [i for i in zipfile.ZipFile(path).infolist() if not i.is_dir()]
+    rows[n] = (os.path.getsize(path), sum(i.compress_size for i in members), times[n])
+    by_kind = kinds.setdefault(n, {})
+    for i in members:
+        k = kind(i.filename.lstrip('./'))
+        by_kind[k] = by_kind.get(k, 0) + i.compress_size
 print(f"{'packer':8} {'archive bytes':>14} {'payload bytes':>14} {'wall s':>8}   pkzip/peer: archive payload time")
 for n in names:
     a, p, t = rows[n]
-    ratio = '' if n == 'pkzip' else f"   {ours[0]/a:.3f}  {ours[1]/p:.3f}  {ours[2]/t:.3f}"
+    ours = rows['pkzip-2' if n.endswith('-2') else 'pkzip']
+    ratio = '' if n.startswith('pkzip') else f"   {ours[0]/a:.4f}  {ours[1]/p:.4f}  {ours[2]/t:.3f}"
     print(f"{n:8} {a:14} {p:14} {t:8.2f}{ratio}")
+print("payload by kind, pkzip/peer:")
+for k in sorted(kinds['pkzip']):
+    print(f"  {k:6} {kinds['pkzip'][k]:12}" + ''.join(
+        f"   {n} {kinds['pkzip'][k] / kinds[n][k]:.4f}" for n in names
+        if not n.startswith('pkzip') and kinds[n].get(k)))
 PY
+
+unzip -tqq "$work/OUT/PKZIP.ZIP" && unzip -tqq "$work/OUT/PKZIP2.ZIP" &&
+  cmp "$work/OUT/PKZIP.ZIP" "$work/OUT/PKZIP2.ZIP" &&
+  echo "unzip -t on pkzip's archives: no errors; on two cores the same bytes"
 
 hyperfine --runs 5 --export-json "$work/test.json" \
   -n "pkunzip -t" "$bin/pkunzip -t 'C:\\OUT\\PKZIP.ZIP' > /dev/null" \
