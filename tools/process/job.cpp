@@ -411,6 +411,7 @@ dos::Result<void> Describe(Outcome& outcome, Workspace& work, Kind kind, std::st
   outcome.has_description = false;
   outcome.description.clear();
   dos::Result<std::optional<std::string>> text = FetchUploadDescription(work, kind, archive);
+  outcome.description_unreadable = !text;
   if (!text) return text.failure();
   if (*text) {
     outcome.has_description = true;

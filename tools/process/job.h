@@ -33,6 +33,7 @@ struct Outcome {
   std::string type;             // "zip", "lzh", "arj", "arc"
   std::string test;             // "clean", "damaged", "cannot verify"; empty when not tested
   bool has_description = false;
+  bool description_unreadable = false;  // there, but it could not be fetched (see error)
   std::string description;      // FILE_ID.DIZ as stored (CP437)
   std::vector<std::string> actions;  // what was done, one phrase each
   std::vector<std::string> lost;     // members a repair could not recover, as listed before

@@ -85,7 +85,7 @@ std::string TextReport(const Outcome& o, const Options& options, TextForm form) 
   std::string out = o.path + ":";
   const std::vector<std::string> parts = Summary(o);
   for (size_t i = 0; i < parts.size(); ++i) out += (i ? "; " : " ") + parts[i];
-  if (options.describe && !o.has_description)
+  if (options.describe && !o.has_description && !o.description_unreadable)
     out += (parts.empty() ? " " : "; ") + std::string("no FILE_ID.DIZ");
   else if (parts.empty() && !options.describe)
     out += " unchanged";

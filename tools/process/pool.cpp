@@ -50,7 +50,8 @@ std::string Encode(const Outcome& o) {
   std::string out;
   for (const std::string* field : {&o.path, &o.type, &o.test, &o.description, &o.error, &o.result_path})
     Put(out, *field);
-  Put(out, std::string(o.has_description ? "1" : "0") + (o.repaired ? "1" : "0"));
+  Put(out, std::string(o.has_description ? "1" : "0") + (o.repaired ? "1" : "0") +
+               (o.description_unreadable ? "1" : "0"));
   for (const std::vector<std::string>* list : {&o.actions, &o.lost}) {
     Put(out, std::to_string(list->size()));
     for (const std::string& item : *list) Put(out, item);
@@ -74,8 +75,9 @@ Outcome Decode(const std::string& in) {
   for (std::string* field : {&o.path, &o.type, &o.test, &o.description, &o.error, &o.result_path})
     Take(in, at, *field);
   Take(in, at, flags);
-  o.has_description = flags.size() == 2 && flags[0] == '1';
-  o.repaired = flags.size() == 2 && flags[1] == '1';
+  o.has_description = flags.size() == 3 && flags[0] == '1';
+  o.repaired = flags.size() == 3 && flags[1] == '1';
+  o.description_unreadable = flags.size() == 3 && flags[2] == '1';
   for (std::vector<std::string>* list : {&o.actions, &o.lost}) {
     Take(in, at, count);
     list->resize(count.empty() ? 0 : std::stoul(count));

@@ -17,6 +17,7 @@
 
 #include "tests/support/headless.h"
 #include "tests/support/shell.h"
+#include "tests/support/small_disk.h"
 #include "platform/dos/host_file.h"
 
 namespace zipnav {
@@ -338,6 +339,24 @@ TEST_F(Process, ADescriptionThatCannotBeFetchedIsAnError) {
     EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
     EXPECT_TRUE(test::ReadHostFile(archive) == bytes) << "the archive changed";
   }
+}
+
+// No room on the work drive for a description that is there: an error, not "no FILE_ID.DIZ".
+TEST_F(Process, ADescriptionWithNoRoomOnTheWorkDriveIsAnError) {
+  dir_.Write("src/FILE_ID.DIZ", std::string(8000, 'x'));
+  Zip("-q -X", "BIGDIZ.ZIP", "FILE_ID.DIZ");
+  const fs::path small = dir_.path() / "small";
+  fs::create_directories(small);
+  // Room for the work drive's own files, not for the description's two pages.
+  const test::SmallDisk disk(small, 8192);
+  std::string env;
+  for (const std::string& setting : disk.Env()) env += ShellQuote(setting) + " ";
+  const test::ShellRun run = RunShell("env " + env + "TMPDIR=" + ShellQuote(small.string()) + " " +
+                                      ShellQuote(kProcess) + " --describe " +
+                                      ShellQuote((area() / "BIGDIZ.ZIP").string()) + " 2>/dev/null");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(run.out, (area() / "BIGDIZ.ZIP").string() +
+                         ": error: The description could not be fetched: not enough disk space on drive C\n");
 }
 
 TEST_F(Process, AStepThatCannotBeDoneLeavesTheArchiveAsItWas) {
