@@ -649,6 +649,12 @@ bool Gone(pid_t pid) {
   return stat.empty() || stat.find(") Z") != std::string::npos;
 }
 
+// Stopped by a signal, not only sent one: a process the scheduler has not run since still
+// takes the signals that come before its stop.
+bool Stopped(pid_t pid) {
+  return test::ReadHostFile("/proc/" + std::to_string(pid) + "/stat").find(") T") != std::string::npos;
+}
+
 template <typename Condition>
 bool WaitFor(Condition condition) {
   for (int tries = 0; tries < 60000; ++tries) {
@@ -695,6 +701,7 @@ bool HoldInTheMiddle(const std::vector<pid_t>& workers, const fs::path& work_dir
     if (WorkFoldersIn(work_dir) == workers.size()) {
       bool stopped = true;
       for (pid_t worker : workers) stopped &= kill(-worker, SIGSTOP) == 0;
+      for (pid_t worker : workers) stopped &= WaitFor([&] { return Stopped(worker); });
       if (stopped && WorkFoldersIn(work_dir) == workers.size()) return true;
       for (pid_t worker : workers) kill(-worker, SIGCONT);
     }
