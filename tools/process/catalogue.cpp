@@ -18,7 +18,7 @@
 
 #include "platform/dos/host_file.h"
 #include "tools/process/art_html.h"
-#include "tools/process/output.h"
+#include "tools/toolcli/machine_listing.h"
 
 namespace zipnav::process {
 
@@ -349,8 +349,8 @@ dos::Result<void> WriteDirectory(Writer& writer, const CatalogueSettings& settin
           !done)
         return done;
       summary.files.push_back(archive_page);
-      index += "[" + Json(a.path.filename().string()) + "," + Json(href) + "," + Json(archive_page) + "," +
-               Json(a.has_description ? ArtText(a.description) : std::string()) + "],\n";
+      index += "[" + tools::JsonString(a.path.filename().string()) + "," + tools::JsonString(href) + "," + tools::JsonString(archive_page) + "," +
+               tools::JsonString(a.has_description ? ArtText(a.description) : std::string()) + "],\n";
     }
     body += "</tbody></table>\n";
     if (pages > 1)

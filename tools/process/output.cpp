@@ -9,6 +9,7 @@
 
 #include "platform/dos/cp437.h"
 #include "platform/dos/host_file.h"
+#include "tools/toolcli/machine_listing.h"
 #include "tools/toolcli/toolcli.h"
 
 namespace zipnav::process {
@@ -45,42 +46,6 @@ std::vector<std::string> Summary(const Outcome& o) {
 
 }  // namespace
 
-std::string Json(const std::string& text) {
-  std::string out = "\"";
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-      ++i;
-    } else if (c == '\n') {
-      out += "\\n";
-      ++i;
-    } else if (c < 0x20 || c == 0x7F) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-      ++i;
-    } else if (c < 0x80) {
-      out += static_cast<char>(c);
-      ++i;
-    } else {
-      const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
-      bool valid = length > 0 && c < 0xF5 && i + length <= text.size();
-      for (size_t k = 1; valid && k < length; ++k)
-        valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
-      if (valid) {
-        out.append(text, i, length);
-        i += length;
-      } else {
-        out += "\xEF\xBF\xBD";
-        ++i;
-      }
-    }
-  }
-  return out + "\"";
-}
-
 std::string TextReport(const Outcome& o, const Options& options, TextForm form) {
   std::string out = o.path + ":";
   const std::vector<std::string> parts = Summary(o);
@@ -96,20 +61,20 @@ std::string TextReport(const Outcome& o, const Options& options, TextForm form) 
 }
 
 std::string JsonReport(const Outcome& o, const Options& options) {
-  std::string out = "{\"path\":" + Json(o.path) + ",\"type\":" + Json(o.type);
-  out += ",\"test\":" + (o.test.empty() ? std::string("null") : Json(o.test));
+  std::string out = "{\"path\":" + tools::JsonString(o.path) + ",\"type\":" + tools::JsonString(o.type);
+  out += ",\"test\":" + (o.test.empty() ? std::string("null") : tools::JsonString(o.test));
   if (options.describe) {
     std::string text;
     for (const std::string& line : Lines(o.description)) text += Cp437ToUtf8(line) + '\n';
-    out += ",\"description\":" + (o.has_description ? Json(text) : std::string("null"));
+    out += ",\"description\":" + (o.has_description ? tools::JsonString(text) : std::string("null"));
   }
   out += ",\"actions\":[";
-  for (size_t i = 0; i < o.actions.size(); ++i) out += (i ? "," : "") + Json(o.actions[i]);
+  for (size_t i = 0; i < o.actions.size(); ++i) out += (i ? "," : "") + tools::JsonString(o.actions[i]);
   out += "],\"lost\":[";
-  for (size_t i = 0; i < o.lost.size(); ++i) out += (i ? "," : "") + Json(Cp437ToUtf8(o.lost[i]));
+  for (size_t i = 0; i < o.lost.size(); ++i) out += (i ? "," : "") + tools::JsonString(Cp437ToUtf8(o.lost[i]));
   out += "]";
-  if (o.result_path != o.path) out += ",\"result\":" + Json(o.result_path);
-  out += ",\"error\":" + (o.error.empty() ? std::string("null") : Json(o.error));
+  if (o.result_path != o.path) out += ",\"result\":" + tools::JsonString(o.result_path);
+  out += ",\"error\":" + (o.error.empty() ? std::string("null") : tools::JsonString(o.error));
   out += std::string(",\"ok\":") + (o.Failed() || o.Partial() ? "false" : "true") + "}\n";
   return out;
 }

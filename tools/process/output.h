@@ -18,9 +18,6 @@ enum class TextForm {
   kRawSafe,   // the bytes as stored, control bytes as "?" (raw to a terminal)
 };
 
-// A JSON string of UTF-8 text; a byte that is not UTF-8 becomes U+FFFD.
-std::string Json(const std::string& text);
-
 std::string TextReport(const Outcome& outcome, const Options& options, TextForm form);
 std::string JsonReport(const Outcome& outcome, const Options& options);
 
