@@ -12,27 +12,6 @@
 namespace zipnav::test {
 namespace {
 
-// Drive C as a full small disk (but for free_pages of 4 KiB) for every program the session
-// runs, while it lives.
-class FullDriveC {
- public:
-  explicit FullDriveC(const fs::path& c, uint64_t free_pages = 0) : disk_(c) {
-    disk_.Fill(free_pages);
-    for (const std::string& entry : disk_.Env()) {
-      const size_t equals = entry.find('=');
-      names_.push_back(entry.substr(0, equals));
-      setenv(names_.back().c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-  }
-  ~FullDriveC() {
-    for (const std::string& name : names_) unsetenv(name.c_str());
-  }
-
- private:
-  SmallDisk disk_;
-  std::vector<std::string> names_;
-};
-
 TEST(FullDriveC, ADamagedArchiveIsNeverCalledClean) {
   CommandSession s;
   s.MakeZip("BAD.ZIP", {{"A.TXT", std::string(3000, 'a')}, {"B.TXT", std::string(3000, 'b')}});

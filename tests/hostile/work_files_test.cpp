@@ -107,26 +107,6 @@ TEST(HostileWorkFiles, ADirectoryNamedFileIdDizIsNoDescriptionAndBreaksNothing) 
   EXPECT_TRUE(IsOwnPlainFile(s.C() / "FILE_ID.DIZ"));
 }
 
-// Drive C full for the tools while it lives.
-class FullDriveC {
- public:
-  explicit FullDriveC(const fs::path& c) : disk_(c) {
-    disk_.Fill(0);
-    for (const std::string& entry : disk_.Env()) {
-      const size_t equals = entry.find('=');
-      names_.push_back(entry.substr(0, equals));
-      setenv(names_.back().c_str(), entry.substr(equals + 1).c_str(), 1);
-    }
-  }
-  ~FullDriveC() {
-    for (const std::string& name : names_) unsetenv(name.c_str());
-  }
-
- private:
-  SmallDisk disk_;
-  std::vector<std::string> names_;
-};
-
 // A description that is there but cannot be fetched is never taken for a missing one: the
 // popup says why, nothing opens, and nothing offers to write over the archive's own.
 TEST(HostileWorkFiles, AFetchThatFailsSaysWhyAndNeverOffersToCreateOne) {

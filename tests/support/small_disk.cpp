@@ -24,4 +24,17 @@ std::vector<std::string> SmallDisk::Env() const {
 
 void SmallDisk::Resize(uint64_t size) { std::ofstream(size_file_, std::ios::trunc) << size << "\n"; }
 
+FullDriveC::FullDriveC(const std::filesystem::path& c, uint64_t free_pages) : disk_(c) {
+  disk_.Fill(free_pages);
+  for (const std::string& entry : disk_.Env()) {
+    const size_t equals = entry.find('=');
+    names_.push_back(entry.substr(0, equals));
+    setenv(names_.back().c_str(), entry.substr(equals + 1).c_str(), 1);
+  }
+}
+
+FullDriveC::~FullDriveC() {
+  for (const std::string& name : names_) unsetenv(name.c_str());
+}
+
 }  // namespace zipnav::test

@@ -28,4 +28,18 @@ class SmallDisk {
   std::filesystem::path size_file_;
 };
 
+// Drive C as a full small disk (but for free_pages of 4 KiB) for every program started while
+// it lives: the disk's variables are set in this process's environment.
+class FullDriveC {
+ public:
+  explicit FullDriveC(const std::filesystem::path& c, uint64_t free_pages = 0);
+  ~FullDriveC();
+  FullDriveC(const FullDriveC&) = delete;
+  FullDriveC& operator=(const FullDriveC&) = delete;
+
+ private:
+  SmallDisk disk_;
+  std::vector<std::string> names_;
+};
+
 }  // namespace zipnav::test
