@@ -105,12 +105,8 @@ int Main(int argc, char** argv) {
 
   tools::Destination destination =
       tools::SplitDestination(*dos, {line->operands.begin() + 1, line->operands.end()});
-  std::optional<fs::path> target = destination.target ? tools::FindTarget(*dos, *destination.target)
-                                                      : tools::WorkingFolder(*dos);
-  if (!target) {
-    std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
-    return 1;
-  }
+  const std::optional<fs::path> target = tools::TargetOf(*dos, destination);
+  if (!target) return 1;
   dos::Result<std::unique_ptr<ArcArchive>> sizes = ArcArchive::Open(*path);
   std::optional<members::SafeTree> tree = sizes ? oldarchive::OpenTarget(*target, **sizes, destination.names) : std::nullopt;
   if (!tree) return 1;

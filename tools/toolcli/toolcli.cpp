@@ -268,6 +268,13 @@ Destination SplitDestination(const dos::Machine& dos, const std::vector<std::str
   return destination;
 }
 
+std::optional<std::filesystem::path> TargetOf(const dos::Machine& dos, const Destination& destination) {
+  std::optional<std::filesystem::path> target =
+      destination.target ? FindTarget(dos, *destination.target) : WorkingFolder(dos);
+  if (!target) std::printf("Target directory not found: %s\n", destination.target.value_or(".").c_str());
+  return target;
+}
+
 bool Selected(std::string_view listed_name, const std::vector<std::string>& names) {
   if (names.empty()) return true;
   return std::any_of(names.begin(), names.end(),

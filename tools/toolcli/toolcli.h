@@ -88,6 +88,9 @@ struct Destination {
   std::vector<std::string> names;
 };
 Destination SplitDestination(const dos::Machine& dos, const std::vector<std::string>& operands);
+// Where the members go: the target named, else the working folder; nullopt, said on standard
+// output, when the target named is not found.
+std::optional<std::filesystem::path> TargetOf(const dos::Machine& dos, const Destination& destination);
 
 // Whether a member (its name as listed) is among those named; every member when none is.
 bool Selected(std::string_view listed_name, const std::vector<std::string>& names);
