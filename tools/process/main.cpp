@@ -461,7 +461,8 @@ class Results {
     if (stat(result.c_str(), &st) == 0)
       lists_[list].files.push_back({result.filename().string(), static_cast<uint64_t>(st.st_size),
                                     st.st_mtime, outcome.description,
-                                    source_gone && result != source ? source.filename().string() : ""});
+                                    source_gone && result != source ? source.filename().string() : "",
+                                    !outcome.description_unreadable});
     if (source_gone) lists_[list].gone.push_back(source.filename().string());
   }
 

@@ -287,7 +287,7 @@ dos::Result<void> UpdateFilesBbs(const std::filesystem::path& list, const std::v
     }
     if (file) {
       if (written.insert(tools::Upper(file->name)).second) {
-        if (choices.replace_descriptions) {
+        if (choices.replace_descriptions && file->description_known) {
           text += layout.Entry(*file);
           dropping = true;
         } else {

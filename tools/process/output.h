@@ -27,6 +27,8 @@ struct ListedFile {
   std::time_t mtime = 0;
   std::string description;  // CP437
   std::string was;          // the name of the source it was converted from; empty when none
+  // False when a description it holds could not be fetched: an entry it has keeps its text.
+  bool description_known = true;
 };
 
 struct ListChoices {

@@ -339,6 +339,11 @@ TEST_F(Process, ADescriptionThatCannotBeFetchedIsAnError) {
     EXPECT_NE(run.out.find(c.error), std::string::npos) << run.out;
     EXPECT_TRUE(test::ReadHostFile(archive) == bytes) << "the archive changed";
   }
+  // Its entry in a list keeps the sysop's text, even where descriptions are replaced.
+  const std::string list = "BADDIZ.ZIP 1 01-02-96  Sysop-written\r\n";
+  dir_.Write("area/FILES.BBS", list);
+  EXPECT_EQ(Run("--files-bbs FILES.BBS --replace-descriptions " + ShellQuote(archive.string())).status, 1);
+  EXPECT_EQ(test::ReadHostFile(area() / "FILES.BBS"), list);
 }
 
 // No room on the work drive for a description that is there: an error, not "no FILE_ID.DIZ".
