@@ -177,5 +177,41 @@ TEST(BigArchives, SeventyThousandMembersGoThroughEveryCommand) {
   RunEach(MakeManyZip, "MANY.ZIP", commands);
 }
 
+// NAME in files, an LZH written by hand (level 0, stored): a 100,000,000-byte member, or
+// 70,000 small ones in folders, beside a FILE_ID.DIZ.
+void MakeLzh(const fs::path& files, const std::string& name, bool many) {
+  const ShellRun ran = RunShell(
+      "python3 -c " + ShellQuote("import sys\n"
+                                 "sys.path.insert(0, '" + std::string(ZIPNAV_SOURCE_DIR) + "/tests/support')\n"
+                                 "from lzh import level0\n"
+                                 "with open('" + name + "', 'wb') as f:\n"
+                                 "  f.write(level0(b'FILE_ID.DIZ', b'An old upload\\r\\n'))\n"
+                                 "  if " + (many ? "True" : "False") + ":\n"
+                                 "    for i in range(70000):\n"
+                                 "      f.write(level0(b'D%02d\\\\F%05d.BIN' % (i // 1000, i), b'member %d\\n' % i))\n"
+                                 "  else:\n"
+                                 "    f.write(level0(b'ZERO.BIN', bytes(" + std::to_string(kBigSize) + ")))\n"
+                                 "  f.write(b'\\0')\n"),
+      files);
+  ASSERT_EQ(ran.status, 0) << ran.out;
+}
+
+// Enter's conversion of an LZH past the same widths: the ZIP it makes tests whole in
+// Info-ZIP and holds every member.
+TEST(BigArchives, ABigLzhAndOneOfSeventyThousandMembersConvert) {
+  for (const bool many : {false, true}) {
+    SCOPED_TRACE(many ? "70,000 members" : "a 100,000,000-byte member");
+    CommandSession s;
+    MakeLzh(s.Files(), "OLD.LZH", many);
+    s.Press({key::kEnter, kKeyY, kKeyN});
+    s.RunUntilWaiting();
+    const fs::path zip = s.Files() / "OLD.ZIP";
+    ASSERT_TRUE(fs::exists(zip)) << s.Shown();
+    EXPECT_TRUE(UnzipAccepts(zip));
+    EXPECT_EQ(UnzipNames(zip).size(), many ? 70001u : 2u);
+    EXPECT_TRUE(fs::exists(s.Files() / "OLD.LZH"));
+  }
+}
+
 }  // namespace
 }  // namespace zipnav::test
