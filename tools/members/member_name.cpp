@@ -114,14 +114,15 @@ std::string EntryAnswering(int dir_fd, const std::string& name) {
 }
 
 FolderNames::Folder& FolderNames::Read(int dir_fd, const std::string& folder) {
-  auto [at, added] = folders_.try_emplace(folder);
+  const auto [at, added] = folders_.try_emplace(folder);
+  Folder& known = at->second;  // a lambda takes no structured binding in C++20
   if (added)
     ForEachEntry(dir_fd, [&](std::string_view entry) {
-      at->second.names.emplace(entry);
-      at->second.by_folded[Folded(entry)].emplace_back(entry);
+      known.names.emplace(entry);
+      known.by_folded[Folded(entry)].emplace_back(entry);
       return true;
     });
-  return at->second;
+  return known;
 }
 
 std::string FolderNames::Answering(int dir_fd, const std::string& folder, const std::string& name) {
