@@ -252,7 +252,7 @@ void FakeTool(const CommandSession& s, const std::string& name, const std::strin
   fs::permissions(tool, fs::perms::owner_all);
 }
 
-// The repaired archive takes the original's place only when it passes its own test, and
+// The repaired archive takes the damaged archive's place only when it passes its own test, and
 // whatever goes wrong while it is put in place, the user is told where the original is.
 TEST(TestArchive, ARepairedArchiveReplacesTheOriginalOnlyWhenItTestsWhole) {
   struct Case {
