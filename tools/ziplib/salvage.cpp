@@ -397,9 +397,10 @@ Written Describe(std::span<const uint8_t> file, const Found& m) {
   const size_t data = static_cast<size_t>(m.packed.data() - file.data());
   const size_t end = data + m.packed.size() + m.descriptor;
   // A header readers would refuse is made anew, the data and descriptor copied as they are:
-  // a name flagged UTF-8 that is none is CP437, and an extra field that does not hold
-  // whole blocks goes.
-  const bool false_utf8 = (m.flags & kUtf8Flag) && !members::IsValidUtf8(w.name);
+  // a name flagged UTF-8 that is none (or holds a control byte, which libzip takes for none)
+  // is CP437, and an extra field that does not hold whole blocks goes.
+  const bool control = std::any_of(w.name.begin(), w.name.end(), [](char c) { return static_cast<uint8_t>(c) < 0x20; });
+  const bool false_utf8 = (m.flags & kUtf8Flag) && (control || !members::IsValidUtf8(w.name));
   const bool extra_whole = WalkExtraBlocks(w.local_extra, [](uint16_t, std::span<const uint8_t>) { return true; }).has_value();
   if (!extra_whole) w.local_extra = {};
   if (!m.rewritten && (false_utf8 || !extra_whole)) {

@@ -366,6 +366,12 @@ TEST(Pkzipfix, AHeaderReadersRefuseIsMadeAnewAroundTheData) {
        "    data[at + flags] |= 0x08  # bit 11 of the flags\n"
        "    data[at + name + 3] = 0x82  # CP437 e acute\n",
        "CAF\x82.TXT"},
+      {"a name flagged UTF-8 holding a control byte",
+       "for sig, flags, name in ((b'PK\\x03\\x04', 7, 30), (b'PK\\x01\\x02', 9, 46)):\n"
+       "    at = data.find(sig)\n"
+       "    data[at + flags] |= 0x08  # bit 11 of the flags\n"
+       "    data[at + name + 3] = 0x03\n",
+       "CAF\x03.TXT"},
       {"an extra field of a block cut short",
        "junk = b'\\x77\\x77\\x09\\x00\\x01'\n"
        "data[28:30] = len(junk).to_bytes(2, 'little')\n"
