@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -13,6 +14,7 @@
 #include "oldzip/oldzip.h"
 #include "tools/toolcli/progress.h"
 #include "tools/toolcli/toolcli.h"
+#include "ziplib/archive.h"
 #include "ziplib/decode.h"
 #include "ziplib/mapped_file.h"
 #include "ziplib/pack.h"
@@ -155,7 +157,10 @@ int Run(int argc, char** argv) {
   }
   // An earlier PKFIXED.ZIP is replaced only by a new one, never removed for nothing.
   const bool replacing = fs::exists(fs::symlink_status(fixed_host));
-  if (!kept.empty()) {
+  // Members copied unchecked keep headers the scan does not judge: where readers refuse the
+  // repaired archive with them, it is written again without them, and they count as lost.
+  bool dropped_after_writing = false;
+  for (bool first = true; !kept.empty(); first = false) {
     const dos::Result<void> written =
         ziplib::WriteSalvaged(fixed_host, mapping, kept, salvage.comment.value_or(""),
                               [&](uint64_t written) { progress.Set(size + std::min(written, size)); });
@@ -173,6 +178,14 @@ int Run(int argc, char** argv) {
       PrintLine("error: Cannot write " + fixed_shown + ": " + written.message());
       return 1;
     }
+    const bool unchecked_kept = std::any_of(kept.begin(), kept.end(), [](const ziplib::Found* m) { return !m->checked; });
+    if (!first || !unchecked_kept ||
+        (ziplib::CheckStructure(fixed_host).ok() && ziplib::Archive::Open(fixed_host).ok()))
+      break;
+    for (auto& m : salvage.members)
+      if (m.intact && !m.checked) m.intact = false, m.problem += "; readers refuse the archive with it";
+    std::erase_if(kept, [](const ziplib::Found* m) { return !m->intact; });
+    if (kept.empty()) dropped_after_writing = unlink(fixed_host.c_str()) == 0;
   }
 
   progress.Set(2 * size + 1);
@@ -196,8 +209,10 @@ int Run(int argc, char** argv) {
     lost = directory->count - kept.size();
   }
   if (kept.empty()) {
-    PrintLine("error: no intact member found; nothing written" +
-              std::string(replacing ? ", the earlier " + fixed_shown + " left as it was" : ""));
+    const std::string earlier = !replacing              ? ""
+                                : dropped_after_writing ? ", the earlier " + fixed_shown + " gone"
+                                                        : ", the earlier " + fixed_shown + " left as it was";
+    PrintLine("error: no intact member found; nothing written" + earlier);
     return 1;
   }
   PrintLine(std::to_string(kept.size()) + " member(s) recovered to " + fixed_shown +

@@ -430,3 +430,24 @@ open('ARC.ZIP', 'wb').write(bytes(data))
 
 }  // namespace
 }  // namespace zipnav::test
+
+namespace zipnav::test {
+namespace {
+
+// A member kept unchecked whose header readers refuse (a fuzzer's find: garbage that looks
+// like an Imploded member) would make the whole repaired archive unreadable: it is lost
+// instead, and what is written opens.
+TEST(Pkzipfix, AnUncheckedMemberReadersRefuseIsLostNotKept) {
+  Drive c;
+  c.Host("mkdir DOS");
+  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "hostile/pkzipfix/unchecked_member_readers_refuse", c / "ARC.ZIP");
+  Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+  EXPECT_NE(fix.status, 0);
+  EXPECT_TRUE(Contains(fix.out, "readers refuse the archive with it")) << fix.out;
+  if (fs::exists(c / "DOS/PKFIXED.ZIP")) {
+    EXPECT_EQ(c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"}).status, 0);
+  }
+}
+
+}  // namespace
+}  // namespace zipnav::test
