@@ -93,6 +93,27 @@ std::string ShownName(const ziplib::Found& m, const std::map<uint64_t, ziplib::D
   return "member at offset " + std::to_string(m.offset);
 }
 
+// The repaired archive as pkunzip reads it, over the members copied unchecked: every such
+// member when readers refuse the archive, else those libzip decodes (BZip2, LZMA) and finds
+// damaged; each with why it is lost.
+std::map<const ziplib::Found*, std::string> RefusedMembers(const fs::path& written,
+                                                           const std::vector<const ziplib::Found*>& kept) {
+  std::map<const ziplib::Found*, std::string> refused;
+  dos::Result<ziplib::Archive> reread = ziplib::Archive::Open(written);
+  if (!ziplib::CheckStructure(written).ok() || !reread || reread->members().size() != kept.size()) {
+    for (const ziplib::Found* m : kept)
+      if (!m->checked) refused[m] = m->problem + ", and readers refuse the archive with it";
+    return refused;
+  }
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (kept[i]->checked) continue;
+    const ziplib::Check check =
+        ziplib::DecodeMember(reread->zip(), reread->members()[i], [](const uint8_t*, size_t) { return true; });
+    if (check.outcome == ziplib::Check::kDamaged) refused[kept[i]] = check.text;
+  }
+  return refused;
+}
+
 int Run(int argc, char** argv) {
   tools::CommandLine line = tools::SplitCommandLine(argc, argv);
   if (tools::AsksForUsage(tools::Arguments(argc, argv))) {
@@ -179,11 +200,11 @@ int Run(int argc, char** argv) {
       return 1;
     }
     const bool unchecked_kept = std::any_of(kept.begin(), kept.end(), [](const ziplib::Found* m) { return !m->checked; });
-    if (!first || !unchecked_kept ||
-        (ziplib::CheckStructure(fixed_host).ok() && ziplib::Archive::Open(fixed_host).ok()))
-      break;
+    if (!first || !unchecked_kept) break;
+    const std::map<const ziplib::Found*, std::string> refused = RefusedMembers(fixed_host, kept);
+    if (refused.empty()) break;
     for (auto& m : salvage.members)
-      if (m.intact && !m.checked) m.intact = false, m.problem += "; readers refuse the archive with it";
+      if (const auto it = refused.find(&m); it != refused.end()) m.intact = false, m.problem = it->second;
     std::erase_if(kept, [](const ziplib::Found* m) { return !m->intact; });
     if (kept.empty()) dropped_after_writing = unlink(fixed_host.c_str()) == 0;
   }

@@ -434,18 +434,23 @@ open('ARC.ZIP', 'wb').write(bytes(data))
 namespace zipnav::test {
 namespace {
 
-// A member kept unchecked whose header readers refuse (a fuzzer's find: garbage that looks
-// like an Imploded member) would make the whole repaired archive unreadable: it is lost
-// instead, and what is written opens.
-TEST(Pkzipfix, AnUncheckedMemberReadersRefuseIsLostNotKept) {
-  Drive c;
-  c.Host("mkdir DOS");
-  fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "hostile/pkzipfix/unchecked_member_readers_refuse", c / "ARC.ZIP");
-  Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
-  EXPECT_NE(fix.status, 0);
-  EXPECT_TRUE(Contains(fix.out, "readers refuse the archive with it")) << fix.out;
-  if (fs::exists(c / "DOS/PKFIXED.ZIP")) {
-    EXPECT_EQ(c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"}).status, 0);
+// Members kept unchecked that the repaired archive cannot stand with (fuzzers' finds):
+// garbage that looks like an Imploded member, whose header makes readers refuse the archive,
+// and a BZip2 member libzip decodes and finds damaged. Each is lost instead, and what is
+// written opens and tests whole.
+TEST(Pkzipfix, AnUncheckedMemberTheArchiveCannotStandWithIsLost) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"unchecked_member_readers_refuse", "and readers refuse the archive with it"},
+      {"bzip2_member_damaged", "I.BIN (data damaged)"},
+  };
+  for (const auto& [fixture, said] : cases) {
+    Drive c;
+    c.Host("mkdir DOS");
+    fs::copy_file(fs::path(ZIPNAV_FIXTURES_DIR) / "hostile/pkzipfix" / fixture, c / "ARC.ZIP");
+    Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
+    EXPECT_NE(fix.status, 0) << fixture;
+    EXPECT_TRUE(Contains(fix.out, said)) << fixture << "\n" << fix.out;
+    if (fs::exists(c / "DOS/PKFIXED.ZIP")) EXPECT_EQ(c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"}).status, 0) << fixture;
   }
 }
 
