@@ -450,7 +450,9 @@ TEST(Pkzipfix, AnUncheckedMemberTheArchiveCannotStandWithIsLost) {
     Ran fix = c.Run("pkzipfix", {"ARC.ZIP"}, "", "", "C:\\DOS\\PKZIPFIX.EXE");
     EXPECT_NE(fix.status, 0) << fixture;
     EXPECT_TRUE(Contains(fix.out, said)) << fixture << "\n" << fix.out;
-    if (fs::exists(c / "DOS/PKFIXED.ZIP")) EXPECT_EQ(c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"}).status, 0) << fixture;
+    if (fs::exists(c / "DOS/PKFIXED.ZIP")) {
+      EXPECT_EQ(c.Run("pkunzip", {"-t", "C:\\DOS\\PKFIXED.ZIP"}).status, 0) << fixture;
+    }
   }
 }
 
