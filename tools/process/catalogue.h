@@ -26,10 +26,12 @@ struct CatalogueArchive {
   ArchiveContents contents;
 };
 
+inline constexpr size_t kArchivesPerPage = 500;  // a page a browser opens at once
+
 struct CatalogueSettings {
   std::filesystem::path outdir;
   bool tested = false;       // --test was given: the verdict columns are shown
-  size_t page_size = 500;    // archives per directory page
+  size_t page_size = kArchivesPerPage;  // archives per directory page
 };
 
 struct CatalogueResult {

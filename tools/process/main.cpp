@@ -216,7 +216,7 @@ struct Request {
   ListChoices list_choices;
   bool prune = false;
   std::string html_dir;
-  size_t html_page_size = 500;
+  size_t html_page_size = kArchivesPerPage;
   uint64_t shard = 0, shards = 1;
 };
 
