@@ -262,7 +262,17 @@ TEST(TmuxKeys, CtrlEnterArrivesOnlyWithExtendedKeysOn) {
                              80,
                              26});
     ASSERT_TRUE(term.WaitForText("Key codes", std::chrono::seconds(15))) << term.ScreenText();
-    term.Send(extended ? "\x1b[27;5;13~q" : "\rq");
+    if (extended) {
+      // tmux passes the key on only once it has taken the program's request for the extended
+      // form, which may come after the first screen: a key it drops is sent again.
+      for (int tries = 0; tries < 60 && !term.Contains("1C0A"); ++tries) {
+        term.Send("\x1b[27;5;13~");
+        term.WaitForText("1C0A", std::chrono::seconds(1));
+      }
+    } else {
+      term.Send("\r");
+    }
+    term.Send("q");
     EXPECT_TRUE(term.WaitForText("1071")) << term.ScreenText();
     EXPECT_EQ(term.Contains("1C0A"), extended) << term.ScreenText();
     EXPECT_EQ(term.Contains("1C0D"), !extended) << term.ScreenText();
